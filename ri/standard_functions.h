@@ -1,0 +1,22 @@
+#pragma once
+// The standard filters, procedural functions and basis matrices of the binding
+// are recognised by address, never by value: these map them to the names the
+// writer puts into the stream.
+
+#include "ri.h"
+
+namespace quill {
+
+// "gaussian", "box", "triangle", "catmull-rom" or "sinc"; "" for any other
+// function, null included.
+const char *filterName(RtFilterFunc filter);
+
+enum class ProceduralType { DelayedReadArchive, RunProgram, DynamicLoad, Unknown };
+
+ProceduralType proceduralType(RtProcSubdivFunc subdivide);
+
+// "bezier", "b-spline", "catmull-rom", "hermite" or "power" for the address of
+// a standard basis matrix; null for any other matrix, a copy of one included.
+const char *basisName(const RtFloat (*basis)[4]);
+
+}  // namespace quill
