@@ -1,0 +1,421 @@
+/*
+ * ri.h - the RenderMan Interface C binding of Quill.
+ *
+ * Every procedure writes one request of the RenderMan Interface Bytestream (RIB)
+ * to the stream of the current context. Plain C (C89 and later) that also
+ * compiles as C++. Names marked "Quill extension" are not part of the standard
+ * binding.
+ */
+#ifndef QUILL_RI_H
+#define QUILL_RI_H
+
+#include <stdarg.h>
+
+#if defined(QUILL_STATIC)
+#define QUILL_API
+#elif defined(_WIN32)
+#define QUILL_API __declspec(dllimport)
+#elif defined(__GNUC__)
+#define QUILL_API __attribute__((visibility("default")))
+#else
+#define QUILL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Types ---------------------------------------------------------------- */
+
+typedef short RtBoolean; /* 16-bit */
+typedef int RtInt;       /* 32-bit */
+typedef float RtFloat;   /* IEEE single */
+typedef char *RtToken;
+typedef char *RtString;
+typedef void *RtPointer;
+typedef void RtVoid;
+
+typedef RtFloat RtColor[3];
+typedef RtFloat RtPoint[3];
+typedef RtFloat RtMatrix[4][4];
+typedef RtFloat RtBasis[4][4];
+typedef RtFloat RtBound[6]; /* xmin, xmax, ymin, ymax, zmin, zmax */
+
+typedef RtPointer RtLightHandle;   /* holds the light number, counted from 1 */
+typedef RtPointer RtObjectHandle;  /* holds the object number, counted from 1 */
+typedef RtPointer RtContextHandle; /* a context, or null */
+
+typedef RtFloat (*RtFilterFunc)(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywidth);
+typedef RtVoid (*RtErrorHandler)(RtInt code, RtInt severity, RtString message);
+typedef RtVoid (*RtProcSubdivFunc)(RtPointer data, RtFloat detail);
+typedef RtVoid (*RtProcFreeFunc)(RtPointer data);
+typedef RtVoid (*RtArchiveCallback)(RtToken type, char *format, ...);
+
+/* ---- Constants ------------------------------------------------------------ */
+
+#define RI_FALSE 0
+#define RI_TRUE 1
+#define RI_INFINITY 1.0e38
+#define RI_EPSILON 1.0e-10
+#define RI_NULL ((RtToken)0)
+
+/* Basis steps that go with the standard basis matrices. */
+#define RI_BEZIERSTEP ((RtInt)3)
+#define RI_BSPLINESTEP ((RtInt)1)
+#define RI_CATMULLROMSTEP ((RtInt)1)
+#define RI_HERMITESTEP ((RtInt)2)
+#define RI_POWERSTEP ((RtInt)4)
+
+/* ---- Errors --------------------------------------------------------------- */
+
+/* Error codes. */
+#define RIE_NOERROR 0
+#define RIE_NOMEM 1       /* "Memory allocation error" */
+#define RIE_SYSTEM 2      /* "System error" */
+#define RIE_NOFILE 3      /* "File not found" */
+#define RIE_BADFILE 4     /* "Bad file" */
+#define RIE_VERSION 5     /* no text of its own: printed as "code 5" */
+#define RIE_DISKFULL 6    /* no text of its own: printed as "code 6" */
+#define RIE_INCAPABLE 11  /* "Optional RI feature not implemented" */
+#define RIE_UNIMPLEMENT 12 /* "Unimplemented feature" */
+#define RIE_LIMIT 13      /* "Program limit" */
+#define RIE_BUG 14        /* "Probable bug in renderer" */
+#define RIE_NOTSTARTED 23 /* "RiBegin not called" */
+#define RIE_NESTING 24    /* "Nesting error" */
+#define RIE_NOTOPTIONS 25 /* "Invalid state for declaring options" */
+#define RIE_NOTATTRIBS 26 /* "Invalid state for declaring attributes" */
+#define RIE_NOTPRIMS 27   /* "Invalid state for declaring primitives" */
+#define RIE_ILLSTATE 28   /* "Invalid state" */
+#define RIE_BADMOTION 29  /* "Bad Motion block" */
+#define RIE_BADSOLID 30   /* "Bad Solid block" */
+#define RIE_BADTOKEN 41   /* "Invalid token" */
+#define RIE_RANGE 42      /* "Parameter out of range" */
+#define RIE_CONSISTENCY 43 /* "Parameters inconsistent" */
+#define RIE_BADHANDLE 44  /* "Bad handle" */
+#define RIE_NOSHADER 45   /* "Cannot load requested shader" */
+#define RIE_MISSINGDATA 46 /* "Required parameters not provided" */
+#define RIE_SYNTAX 47     /* "Syntax error" */
+#define RIE_MATH 61       /* "Math error" */
+
+/* Severities. */
+#define RIE_INFO 0
+#define RIE_WARNING 1
+#define RIE_ERROR 2
+#define RIE_SEVERE 3 /* ends the program with exit status -1 */
+
+/* Code of the last report printed by RiErrorPrint or given to RiErrorIgnore. */
+QUILL_API extern RtInt RiLastError;
+
+/* Prints "SEVERITY: text" and "    --> message" on standard error; a report equal
+   to the previous one is only counted. At RIE_SEVERE the program ends. */
+QUILL_API RtVoid RiErrorPrint(RtInt code, RtInt severity, RtString message);
+/* As RiErrorPrint, then ends the program at RIE_ERROR and above. */
+QUILL_API RtVoid RiErrorAbort(RtInt code, RtInt severity, RtString message);
+/* Records the code in RiLastError; prints nothing. */
+QUILL_API RtVoid RiErrorIgnore(RtInt code, RtInt severity, RtString message);
+
+/* ---- Standard filters, procedurals and basis matrices ------------------------ */
+
+/* Pixel filters; the writer recognises them by address and writes their names. */
+QUILL_API RtFloat RiGaussianFilter(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywidth);
+QUILL_API RtFloat RiBoxFilter(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywidth);
+QUILL_API RtFloat RiTriangleFilter(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywidth);
+QUILL_API RtFloat RiCatmullRomFilter(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywidth);
+QUILL_API RtFloat RiSincFilter(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywidth);
+
+/* Procedural types for RiProcedural; they do nothing when called. */
+QUILL_API RtVoid RiProcDelayedReadArchive(RtPointer data, RtFloat detail);
+QUILL_API RtVoid RiProcRunProgram(RtPointer data, RtFloat detail);
+QUILL_API RtVoid RiProcDynamicLoad(RtPointer data, RtFloat detail);
+
+/* Basis matrices; RiBasis writes these by name when given their addresses. */
+QUILL_API extern RtBasis RiBezierBasis, RiBSplineBasis, RiCatmullRomBasis, RiHermiteBasis,
+    RiPowerBasis;
+
+/* ---- Token variables -------------------------------------------------------- */
+
+/* Each holds its own name ("P" for RI_P), interned by RiBegin. */
+QUILL_API extern RtToken RI_FRAMEBUFFER, RI_FILE, RI_RGB, RI_RGBA, RI_RGBZ, RI_RGBAZ, RI_A, RI_Z,
+    RI_AZ, RI_PERSPECTIVE, RI_ORTHOGRAPHIC, RI_HIDDEN, RI_PAINT, RI_CONSTANT, RI_SMOOTH,
+    RI_FLATNESS, RI_FOV, RI_AMBIENTLIGHT, RI_POINTLIGHT, RI_DISTANTLIGHT, RI_SPOTLIGHT,
+    RI_INTENSITY, RI_LIGHTCOLOR, RI_FROM, RI_TO, RI_CONEANGLE, RI_CONEDELTAANGLE,
+    RI_BEAMDISTRIBUTION, RI_MATTE, RI_METAL, RI_SHINYMETAL, RI_PLASTIC, RI_PAINTEDPLASTIC,
+    RI_KA, RI_KD, RI_KS, RI_ROUGHNESS, RI_KR, RI_TEXTURENAME, RI_SPECULARCOLOR, RI_DEPTHCUE,
+    RI_FOG, RI_BUMPY, RI_MINDISTANCE, RI_MAXDISTANCE, RI_BACKGROUND, RI_DISTANCE, RI_AMPLITUDE,
+    RI_RASTER, RI_SCREEN, RI_CAMERA, RI_WORLD, RI_OBJECT, RI_INSIDE, RI_OUTSIDE, RI_LH, RI_RH,
+    RI_P, RI_PZ, RI_PW, RI_N, RI_NP, RI_CS, RI_OS, RI_S, RI_T, RI_ST, RI_BILINEAR, RI_BICUBIC,
+    RI_PRIMITIVE, RI_INTERSECTION, RI_UNION, RI_DIFFERENCE, RI_PERIODIC, RI_NONPERIODIC,
+    RI_CLAMP, RI_BLACK, RI_IGNORE, RI_PRINT, RI_ABORT, RI_HANDLER, RI_ORIGIN, RI_MERGE,
+    RI_CURRENT, RI_SHADER, RI_EYE, RI_NDC, RI_COMMENT, RI_STRUCTURE, RI_VERBATIM,
+    RI_IDENTIFIER, RI_NAME, RI_LINEAR, RI_CUBIC, RI_WIDTH, RI_CONSTANTWIDTH, RI_HOLE,
+    RI_CREASE, RI_CORNER, RI_INTERPOLATEBOUNDARY;
+
+/* Quill extension: names of filters, texture parameters and renderer hints.
+   Formed like the standard names: "catmull-rom" is RI_CATMULLROM,
+   "__nondiffuse" RI_NONDIFFUSE, "__category" RI_CATEGORY and "_$w" RI_W. */
+QUILL_API extern RtToken RI_NONDIFFUSE, RI_NONSPECULAR, RI_BOX, RI_CATMULLROM, RI_SINC,
+    RI_GAUSSIAN, RI_TRIANGLE, RI_FILTER, RI_SWIDTH, RI_TWIDTH, RI_FILL, RI_FIDELITY,
+    RI_SAMPLES, RI_BLUR, RI_SBLUR, RI_TBLUR, RI_BIAS, RI_LERP, RI_GAPBIAS, RI_SOURCE, RI_GAPOPT,
+    RI_REFBLUR, RI_SREFBLUR, RI_TREFBLUR, RI_IGNOREABOVE, RI_CATEGORY, RI_W;
+
+/* ---- Contexts --------------------------------------------------------------- */
+
+/* Opens a stream: RI_NULL for standard output, "lumatrace", "previa" or "prman"
+   for a pipe into that command, "|command" for a pipe into any command line,
+   anything else for a file. Writes the two header lines. */
+QUILL_API RtVoid RiBegin(RtToken name);
+/* Writes a last line feed and closes the current stream (waits for a pipe's command). */
+QUILL_API RtVoid RiEnd(void);
+/* The current context, or null. */
+QUILL_API RtContextHandle RiGetContext(void);
+/* Makes a context current; null leaves none current. */
+QUILL_API RtVoid RiContext(RtContextHandle handle);
+/* Quill extension: opens a text stream as RiBegin does, without making it current. */
+QUILL_API RtContextHandle RiCreateContext(RtToken name);
+
+/* ---- Frames, world, camera and options ------------------------------------- */
+
+/* "FrameBegin %d", "FrameEnd", "WorldBegin", "WorldEnd" (which flushes the stream). */
+QUILL_API RtVoid RiFrameBegin(RtInt frame);
+QUILL_API RtVoid RiFrameEnd(void);
+QUILL_API RtVoid RiWorldBegin(void);
+QUILL_API RtVoid RiWorldEnd(void);
+
+/* One line each with the arguments as numbers. */
+QUILL_API RtVoid RiFormat(RtInt xresolution, RtInt yresolution, RtFloat pixelaspectratio);
+QUILL_API RtVoid RiFrameAspectRatio(RtFloat frameaspectratio);
+QUILL_API RtVoid RiScreenWindow(RtFloat left, RtFloat right, RtFloat bottom, RtFloat top);
+QUILL_API RtVoid RiCropWindow(RtFloat xmin, RtFloat xmax, RtFloat ymin, RtFloat ymax);
+/* Projection "name" and its parameters. */
+QUILL_API RtVoid RiProjection(RtToken name, ...);
+QUILL_API RtVoid RiProjectionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiClipping(RtFloat hither, RtFloat yon);
+QUILL_API RtVoid RiDepthOfField(RtFloat fstop, RtFloat focallength, RtFloat focaldistance);
+QUILL_API RtVoid RiShutter(RtFloat opentime, RtFloat closetime);
+QUILL_API RtVoid RiPixelVariance(RtFloat variation);
+QUILL_API RtVoid RiPixelSamples(RtFloat xsamples, RtFloat ysamples);
+/* PixelFilter "name" xwidth ywidth; the name of a standard filter, else "". */
+QUILL_API RtVoid RiPixelFilter(RtFilterFunc function, RtFloat xwidth, RtFloat ywidth);
+QUILL_API RtVoid RiExposure(RtFloat gain, RtFloat gamma);
+QUILL_API RtVoid RiQuantize(RtToken type, RtInt one, RtInt qmin, RtInt qmax, RtFloat ditheramplitude);
+/* Display "name" "type" "mode" and its parameters. */
+QUILL_API RtVoid RiDisplay(RtToken name, RtToken type, RtToken mode, ...);
+QUILL_API RtVoid RiDisplayV(RtToken name, RtToken type, RtToken mode, RtInt n, RtToken tokens[],
+                            RtPointer values[]);
+QUILL_API RtVoid RiHider(RtToken type, ...);
+QUILL_API RtVoid RiHiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]);
+/* Writes nothing: colours always have three components. */
+QUILL_API RtVoid RiColorSamples(RtInt n, RtFloat nRGB[], RtFloat RGBn[]);
+QUILL_API RtVoid RiRelativeDetail(RtFloat relativedetail);
+/* Option "name" and its parameters. The name "rib" (or "RIB") writes nothing: its
+   "format" ("binary" or "ascii") or "binary" (1 or 0) parameter chooses binary or
+   text floats for the streams that RiBegin opens afterwards. */
+QUILL_API RtVoid RiOption(RtToken name, ...);
+QUILL_API RtVoid RiOptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+
+/* ---- Attributes ------------------------------------------------------------- */
+
+QUILL_API RtVoid RiAttributeBegin(void);
+QUILL_API RtVoid RiAttributeEnd(void);
+/* Color [r g b] and Opacity [r g b]. */
+QUILL_API RtVoid RiColor(RtColor color);
+QUILL_API RtVoid RiOpacity(RtColor color);
+QUILL_API RtVoid RiTextureCoordinates(RtFloat s1, RtFloat t1, RtFloat s2, RtFloat t2, RtFloat s3,
+                                      RtFloat t3, RtFloat s4, RtFloat t4);
+QUILL_API RtVoid RiShadingRate(RtFloat size);
+QUILL_API RtVoid RiShadingInterpolation(RtToken type);
+QUILL_API RtVoid RiMatte(RtBoolean onoff);
+QUILL_API RtVoid RiBound(RtBound bound);
+QUILL_API RtVoid RiDetail(RtBound bound);
+QUILL_API RtVoid RiDetailRange(RtFloat minvisible, RtFloat lowertransition,
+                               RtFloat uppertransition, RtFloat maxvisible);
+QUILL_API RtVoid RiGeometricApproximation(RtToken type, RtFloat value);
+QUILL_API RtVoid RiGeometricRepresentation(RtToken type);
+QUILL_API RtVoid RiSides(RtInt sides);
+QUILL_API RtVoid RiOrientation(RtToken orientation);
+QUILL_API RtVoid RiReverseOrientation(void);
+/* Attribute "name" and its parameters. */
+QUILL_API RtVoid RiAttribute(RtToken name, ...);
+QUILL_API RtVoid RiAttributeV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+/* Illuminate light onoff, with the handle a light request returned. */
+QUILL_API RtVoid RiIlluminate(RtLightHandle light, RtBoolean onoff);
+
+/* ---- Transformations -------------------------------------------------------- */
+
+QUILL_API RtVoid RiIdentity(void);
+QUILL_API RtVoid RiConcatTransform(RtMatrix transform);
+QUILL_API RtVoid RiTransform(RtMatrix transform);
+QUILL_API RtVoid RiPerspective(RtFloat fov);
+QUILL_API RtVoid RiTranslate(RtFloat dx, RtFloat dy, RtFloat dz);
+QUILL_API RtVoid RiRotate(RtFloat angle, RtFloat dx, RtFloat dy, RtFloat dz);
+QUILL_API RtVoid RiScale(RtFloat sx, RtFloat sy, RtFloat sz);
+QUILL_API RtVoid RiSkew(RtFloat angle, RtFloat dx1, RtFloat dy1, RtFloat dz1, RtFloat dx2,
+                        RtFloat dy2, RtFloat dz2);
+QUILL_API RtVoid RiCoordinateSystem(RtToken space);
+QUILL_API RtVoid RiCoordSysTransform(RtToken space);
+/* A stream cannot transform points: writes nothing and returns null. */
+QUILL_API RtPoint *RiTransformPoints(RtToken fromspace, RtToken tospace, RtInt n, RtPoint points[]);
+QUILL_API RtVoid RiTransformBegin(void);
+QUILL_API RtVoid RiTransformEnd(void);
+/* MotionBegin [times]; the list form takes n times as further arguments. */
+QUILL_API RtVoid RiMotionBegin(RtInt n, ...);
+QUILL_API RtVoid RiMotionBeginV(RtInt n, RtFloat times[]);
+QUILL_API RtVoid RiMotionEnd(void);
+
+/* ---- Shaders and lights ----------------------------------------------------- */
+
+/* Keyword "name" and its parameters. */
+QUILL_API RtVoid RiSurface(RtToken name, ...);
+QUILL_API RtVoid RiSurfaceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiDisplacement(RtToken name, ...);
+QUILL_API RtVoid RiDisplacementV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiAtmosphere(RtToken name, ...);
+QUILL_API RtVoid RiAtmosphereV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiInterior(RtToken name, ...);
+QUILL_API RtVoid RiInteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiExterior(RtToken name, ...);
+QUILL_API RtVoid RiExteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiImager(RtToken name, ...);
+QUILL_API RtVoid RiImagerV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+/* LightSource "name" number and its parameters; returns the number as the handle. */
+QUILL_API RtLightHandle RiLightSource(RtToken name, ...);
+QUILL_API RtLightHandle RiLightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtLightHandle RiAreaLightSource(RtToken name, ...);
+QUILL_API RtLightHandle RiAreaLightSourceV(RtToken name, RtInt n, RtToken tokens[],
+                                           RtPointer values[]);
+
+/* ---- Geometry --------------------------------------------------------------- */
+
+/* Quadrics: the keyword, the numbers, then the parameters. */
+QUILL_API RtVoid RiSphere(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, ...);
+QUILL_API RtVoid RiSphereV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n,
+                           RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiCone(RtFloat height, RtFloat radius, RtFloat thetamax, ...);
+QUILL_API RtVoid RiConeV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n,
+                         RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiCylinder(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, ...);
+QUILL_API RtVoid RiCylinderV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n,
+                             RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiDisk(RtFloat height, RtFloat radius, RtFloat thetamax, ...);
+QUILL_API RtVoid RiDiskV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n,
+                         RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiHyperboloid(RtPoint point1, RtPoint point2, RtFloat thetamax, ...);
+QUILL_API RtVoid RiHyperboloidV(RtPoint point1, RtPoint point2, RtFloat thetamax, RtInt n,
+                                RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiParaboloid(RtFloat rmax, RtFloat zmin, RtFloat zmax, RtFloat thetamax, ...);
+QUILL_API RtVoid RiParaboloidV(RtFloat rmax, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n,
+                               RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiTorus(RtFloat majorradius, RtFloat minorradius, RtFloat phimin, RtFloat phimax,
+                         RtFloat thetamax, ...);
+QUILL_API RtVoid RiTorusV(RtFloat majorradius, RtFloat minorradius, RtFloat phimin, RtFloat phimax,
+                          RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]);
+
+/* Polygons; "P" gives the vertices. */
+QUILL_API RtVoid RiPolygon(RtInt nvertices, ...);
+QUILL_API RtVoid RiPolygonV(RtInt nvertices, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiGeneralPolygon(RtInt nloops, RtInt nvertices[], ...);
+QUILL_API RtVoid RiGeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtToken tokens[],
+                                   RtPointer values[]);
+QUILL_API RtVoid RiPointsPolygons(RtInt npolys, RtInt nvertices[], RtInt vertices[], ...);
+QUILL_API RtVoid RiPointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertices[], RtInt n,
+                                   RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiPointsGeneralPolygons(RtInt npolys, RtInt nloops[], RtInt nvertices[],
+                                         RtInt vertices[], ...);
+QUILL_API RtVoid RiPointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nvertices[],
+                                          RtInt vertices[], RtInt n, RtToken tokens[],
+                                          RtPointer values[]);
+
+/* Basis ubasis ustep vbasis vstep; a standard matrix is written by name. */
+QUILL_API RtVoid RiBasis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep);
+QUILL_API RtVoid RiPatch(RtToken type, ...);
+QUILL_API RtVoid RiPatchV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiPatchMesh(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, RtToken vwrap, ...);
+QUILL_API RtVoid RiPatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, RtToken vwrap,
+                              RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiTrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloat knot[],
+                             RtFloat min[], RtFloat max[], RtInt n[], RtFloat u[], RtFloat v[],
+                             RtFloat w[]);
+QUILL_API RtVoid RiNuPatch(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin, RtFloat umax,
+                           RtInt nv, RtInt vorder, RtFloat vknot[], RtFloat vmin, RtFloat vmax, ...);
+QUILL_API RtVoid RiNuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin, RtFloat umax,
+                            RtInt nv, RtInt vorder, RtFloat vknot[], RtFloat vmin, RtFloat vmax,
+                            RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiCurves(RtToken type, RtInt ncurves, RtInt nvertices[], RtToken wrap, ...);
+QUILL_API RtVoid RiCurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToken wrap, RtInt n,
+                           RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiPoints(RtInt npoints, ...);
+QUILL_API RtVoid RiPointsV(RtInt npoints, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiSubdivisionMesh(RtToken scheme, RtInt nfaces, RtInt nvertices[],
+                                   RtInt vertices[], RtInt ntags, RtToken tags[], RtInt nargs[],
+                                   RtInt intargs[], RtFloat floatargs[], ...);
+QUILL_API RtVoid RiSubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices[],
+                                    RtInt vertices[], RtInt ntags, RtToken tags[], RtInt nargs[],
+                                    RtInt intargs[], RtFloat floatargs[], RtInt n,
+                                    RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiBlobby(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, RtFloat flt[],
+                          RtInt nstr, RtToken str[], ...);
+QUILL_API RtVoid RiBlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, RtFloat flt[],
+                           RtInt nstr, RtToken str[], RtInt n, RtToken tokens[],
+                           RtPointer values[]);
+/* Procedural "type" [strings of data] [bound]; subdivfunc must be a standard one. */
+QUILL_API RtVoid RiProcedural(RtPointer data, RtBound bound, RtProcSubdivFunc subdivfunc,
+                              RtProcFreeFunc freefunc);
+QUILL_API RtVoid RiGeometry(RtToken type, ...);
+QUILL_API RtVoid RiGeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]);
+
+/* Solids and retained objects; ObjectBegin returns the object number as the handle. */
+QUILL_API RtVoid RiSolidBegin(RtToken operation);
+QUILL_API RtVoid RiSolidEnd(void);
+QUILL_API RtObjectHandle RiObjectBegin(void);
+QUILL_API RtVoid RiObjectEnd(void);
+QUILL_API RtVoid RiObjectInstance(RtObjectHandle handle);
+
+/* ---- Texture making (parameters are accepted and not written) --------------- */
+
+QUILL_API RtVoid RiMakeTexture(RtString picturename, RtString texturename, RtToken swrap,
+                               RtToken twrap, RtFilterFunc filterfunc, RtFloat swidth,
+                               RtFloat twidth, ...);
+QUILL_API RtVoid RiMakeTextureV(RtString picturename, RtString texturename, RtToken swrap,
+                                RtToken twrap, RtFilterFunc filterfunc, RtFloat swidth,
+                                RtFloat twidth, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiMakeLatLongEnvironment(RtString picturename, RtString texturename,
+                                          RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth,
+                                          ...);
+QUILL_API RtVoid RiMakeLatLongEnvironmentV(RtString picturename, RtString texturename,
+                                           RtFilterFunc filterfunc, RtFloat swidth,
+                                           RtFloat twidth, RtInt n, RtToken tokens[],
+                                           RtPointer values[]);
+QUILL_API RtVoid RiMakeCubeFaceEnvironment(RtString px, RtString nx, RtString py, RtString ny,
+                                           RtString pz, RtString nz, RtString texturename,
+                                           RtFloat fov, RtFilterFunc filterfunc, RtFloat swidth,
+                                           RtFloat twidth, ...);
+QUILL_API RtVoid RiMakeCubeFaceEnvironmentV(RtString px, RtString nx, RtString py, RtString ny,
+                                            RtString pz, RtString nz, RtString texturename,
+                                            RtFloat fov, RtFilterFunc filterfunc, RtFloat swidth,
+                                            RtFloat twidth, RtInt n, RtToken tokens[],
+                                            RtPointer values[]);
+QUILL_API RtVoid RiMakeShadow(RtString picturename, RtString texturename, ...);
+QUILL_API RtVoid RiMakeShadowV(RtString picturename, RtString texturename, RtInt n,
+                               RtToken tokens[], RtPointer values[]);
+
+/* ---- Declarations, archives and error handling ------------------------------ */
+
+/* Declare "name" "declaration"; returns the name as a token, interned. */
+QUILL_API RtToken RiDeclare(RtString name, RtString declaration);
+/* A record of type "comment" ("# text"), "structure" ("##text") or "verbatim"
+   (the text alone), formatted as by printf. */
+QUILL_API RtVoid RiArchiveRecord(RtToken type, char *format, ...);
+QUILL_API RtVoid RiVArchiveRecord(RtToken type, char *format, va_list args);
+/* ReadArchive "name" and its parameters; the callback is not called. */
+QUILL_API RtVoid RiReadArchive(RtToken name, RtArchiveCallback callback, ...);
+QUILL_API RtVoid RiReadArchiveV(RtToken name, RtArchiveCallback callback, RtInt n,
+                                RtToken tokens[], RtPointer values[]);
+/* ErrorHandler "print", "abort" or "ignore" for the three standard handlers; the
+   library's own reports always go through RiErrorPrint. */
+QUILL_API RtVoid RiErrorHandler(RtErrorHandler handler);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUILL_RI_H */

@@ -1,0 +1,80 @@
+// Archive records, archive reading, declarations and the error-handler request.
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "rib_writer.h"
+#include "token_dictionary.h"
+
+namespace quill {
+
+RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
+    // Most records fit the fixed buffer; a longer one is formatted again into
+    // one of its own size rather than cut short.
+    constexpr size_t kRecordBuffer = 10000;
+    char fixed[kRecordBuffer];
+    std::vector<char> large;
+    const char *text = fixed;
+    va_list again;
+    va_copy(again, args);
+    const int length = format != nullptr ? std::vsnprintf(fixed, sizeof fixed, format, args) : 0;
+    if (length < 0) {
+        fixed[0] = '\0';
+    } else if (static_cast<size_t>(length) >= sizeof fixed) {
+        large.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(large.data(), large.size(), format, again);
+        text = large.data();
+    } else if (format == nullptr) {
+        fixed[0] = '\0';
+    }
+    va_end(again);
+
+    if (type == nullptr) return;
+    const char *prefix = nullptr;
+    if (std::strcmp(type, "comment") == 0) {
+        prefix = "# ";
+    } else if (std::strcmp(type, "structure") == 0) {
+        prefix = "##";
+    } else if (std::strcmp(type, "verbatim") == 0) {
+        printText(text);  // raw text is the point of a verbatim record
+        return;
+    } else {
+        return;
+    }
+    // Every line of a comment carries its own prefix, so that no text after a
+    // line feed can be read as a request.
+    printText(prefix);
+    for (const char *line = text;;) {
+        const char *lineEnd = std::strchr(line, '\n');
+        if (lineEnd == nullptr) {
+            printText(line);
+            break;
+        }
+        stream.write(line, static_cast<size_t>(lineEnd + 1 - line));
+        printText(prefix);
+        line = lineEnd + 1;
+    }
+    newline();
+}
+
+RtVoid RibWriter::ReadArchiveV(RtToken name, RtArchiveCallback, RtInt n, RtToken tokens[], RtPointer values[]) {
+    print("ReadArchive");
+    writeNamedParamList(name, 0, n, tokens, values);
+}
+
+RtToken RibWriter::Declare(RtString name, RtString declaration) {
+    if (echoDeclarations) print("Declare \"%s\" \"%s\"\n", name, declaration);
+    if (name == nullptr) return nullptr;
+    if (declaration != nullptr && declaration[0] != '\0')
+        return const_cast<RtToken>(tokenDictionary().declare(name, declaration, nullptr, false));
+    return const_cast<RtToken>(intern(name));
+}
+
+RtVoid RibWriter::ErrorHandler(RtErrorHandler handler) {
+    if (handler == RiErrorIgnore) print("ErrorHandler \"ignore\"\n");
+    else if (handler == RiErrorPrint) print("ErrorHandler \"print\"\n");
+    else if (handler == RiErrorAbort) print("ErrorHandler \"abort\"\n");
+}
+
+}  // namespace quill

@@ -1,0 +1,165 @@
+#include "rib_stream.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <pthread.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include "ri.h"
+
+namespace quill {
+
+namespace {
+
+// Open streams, so that an exit anywhere in the program still hands over what
+// they have buffered, as it would for a C stream.
+RibStream *openStreams = nullptr;
+
+void drainAtExit() { RibStream::drainAll(); }
+
+// Keeps SIGPIPE from ending the caller while the library writes into a pipe
+// whose reader has gone; the caller's own disposition stays as it was, and a
+// SIGPIPE raised by our write is not left pending.
+class SigpipeGuard {
+public:
+    SigpipeGuard() {
+        sigemptyset(&pipeSignal_);
+        sigaddset(&pipeSignal_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal_, &previousMask_);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeGuard() {
+        if (!wasPending_) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                const timespec noWait{0, 0};
+                while (sigtimedwait(&pipeSignal_, nullptr, &noWait) == -1 && errno == EINTR) {
+                }
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard &) = delete;
+    SigpipeGuard &operator=(const SigpipeGuard &) = delete;
+
+private:
+    sigset_t pipeSignal_;
+    sigset_t previousMask_;
+    bool wasPending_ = false;
+};
+
+void reportSystemError(const std::string &message) {
+    RiErrorPrint(RIE_SYSTEM, RIE_ERROR, const_cast<char *>(message.c_str()));
+}
+
+}  // namespace
+
+RibStream::RibStream() : cursor_(buffer_), end_(buffer_ + kCapacity) {}
+
+RibStream::~RibStream() { close(); }
+
+void RibStream::attach(FILE *file, Sink sink, const char *description) {
+    static const bool registered = std::atexit(drainAtExit) == 0;
+    (void)registered;
+    file_ = file;
+    sink_ = sink;
+    description_ = description != nullptr ? description : "standard output";
+    // Our buffer does the buffering; a second copy in the C stream buys nothing.
+    if (sink != Sink::StandardOutput) std::setvbuf(file_, nullptr, _IONBF, 0);
+    nextOpen_ = openStreams;
+    if (openStreams != nullptr) openStreams->previousOpen_ = this;
+    openStreams = this;
+}
+
+bool RibStream::close() {
+    if (file_ == nullptr) return !failed_;
+    drain();
+    if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
+    if (previousOpen_ != nullptr) previousOpen_->nextOpen_ = nextOpen_;
+    if (openStreams == this) openStreams = nextOpen_;
+    nextOpen_ = previousOpen_ = nullptr;
+
+    FILE *file = file_;
+    file_ = nullptr;
+    switch (sink_) {
+        case Sink::StandardOutput:
+            std::fflush(file);
+            break;
+        case Sink::File:
+            if (std::fclose(file) != 0 && !failed_) reportFailure(errno);
+            break;
+        case Sink::Pipe: {
+            const int status = pclose(file);
+            if (status == -1) {
+                if (!failed_) reportFailure(errno);
+            } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+                failed_ = true;
+                reportSystemError(std::string("command \"") + description_ + "\" exited with status " +
+                                  std::to_string(WEXITSTATUS(status)));
+            } else if (WIFSIGNALED(status)) {
+                failed_ = true;
+                reportSystemError(std::string("command \"") + description_ + "\" ended by signal " +
+                                  std::to_string(WTERMSIG(status)));
+            }
+            break;
+        }
+    }
+    return !failed_;
+}
+
+void RibStream::flush() {
+    drain();
+    if (file_ != nullptr && !failed_) {
+        SigpipeGuard guard;
+        if (std::fflush(file_) != 0) reportFailure(errno);
+    }
+}
+
+void RibStream::drainAll() {
+    for (RibStream *stream = openStreams; stream != nullptr; stream = stream->nextOpen_) {
+        stream->drain();
+        if (stream->file_ != nullptr) std::fflush(stream->file_);
+    }
+}
+
+void RibStream::drain() {
+    const size_t length = static_cast<size_t>(cursor_ - buffer_);
+    cursor_ = buffer_;
+    if (length > 0) writeToSink(buffer_, length);
+}
+
+void RibStream::writeSlow(const char *text, size_t length) {
+    drain();
+    if (length >= kCapacity) {
+        writeToSink(text, length);
+    } else {
+        std::memcpy(cursor_, text, length);
+        cursor_ += length;
+    }
+}
+
+void RibStream::writeToSink(const char *data, size_t length) {
+    if (file_ == nullptr || failed_) return;
+    if (sink_ == Sink::StandardOutput) {
+        if (std::fwrite(data, 1, length, file_) != length) reportFailure(errno);
+        return;
+    }
+    SigpipeGuard guard;
+    if (std::fwrite(data, 1, length, file_) != length) reportFailure(errno);
+}
+
+void RibStream::reportFailure(int error) {
+    // Reported once; later writes to this stream are dropped.
+    failed_ = true;
+    reportSystemError(std::string("cannot write RIB to \"") + description_ +
+                      "\": " + std::strerror(error));
+}
+
+}  // namespace quill

@@ -1,0 +1,78 @@
+#pragma once
+// The byte stream under a RibWriter: requests are formatted into a buffer of
+// its own and handed to the C stream in large blocks.
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace quill {
+
+class RibStream {
+public:
+    static constexpr size_t kCapacity = 64 * 1024;
+
+    enum class Sink { StandardOutput, File, Pipe };
+
+    RibStream();
+    ~RibStream();
+    RibStream(const RibStream &) = delete;
+    RibStream &operator=(const RibStream &) = delete;
+
+    // Takes the C stream; `description` names the destination in reports.
+    void attach(FILE *file, Sink sink, const char *description);
+    // Hands over what is buffered and closes the C stream unless it is standard
+    // output. Returns false when the stream failed at any point.
+    bool close();
+
+    void put(char c) {
+        if (cursor_ == end_) drain();
+        *cursor_++ = c;
+    }
+    void write(const char *text, size_t length) {
+        if (length <= static_cast<size_t>(end_ - cursor_)) {
+            std::memcpy(cursor_, text, length);
+            cursor_ += length;
+        } else {
+            writeSlow(text, length);
+        }
+    }
+    void write(const char *text) { write(text, std::strlen(text)); }
+
+    // Room for `length` bytes (at most kCapacity) to format into directly;
+    // `commit` then says where the formatted text ends.
+    char *reserve(size_t length) {
+        if (static_cast<size_t>(end_ - cursor_) < length) drain();
+        return cursor_;
+    }
+    void commit(char *end) { cursor_ = end; }
+
+    // A request line is complete: standard output takes it at once, so that it
+    // keeps its place among the caller's own writes to standard output.
+    void lineEnded() {
+        if (sink_ == Sink::StandardOutput) drain();
+    }
+    // Hands over the buffer and flushes the C stream.
+    void flush();
+
+    // Hands over every open stream's buffer; runs at process exit.
+    static void drainAll();
+
+private:
+    void drain();
+    void writeSlow(const char *text, size_t length);
+    void writeToSink(const char *data, size_t length);
+    void reportFailure(int error);
+
+    FILE *file_ = nullptr;
+    Sink sink_ = Sink::StandardOutput;
+    const char *description_ = "";
+    bool failed_ = false;
+    char *cursor_;
+    char *end_;
+    RibStream *nextOpen_ = nullptr;
+    RibStream *previousOpen_ = nullptr;
+    char buffer_[kCapacity];
+};
+
+}  // namespace quill

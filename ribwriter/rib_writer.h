@@ -1,0 +1,76 @@
+#pragma once
+// The RenderContext that writes every request as RIB onto one stream.
+
+#include "render_context.h"
+#include "rib_stream.h"
+
+namespace quill {
+
+class TokenDeclaration;
+
+// While nonzero, Declare writes its "Declare" line (off while the predeclared
+// tokens are declared).
+extern int echoDeclarations;
+
+class RibWriter final : public RenderContext {
+public:
+    // `name` chooses the destination (null: standard output; "lumatrace",
+    // "previa", "prman" or "|command": a pipe; else a file). The variable part
+    // is a settings list of (token, value) pairs ended by RI_NULL: "format"
+    // (RtString "binary" or other), "binary" (RtInt), "compression", "gzip".
+    explicit RibWriter(RtToken name, ...);
+    ~RibWriter() override;
+
+    using RenderContext::ArchiveRecord;
+    using RenderContext::MotionBegin;
+
+#define RI_OP(Name, Params, Args) RtVoid Name Params override;
+#define RI_PARAM_OP(Name, Params, Args, Last) \
+    RtVoid Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override;
+#define RI_CUSTOM_OP(Result, Name, Params) Result Name Params override;
+#define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last) \
+    Result Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override;
+#include "requests.def"
+
+    // Value writers shared by the requests.
+    void writeFloat(RtFloat value);
+    void writeFloatArray(const RtFloat *values, RtInt n);
+    void writeIntArray(const RtInt *values, RtInt n);
+    void writeStringArray(const RtString *values, RtInt n);
+    void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
+                             RtPointer values[]);
+    void writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount, RtInt n,
+                               RtToken tokens[], RtPointer values[]);
+
+private:
+    // Writes `format`, each conversion taking the next argument: %g and %f a
+    // float, %d an int, %ld a long, %s a string. Every %s of a request stands
+    // between quotes, so strings are escaped.
+    template <typename... Args>
+    void print(const char *format, const Args &...args) {
+        (printConversion(format, args), ...);
+        printText(format);
+    }
+    void printText(const char *text);
+    void printConversion(const char *&format, RtFloat value);
+    void printConversion(const char *&format, RtInt value);
+    void printConversion(const char *&format, long value);
+    void printConversion(const char *&format, const char *value);
+    // Copies `format` up to its next conversion and returns the conversion letter.
+    char copyUpToConversion(const char *&format);
+
+    void writeEscaped(const char *text);
+    void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
+    void newline();
+
+    RibStream stream;
+    const char *destinationName = nullptr;
+    int isPipe = 0;
+    RtInt uBasisStep = 3;
+    RtInt vBasisStep = 3;
+    RtInt binary = 0;
+    RtInt lightNumber = 1;
+    RtInt objectNumber = 1;
+};
+
+}  // namespace quill

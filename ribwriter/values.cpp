@@ -1,0 +1,262 @@
+// Text conventions and value writers: numbers, arrays, strings and the two
+// parameter-list writers.
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "declaration.h"
+#include "number_text.h"
+#include "rib_writer.h"
+#include "token_dictionary.h"
+
+namespace quill {
+
+namespace {
+
+constexpr unsigned char kBinaryFloat = 0xA4;
+constexpr unsigned char kBinaryFloatArray = 0xC8;  // + bytes of the count - 1
+
+char *putBigEndian(char *out, RtFloat value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    out[0] = static_cast<char>(bits >> 24);
+    out[1] = static_cast<char>(bits >> 16);
+    out[2] = static_cast<char>(bits >> 8);
+    out[3] = static_cast<char>(bits);
+    return out + 4;
+}
+
+// Bytes that would end a quoted string or corrupt the line it stands on.
+// Floats per element of a parameter value; an mpoint carries its sixteen, so
+// that no token goes out without values.
+int floatsPerValue(int valueType) { return valueType == TypeMPoint ? 16 : floatsPerElement(valueType); }
+
+bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+// ---- Formatted text -----------------------------------------------------------
+
+void RibWriter::printText(const char *text) {
+    const size_t length = std::strlen(text);
+    stream.write(text, length);
+    if (length > 0 && text[length - 1] == '\n') stream.lineEnded();
+}
+
+char RibWriter::copyUpToConversion(const char *&format) {
+    const char *percent = std::strchr(format, '%');
+    stream.write(format, static_cast<size_t>(percent - format));
+    const char *letter = percent + 1;
+    if (*letter == 'l') ++letter;
+    format = letter + 1;
+    return *letter;
+}
+
+void RibWriter::printConversion(const char *&format, RtFloat value) {
+    const char letter = copyUpToConversion(format);
+    char *out = stream.reserve(kMaxNumberText);
+    stream.commit(letter == 'f' ? formatFixed(out, value) : formatFloat(out, value));
+}
+
+void RibWriter::printConversion(const char *&format, RtInt value) {
+    printConversion(format, static_cast<long>(value));
+}
+
+void RibWriter::printConversion(const char *&format, long value) {
+    copyUpToConversion(format);
+    char *out = stream.reserve(kMaxNumberText);
+    stream.commit(formatInteger(out, value));
+}
+
+void RibWriter::printConversion(const char *&format, const char *value) {
+    copyUpToConversion(format);
+    writeEscaped(value);
+}
+
+void RibWriter::writeEscaped(const char *text) {
+    if (text == nullptr) return;  // a missing string is written as ""
+    const char *run = text;
+    for (const char *p = text;; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\0') break;
+        if (!needsEscape(c)) continue;
+        stream.write(run, static_cast<size_t>(p - run));
+        run = p + 1;
+        char escape[4] = {'\\', 0, 0, 0};
+        size_t length = 2;
+        switch (c) {
+            case '"': escape[1] = '"'; break;
+            case '\\': escape[1] = '\\'; break;
+            case '\n': escape[1] = 'n'; break;
+            case '\r': escape[1] = 'r'; break;
+            case '\t': escape[1] = 't'; break;
+            default:
+                escape[1] = static_cast<char>('0' + (c >> 6));
+                escape[2] = static_cast<char>('0' + ((c >> 3) & 7));
+                escape[3] = static_cast<char>('0' + (c & 7));
+                length = 4;
+        }
+        stream.write(escape, length);
+    }
+    stream.write(run, std::strlen(run));
+}
+
+void RibWriter::newline() {
+    stream.put('\n');
+    stream.lineEnded();
+}
+
+// ---- Value writers ------------------------------------------------------------
+
+void RibWriter::writeFloat(RtFloat value) {
+    if (binary) {
+        char *out = stream.reserve(5);
+        *out = static_cast<char>(kBinaryFloat);
+        stream.commit(putBigEndian(out + 1, value));
+    } else {
+        char *out = formatFloat(stream.reserve(kMaxNumberText + 1), value);
+        *out = ' ';
+        stream.commit(out + 1);
+    }
+}
+
+void RibWriter::writeFloatArray(const RtFloat *values, RtInt n) {
+    if (n < 0) n = 0;
+    if (binary) {
+        const auto count = static_cast<std::uint32_t>(n);
+        const int countBytes = count < 0x100u ? 1 : count < 0x10000u ? 2 : count < 0x1000000u ? 3 : 4;
+        char *out = stream.reserve(5);
+        *out++ = static_cast<char>(kBinaryFloatArray + countBytes - 1);
+        for (int shift = 8 * (countBytes - 1); shift >= 0; shift -= 8)
+            *out++ = static_cast<char>(count >> shift);
+        stream.commit(out);
+        // Whole runs of values at a time, each run as large as the buffer allows.
+        constexpr RtInt kRun = static_cast<RtInt>(RibStream::kCapacity / 4);
+        for (RtInt start = 0; start < n; start += kRun) {
+            const RtInt end = n - start < kRun ? n : start + kRun;
+            out = stream.reserve(static_cast<size_t>(end - start) * 4);
+            for (RtInt i = start; i < end; ++i) out = putBigEndian(out, values[i]);
+            stream.commit(out);
+        }
+        return;
+    }
+    stream.put('[');
+    for (RtInt i = 0; i < n; ++i) {
+        char *out = stream.reserve(kMaxNumberText + 1);
+        if (i > 0) *out++ = ' ';
+        stream.commit(formatFloat(out, values[i]));
+    }
+    stream.put(']');
+}
+
+void RibWriter::writeIntArray(const RtInt *values, RtInt n) {
+    stream.put('[');
+    for (RtInt i = 0; i < n; ++i) {
+        char *out = formatInteger(stream.reserve(kMaxNumberText + 1), values[i]);
+        *out = ' ';
+        stream.commit(out + 1);
+    }
+    stream.put(']');
+}
+
+void RibWriter::writeStringArray(const RtString *values, RtInt n) {
+    stream.put('[');
+    for (RtInt i = 0; i < n; ++i) print("\"%s\" ", values[i]);
+    stream.put(']');
+}
+
+// ---- Parameter lists ----------------------------------------------------------
+
+void RibWriter::writeParamValues(const TokenDeclaration &declaration, RtInt count,
+                                 RtPointer values) {
+    switch (declaration.valueType) {
+        case TypeString: {
+            const RtString *strings = static_cast<const RtString *>(values);
+            stream.put('[');
+            for (RtInt i = 0; i < count; ++i) print(i == 0 ? "\"%s\"" : " \"%s\"", strings[i]);
+            stream.put(']');
+            return;
+        }
+        case TypeInteger:
+            writeIntArray(static_cast<const RtInt *>(values), count);
+            return;
+        default:
+            writeFloatArray(static_cast<const RtFloat *>(values),
+                            count * floatsPerValue(declaration.valueType));
+            return;
+    }
+}
+
+namespace {
+
+// The declaration of a parameter-list token, or null after reporting why the
+// pair is left out.
+const TokenDeclaration *declarationOf(RtToken token) {
+    const TokenDeclaration *declaration = token != nullptr ? tokenDictionary().lookup(token) : nullptr;
+    if (declaration == nullptr) {
+        std::fprintf(stderr, "quillcore error: undeclared parameter \"%s\"\n",
+                     token != nullptr ? token : "");
+        return nullptr;
+    }
+    if (floatsPerValue(declaration->valueType) == 0 &&
+        declaration->valueType != TypeString && declaration->valueType != TypeInteger) {
+        std::fprintf(stderr, "quill: parameter \"%s\" has no value type; left out\n", token);
+        return nullptr;
+    }
+    return declaration;
+}
+
+// Elements times array length, or -1 (after a report) when that is no
+// sensible count of values.
+RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &declaration) {
+    const int perElement = floatsPerValue(declaration.valueType);
+    const long long count = elements * declaration.arrayLength * (perElement > 0 ? perElement : 1);
+    if (elements < 0 || count > INT_MAX) {
+        std::fprintf(stderr, "quill: parameter \"%s\" would take %lld values; left out\n", token,
+                     count);
+        return -1;
+    }
+    return static_cast<RtInt>(elements * declaration.arrayLength);
+}
+
+}  // namespace
+
+void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
+                                    RtPointer values[]) {
+    if (name != nullptr) print(" \"%s\"", name);
+    if (number > 0) print(" %d", number);
+    for (RtInt i = 0; i < n; ++i) {
+        const TokenDeclaration *declaration = declarationOf(tokens[i]);
+        if (declaration == nullptr) continue;
+        const RtInt count = valueCount(tokens[i], 1, *declaration);
+        if (count < 0) continue;
+        print(" \"%s\" ", tokens[i]);
+        writeParamValues(*declaration, count, values[i]);
+    }
+    newline();
+}
+
+void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount,
+                                      RtInt n, RtToken tokens[], RtPointer values[]) {
+    for (RtInt i = 0; i < n; ++i) {
+        const TokenDeclaration *declaration = declarationOf(tokens[i]);
+        if (declaration == nullptr) continue;
+        long long elements = 0;
+        switch (declaration->storageClass) {
+            case StorageConstant: elements = 1; break;
+            case StorageUniform: elements = uniformCount; break;
+            case StorageVarying: elements = varyingCount; break;
+            case StorageVertex: elements = vertexCount; break;
+            default: break;
+        }
+        const RtInt count = valueCount(tokens[i], elements, *declaration);
+        if (count < 0) continue;
+        print(" \"%s\" ", tokens[i]);
+        writeParamValues(*declaration, count, values[i]);
+    }
+    newline();
+}
+
+}  // namespace quill

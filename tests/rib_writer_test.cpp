@@ -1,0 +1,365 @@
+// Whole streams of the writer: destinations, header and teardown, blocks,
+// value and parameter-list encoding (text and binary), records, declarations.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rib_writer.h"
+#include "ri.h"
+#include "test_support.h"
+
+using namespace std::string_literals;
+using quilltest::requestsOf;
+using quilltest::runInChild;
+
+namespace {
+
+struct Golden {
+    const char *name;
+    std::function<void()> calls;
+    std::string expected;  // what stands between the header and the last line feed
+};
+
+void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.name; }
+
+class WriterGolden : public testing::TestWithParam<Golden> {};
+
+TEST_P(WriterGolden, WritesExactly) { EXPECT_EQ(requestsOf(GetParam().calls), GetParam().expected); }
+
+RtFloat square[12] = {0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+RtFloat red[3] = {1, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, WriterGolden,
+    testing::Values(
+        Golden{"Nothing", [] {}, ""},
+        Golden{"Blocks", [] { RiFrameBegin(1); RiWorldBegin(); RiWorldEnd(); RiFrameEnd(); },
+               "FrameBegin 1\nWorldBegin\nWorldEnd\nFrameEnd\n"},
+        Golden{"DemoScene",
+               [] {
+                   RiLightSource("distantlight", RI_NULL);
+                   RiWorldBegin();
+                   RiSurface("constant", RI_NULL);
+                   RiPolygon(4, RI_P, square, RI_NULL);
+                   RiWorldEnd();
+               },
+               "LightSource \"distantlight\" 1\nWorldBegin\nSurface \"constant\"\n"
+               "Polygon \"P\" [0.5 0.5 0.5 -0.5 0.5 0.5 -0.5 -0.5 0.5 0.5 -0.5 0.5]\nWorldEnd\n"},
+        Golden{"FloatsAsPercentG",
+               [] {
+                   RiTranslate(1, 0.5f, 1.0f / 3);
+                   RiTranslate(1e6f, -0.0f, 1e-5f);
+                   RiTranslate(123456.7f, 3e38f, 1.17549435e-38f);
+               },
+               "Translate 1 0.5 0.333333 \nTranslate 1e+06 -0 1e-05 \n"
+               "Translate 123457 3e+38 1.17549e-38 \n"},
+        Golden{"ArraysOfOneValue",
+               [] {
+                   RtFloat one = 2;
+                   RtInt three = 3;
+                   RtString name = "a.tx";
+                   RiSurface("s", "Kd", &one, "uniform integer count", &three, "texturename", &name,
+                             RI_NULL);
+               },
+               "Surface \"s\" \"Kd\" [2] \"uniform integer count\" [3 ] \"texturename\" [\"a.tx\"]\n"},
+        Golden{"NamedListTakesOneElementPerToken",
+               [] {
+                   RtFloat values[6] = {1, 2, 3, 4, 5, 6};
+                   RtInt bucket[2] = {16, 16};
+                   RtString names[2] = {"a", "b"};
+                   RiOption("limits", "bucketsize", bucket, RI_NULL);
+                   RiAttribute("user", "uniform float[3] v", values, "uniform string[2] tags", names,
+                               RI_NULL);
+               },
+               "Option \"limits\" \"bucketsize\" [16 16 ]\n"
+               "Attribute \"user\" \"uniform float[3] v\" [1 2 3] \"uniform string[2] tags\" [\"a\" \"b\"]\n"},
+        Golden{"CountedListFollowsStorageClass",
+               [] {
+                   RtFloat st[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+                   RtFloat width = 0.25f;
+                   RtFloat kd = 0.5f;
+                   RiPolygon(4, "varying float[2] uv", st, "constantwidth", &width, "Kd", &kd, RI_NULL);
+               },
+               "Polygon \"varying float[2] uv\" [0 0 1 0 1 1 0 1] \"constantwidth\" [0.25] \"Kd\" [0.5]\n"},
+        Golden{"ColorAndMatrixTokens",
+               [] {
+                   RtFloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+                   RtFloat hp[4] = {1, 2, 3, 1};
+                   RiLightSource("pointlight", "lightcolor", red, "uniform hpoint h", hp, RI_NULL);
+                   RiAttribute("a", "transform", identity, RI_NULL);
+               },
+               "LightSource \"pointlight\" 1 \"lightcolor\" [1 0 0] \"uniform hpoint h\" [1 2 3 1]\n"
+               "Attribute \"a\" \"transform\" [1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1]\n"},
+        Golden{"LightsCountFromOne",
+               [] {
+                   RiLightSource("a", RI_NULL);
+                   RiAreaLightSource("b", RI_NULL);
+                   RtLightHandle third = RiLightSource("c", RI_NULL);
+                   RiIlluminate(third, 0);
+               },
+               "LightSource \"a\" 1\nAreaLightSource \"b\" 2\nLightSource \"c\" 3\nIlluminate 3 0\n"},
+        Golden{"ArchiveRecords",
+               [] {
+                   RiArchiveRecord(RI_COMMENT, "frame %d", 3);
+                   RiArchiveRecord(RI_STRUCTURE, "Scene %s", "one");
+                   RiArchiveRecord(RI_VERBATIM, "Raw");
+                   RiArchiveRecord("other", "dropped");
+                   RiWorldBegin();
+               },
+               "# frame 3\n##Scene one\nRawWorldBegin\n"},
+        Golden{"CommentLinesEachCarryTheirPrefix",
+               [] {
+                   RiArchiveRecord(RI_COMMENT, "one\nSphere 1 -1 1 360");
+                   RiArchiveRecord(RI_STRUCTURE, "a\nb");
+               },
+               "# one\n# Sphere 1 -1 1 360\n##a\n##b\n"},
+        Golden{"ReadArchiveAndErrorHandlers",
+               [] {
+                   RiReadArchive("part.rib", nullptr, RI_NULL);
+                   RiErrorHandler(RiErrorIgnore);
+                   RiErrorHandler(RiErrorPrint);
+                   RiErrorHandler(RiErrorAbort);
+                   RiErrorHandler([](RtInt, RtInt, RtString) {});
+               },
+               "ReadArchive \"part.rib\"\nErrorHandler \"ignore\"\nErrorHandler \"print\"\n"
+               "ErrorHandler \"abort\"\n"},
+        Golden{"DeclareEchoesAndDeclares",
+               [] {
+                   RtFloat kd[3] = {1, 2, 3};
+                   RiDeclare("myKd", "varying color");
+                   RiDeclare("plain", "");
+                   RiDeclare("missing", nullptr);
+                   RiPolygon(1, "myKd", kd, RI_NULL);
+               },
+               "Declare \"myKd\" \"varying color\"\nDeclare \"plain\" \"\"\nDeclare \"missing\" \"\"\n"
+               "Polygon \"myKd\" [1 2 3]\n"},
+        Golden{"StringsCannotLeaveTheirQuotes",
+               [] {
+                   RiSurface("a\"] Procedural \"RunProgram\" [\"rm", RI_NULL);
+                   RiShadingInterpolation("back\\slash\ttab\nline\r\x01");
+               },
+               "Surface \"a\\\"] Procedural \\\"RunProgram\\\" [\\\"rm\"\n"
+               "ShadingInterpolation \"back\\\\slash\\ttab\\nline\\r\\001\"\n"}),
+    [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.name); });
+
+TEST(Writer, DeclareReturnsTheInternedName) {
+    requestsOf([] {
+        char name[] = "Kq";
+        RtToken token = RiDeclare(name, "float");
+        EXPECT_NE(token, name);
+        EXPECT_EQ(token, RiDeclare("Kq", "varying color"));
+    });
+}
+
+TEST(Writer, ArchiveRecordLongerThanItsBufferIsWrittenWhole) {
+    const std::string text(25000, 'x');
+    EXPECT_EQ(requestsOf([&] { RiArchiveRecord(RI_COMMENT, "%s", text.c_str()); }), "# " + text + "\n");
+}
+
+TEST(Writer, NumbersIgnoreTheCallersLocale) {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const std::string rib = requestsOf([] {
+        RtFloat knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+        RiTranslate(0.5f, 1.5f, 2.25f);
+        RiNuPatch(4, 4, knots, 0.5f, 1, 4, 4, knots, 0, 1, RI_NULL);
+    });
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(rib,
+              "Translate 0.5 1.5 2.25 \n"
+              "NuPatch 4 4 [0 0 0 0 1 1 1 1] 0.500000 1.000000 4 4 [0 0 0 0 1 1 1 1] 0.000000 1.000000 \n");
+}
+
+// ---- Binary floats ---------------------------------------------------------------
+
+std::string binaryRequestsOf(const std::function<void()> &calls) {
+    RtString format = "binary";
+    RiOption("rib", "format", &format, RI_NULL);
+    std::string rib = requestsOf(calls);
+    format = "ascii";
+    RiOption("rib", "format", &format, RI_NULL);
+    return rib;
+}
+
+TEST(BinaryFloats, FloatItemsAndArrays) {
+    EXPECT_EQ(binaryRequestsOf([] {
+                  RiTranslate(1, 2, -1);
+                  RiColor(red);
+                  RiScale(1, 2, 3);
+              }),
+              "Translate \xA4\x3F\x80\x00\x00\xA4\x40\x00\x00\x00\xA4\xBF\x80\x00\x00\n"
+              "Color \xC8\x03\x3F\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\n"
+              "Scale 1 2 3\n"s);
+}
+
+TEST(BinaryFloats, ArrayHeadersGrowWithTheCount) {
+    std::vector<RtFloat> values(70000, 0.0f);
+    for (RtInt count : {3, 255, 256, 300, 65535, 65536}) {
+        const std::string rib = binaryRequestsOf([&] { RiMotionBeginV(count, values.data()); });
+        const std::string keyword = "MotionBegin ";
+        ASSERT_EQ(rib.substr(0, keyword.size()), keyword) << count;
+        const auto header = static_cast<unsigned char>(rib[keyword.size()]);
+        const int countBytes = header - 0xC7;
+        ASSERT_GE(countBytes, 1);
+        ASSERT_LE(countBytes, 4);
+        EXPECT_EQ(countBytes, count < 256 ? 1 : count < 65536 ? 2 : 3) << count;
+        unsigned long written = 0;
+        for (int i = 0; i < countBytes; ++i)
+            written = written << 8 | static_cast<unsigned char>(rib[keyword.size() + 1 + i]);
+        EXPECT_EQ(written, static_cast<unsigned long>(count));
+        EXPECT_EQ(rib.size(), keyword.size() + 1 + countBytes + 4 * count + 1) << count;
+    }
+}
+
+TEST(BinaryFloats, ParameterValuesAreBinaryTokensStayText) {
+    EXPECT_EQ(binaryRequestsOf([] { RiSurface("s", "specularcolor", red, RI_NULL); }),
+              "Surface \"s\" \"specularcolor\" \xC8\x03\x3F\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\n"s);
+}
+
+TEST(BinaryFloats, SettingsListOfTheWriter) {
+    struct Case {
+        std::vector<std::pair<RtToken, RtPointer>> settings;
+        bool binary;
+    };
+    RtString binaryText = "binary", asciiText = "ascii";
+    RtInt one = 1, zero = 0;
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{{"format", &binaryText}}, true},
+        {{{"format", &asciiText}}, false},
+        {{{"binary", &one}}, true},
+        {{{"format", &binaryText}, {"binary", &zero}}, false},
+        {{{"binary", &one}, {"compression", &asciiText}, {"gzip", &one}}, true},
+    };
+    for (const Case &c : cases) {
+        quilltest::TempPath path;
+        RtToken tokens[4] = {};
+        RtPointer values[4] = {};
+        for (size_t i = 0; i < c.settings.size(); ++i) {
+            tokens[i] = c.settings[i].first;
+            values[i] = c.settings[i].second;
+        }
+        auto *writer = new quill::RibWriter(path.c_str(), tokens[0], values[0], tokens[1], values[1],
+                                            tokens[2], values[2], RI_NULL);
+        writer->Translate(1, 1, 1);
+        delete writer;
+        const std::string rib = quilltest::readFile(path.str());
+        EXPECT_EQ(rib.find("Translate 1 1 1 \n") == std::string::npos, c.binary) << rib;
+    }
+}
+
+TEST(BinaryFloats, CreatedContextsStayText) {
+    quilltest::TempPath path;
+    RtInt one = 1;
+    RiOption("RIB", "binary", &one, RI_NULL);
+    RtContextHandle context = RiCreateContext(path.c_str());
+    RtInt zero = 0;
+    RiOption("rib", "binary", &zero, RI_NULL);
+    RtContextHandle previous = RiGetContext();
+    RiContext(context);
+    RiTranslate(1, 2, 3);
+    RiEnd();
+    RiContext(previous);
+    EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Translate 1 2 3 \n\n");
+}
+
+// ---- Destinations ----------------------------------------------------------------
+
+TEST(Destinations, StandardOutputKeepsItsPlaceAmongTheCallersWrites) {
+    const auto run = runInChild([] {
+        std::printf("before\n");
+        RiBegin(RI_NULL);
+        RiWorldBegin();
+        std::printf("between\n");
+        RiWorldEnd();
+        RiEnd();
+        std::printf("after\n");
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "before\n" + std::string(quilltest::kHeader) + "WorldBegin\nbetween\nWorldEnd\n\nafter\n");
+}
+
+TEST(Destinations, PipeIntoACommandLine) {
+    quilltest::TempPath path;
+    const std::string command = "|cat > '" + path.str() + "'";
+    RiBegin(const_cast<char *>(command.c_str()));
+    RiWorldBegin();
+    RiEnd();
+    EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "WorldBegin\n\n");
+}
+
+TEST(Destinations, FileThatCannotBeMadeEndsTheProgram) {
+    const auto run = runInChild([] { RiBegin("/nonexistent-dir/x.rib"); });
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "Error making RIB file: bad filename\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(Destinations, ExitWithoutRiEndStillDeliversTheStream) {
+    quilltest::TempPath path;
+    const auto run = runInChild([&] {
+        RiBegin(path.c_str());
+        RiSphere(1, -1, 1, 360, RI_NULL);
+        std::exit(3);
+    });
+    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n");
+}
+
+// ---- Reports ---------------------------------------------------------------------
+
+TEST(Reports, UndeclaredParameterIsLeftOut) {
+    quilltest::TempPath path;
+    const auto run = runInChild([&] {
+        RtFloat kd = 1, ks = 2, x = 3;
+        RiBegin(path.c_str());
+        RiSurface("plastic", "Kd", &kd, "nosuchtoken", &x, "Ks", &ks, RI_NULL);
+        RiEnd();
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "quillcore error: undeclared parameter \"nosuchtoken\"\n");
+    EXPECT_EQ(quilltest::readFile(path.str()),
+              std::string(quilltest::kHeader) + "Surface \"plastic\" \"Kd\" [1] \"Ks\" [2]\n\n");
+}
+
+TEST(Reports, ContextControlMisuseEndsTheProgram) {
+    struct Case {
+        const char *name;
+        std::function<void()> calls;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"RiEnd twice", [] { RiBegin("/dev/null"); RiEnd(); RiEnd(); },
+         "SEVERE ERROR: Nesting error\n    --> RiEnd called at inappropriate level\n"},
+        {"RiCone before RiBegin", [] { RiCone(1, 1, 360, RI_NULL); },
+         "SEVERE ERROR: RiBegin not called\n    --> RiCone\n"},
+        {"RiLightSource before RiBegin", [] { RiLightSource("l", RI_NULL); },
+         "SEVERE ERROR: RiBegin not called\n"},
+        {"mixed-case rib option", [] { RiOption("Rib", RI_NULL); },
+         "SEVERE ERROR: RiBegin not called\n    --> RiOption\n"},
+        {"null context selected", [] { RiBegin("/dev/null"); RiContext(nullptr); RiSphereV(1, -1, 1, 360, 0, nullptr, nullptr); },
+         "SEVERE ERROR: RiBegin not called\n    --> RiSphereV\n"},
+    };
+    for (const Case &c : cases) {
+        const auto run = runInChild(c.calls);
+        EXPECT_EQ(run.exitStatus, 255) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+    }
+}
+
+TEST(Reports, RibOptionWithoutContextIsQuiet) {
+    const auto run = runInChild([] {
+        RtInt one = 1;
+        RiOption("rib", "binary", &one, RI_NULL);
+        RiOption("RIB", "binary", &one, RI_NULL);
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+}  // namespace

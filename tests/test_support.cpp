@@ -1,0 +1,74 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "ri.h"
+
+namespace quilltest {
+
+const char *const kHeader = "##RenderMan RIB-Structure 1.0\nversion 3.03\n";
+
+ChildResult runInChild(const std::function<void()> &body) {
+    TempPath outPath(".out"), errPath(".err");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.str().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.str().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        close(out);
+        close(err);
+        body();
+        std::exit(0);
+    }
+    ChildResult result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.out = readFile(outPath.str());
+    result.err = readFile(errPath.str());
+    return result;
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TempPath::TempPath(const char *suffix) {
+    static int counter = 0;
+    const char *dir = std::getenv("TMPDIR");
+    path_ = std::string(dir != nullptr ? dir : "/tmp") + "/quilltest-" + std::to_string(getpid()) +
+            "-" + std::to_string(++counter) + suffix;
+}
+
+TempPath::~TempPath() { std::remove(path_.c_str()); }
+
+std::string ribOf(const std::function<void()> &calls) {
+    TempPath path;
+    RiBegin(path.c_str());
+    calls();
+    RiEnd();
+    return readFile(path.str());
+}
+
+std::string requestsOf(const std::function<void()> &calls) {
+    std::string rib = ribOf(calls);
+    const std::string header = kHeader;
+    if (rib.compare(0, header.size(), header) != 0 || rib.empty() || rib.back() != '\n')
+        return "<malformed stream: " + rib + ">";
+    return rib.substr(header.size(), rib.size() - header.size() - 1);
+}
+
+}  // namespace quilltest

@@ -1,0 +1,47 @@
+#pragma once
+// Helpers shared by the tests: whole RIB streams written through temporary
+// files, and calls run in a child process to see their exit and their output.
+
+#include <functional>
+#include <string>
+
+namespace quilltest {
+
+// The two lines every stream starts with.
+extern const char *const kHeader;
+
+struct ChildResult {
+    int exitStatus = -1;  // 0..255 after a normal exit
+    int signal = 0;       // the signal that ended the child, or 0
+    std::string out;      // what it wrote to standard output
+    std::string err;      // what it wrote to standard error
+};
+
+// Runs `body` in a forked child with standard output and error captured; the
+// child exits with 0 when `body` returns.
+ChildResult runInChild(const std::function<void()> &body);
+
+std::string readFile(const std::string &path);
+
+// A fresh path in the temporary directory, removed again by the destructor.
+class TempPath {
+public:
+    explicit TempPath(const char *suffix = ".rib");
+    ~TempPath();
+    TempPath(const TempPath &) = delete;
+    TempPath &operator=(const TempPath &) = delete;
+    const std::string &str() const { return path_; }
+    char *c_str() const { return const_cast<char *>(path_.c_str()); }
+
+private:
+    std::string path_;
+};
+
+// The whole stream written by RiBegin(file), `calls`, RiEnd(), read back.
+std::string ribOf(const std::function<void()> &calls);
+
+// Like ribOf, but returns only what stands between the header and the final
+// line feed that RiEnd writes.
+std::string requestsOf(const std::function<void()> &calls);
+
+}  // namespace quilltest
