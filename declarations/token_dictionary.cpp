@@ -1,0 +1,181 @@
+#include "token_dictionary.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ri.h"
+
+namespace quill {
+
+namespace {
+
+// Words that may open an inline declaration, each tried once in this order.
+const char *const kInlineKeywords[] = {
+    "constant", "uniform", "varying", "vertex", "float",  "integer", "int",    "point",
+    "vector",   "normal",  "hpoint",  "color",  "string", "matrix",  "mpoint",
+};
+
+const char *skipBlanks(const char *text) {
+    while (*text == ' ') ++text;
+    return text;
+}
+
+void reportNoMemory(const char *what) { RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>(what)); }
+
+// The writer multiplies the length into value counts, so nothing negative or
+// wrapped may reach the 16-bit field.
+std::int16_t storedArrayLength(long length, const char *name) {
+    if (length >= 0 && length <= kMaxArrayLength) return static_cast<std::int16_t>(length);
+    std::fprintf(stderr, "quill: array length %ld of \"%s\" is outside 0 to %d; declared as 0\n",
+                 length, name, kMaxArrayLength);
+    return 0;
+}
+
+}  // namespace
+
+// ---- String pool -------------------------------------------------------------
+
+char *StringPool::storeShort(std::size_t bytes) {
+    const std::int32_t n = static_cast<std::int32_t>(bytes);
+    StringBlock *block = blockList_;
+    // The last two bytes of a block are never filled.
+    while (block != nullptr && block->used + n + 1 >= StringBlock::kSize) block = block->nextBlock;
+    if (block == nullptr) {
+        block = new (std::nothrow) StringBlock;
+        if (block == nullptr) return nullptr;
+        block->nextBlock = blockList_;
+        blockList_ = block;
+    }
+    char *place = block->text + block->used;
+    block->used += n;
+    return place;
+}
+
+const char *StringPool::intern(const char *text) {
+    if (text == nullptr) return nullptr;
+    if (HashEntry *entry = table_.find(text)) return entry->key;
+
+    const std::size_t bytes = std::strlen(text) + 1;
+    char *copy = bytes > kOwnAllocationAbove ? new (std::nothrow) char[bytes] : storeShort(bytes);
+    if (copy == nullptr) {
+        reportNoMemory("string pool");
+        return nullptr;
+    }
+    std::memcpy(copy, text, bytes);
+
+    HashEntry *entry = new (std::nothrow) HashEntry(copy);
+    if (entry == nullptr) {
+        // The copy is still good for the caller; it just will not be shared.
+        reportNoMemory("string pool");
+        return copy;
+    }
+    table_.insert(entry, 0);
+    return copy;
+}
+
+// ---- Token dictionary ----------------------------------------------------------
+
+std::size_t inlinePrefixLength(const char *token) {
+    const char *rest = token;
+    for (const char *keyword : kInlineKeywords) {
+        const std::size_t length = std::strlen(keyword);
+        if (std::strncmp(rest, keyword, length) != 0) continue;
+        const char *end = rest + length;
+        if (*end == '[') {
+            const char *close = std::strchr(end, ']');
+            end = close != nullptr ? close + 1 : end + std::strlen(end);
+        } else if (*end != ' ') {
+            continue;
+        }
+        rest = skipBlanks(end);
+    }
+    return static_cast<std::size_t>(rest - token);
+}
+
+const char *TokenDictionary::declare(const char *name, const char *declaration, const char *key,
+                                     int newRecord) {
+    if (name == nullptr) return nullptr;
+    // Lookups skip leading blanks, so a record keyed with them could never be found.
+    name = skipBlanks(name);
+    const ParsedDeclaration parsed = parseDeclaration(declaration);
+    const std::int16_t arrayLength = storedArrayLength(parsed.arrayLength, name);
+
+    TokenDeclaration *record = newRecord ? nullptr : lookup(name);
+    if (record == nullptr) {
+        const char *pooledName = intern(name);
+        const char *pooledKey = key != nullptr ? intern(key) : pooledName;
+        if (pooledName == nullptr || pooledKey == nullptr) return pooledName;
+        record = new (std::nothrow) TokenDeclaration(pooledKey, pooledName);
+        if (record == nullptr) {
+            reportNoMemory("token declaration");
+            return pooledName;
+        }
+        if (table_.insert(record, 0) != 0) {
+            // The key is declared already: update that record rather than
+            // drop the declaration.
+            delete record;
+            record = static_cast<TokenDeclaration *>(table_.find(pooledKey));
+            if (record == nullptr) return pooledName;
+        }
+    }
+    record->storageClass = static_cast<std::int8_t>(parsed.storageClass);
+    record->valueType = static_cast<std::int8_t>(parsed.valueType);
+    record->arrayLength = arrayLength;
+    return record->name;
+}
+
+TokenDeclaration *TokenDictionary::lookup(const char *token) {
+    if (token == nullptr) return nullptr;
+    token = skipBlanks(token);
+    if (HashEntry *entry = table_.find(token)) return static_cast<TokenDeclaration *>(entry);
+
+    const std::size_t prefixLength = inlinePrefixLength(token);
+    if (prefixLength == 0) return nullptr;
+    const char *name = skipBlanks(token + prefixLength);
+
+    // The declaration words alone; a long run of them goes to the heap.
+    char shortPrefix[64];
+    std::unique_ptr<char[]> longPrefix;
+    char *prefix = shortPrefix;
+    if (prefixLength >= sizeof shortPrefix) {
+        longPrefix.reset(new (std::nothrow) char[prefixLength + 1]);
+        if (!longPrefix) {
+            reportNoMemory("inline declaration");
+            return nullptr;
+        }
+        prefix = longPrefix.get();
+    }
+    std::memcpy(prefix, token, prefixLength);
+    prefix[prefixLength] = '\0';
+
+    declare(name, prefix, token, 1);
+    return static_cast<TokenDeclaration *>(table_.find(token));
+}
+
+std::size_t TokenDictionary::valueSize(const char *token) {
+    const TokenDeclaration *record = lookup(token);
+    if (record == nullptr || record->arrayLength <= 0) return 0;
+    return static_cast<std::size_t>(record->arrayLength) * elementSize(record->valueType);
+}
+
+// ---- The process-wide tables ----------------------------------------------------
+
+StringPool &stringPool() {
+    static StringPool pool;
+    return pool;
+}
+
+TokenDictionary &tokenDictionary() {
+    // The pool is built first, so it is destroyed last: records key into it.
+    static TokenDictionary dictionary((stringPool(), TokenDictionary::kBuckets));
+    return dictionary;
+}
+
+namespace {
+// Build both before main, in that order.
+const bool tablesBuilt = (tokenDictionary(), true);
+}  // namespace
+
+}  // namespace quill

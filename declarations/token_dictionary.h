@@ -1,0 +1,96 @@
+#pragma once
+// The two process-wide token tables: the string pool, which keeps one stable
+// copy of every distinct string, and the dictionary of declared tokens.
+//
+// Both are built before main (the pool first) and live until the process
+// exits. Simple access for the rest of the library:
+//   quill::intern(text)        the pooled copy of `text`
+//   quill::tokenDictionary()   the dictionary the writer looks tokens up in
+//   quill::stringPool()        the pool behind intern
+
+#include <cstddef>
+#include <cstdint>
+
+#include "declaration.h"
+#include "hash_table.h"
+
+namespace quill {
+
+// Storage for short strings, packed one after another.
+struct StringBlock {
+    static constexpr int kSize = 1024;
+    char text[kSize];
+    std::int32_t used = 0;  // bytes of text taken
+    StringBlock *nextBlock = nullptr;
+};
+
+class StringPool {
+public:
+    static constexpr std::uint32_t kBuckets = 12289;
+    // Strings shorter than this many bytes (NUL included) are put in blocks.
+    static constexpr std::size_t kOwnAllocationAbove = 16;
+
+    explicit StringPool(std::uint32_t buckets = kBuckets) : table_(buckets) {}
+    StringPool(const StringPool &) = delete;
+    StringPool &operator=(const StringPool &) = delete;
+
+    // The pooled copy of `text`: equal strings give the same pointer, valid
+    // until the process ends. Null for a null `text`, or (reported through
+    // RiErrorPrint) when memory runs out.
+    const char *intern(const char *text);
+
+    // Newest block first; each links to the next older one.
+    const StringBlock *blockList() const { return blockList_; }
+    const HashTable &table() const { return table_; }
+
+private:
+    char *storeShort(std::size_t bytes);
+
+    HashTable table_;
+    // Never released: pooled strings must outlive every table that keys on them.
+    StringBlock *blockList_ = nullptr;
+};
+
+class TokenDictionary {
+public:
+    static constexpr std::uint32_t kBuckets = 5003;
+
+    explicit TokenDictionary(std::uint32_t buckets = kBuckets) : table_(buckets) {}
+    TokenDictionary(const TokenDictionary &) = delete;
+    TokenDictionary &operator=(const TokenDictionary &) = delete;
+
+    // Parses `declaration` and stores it under `name`, returning the record's
+    // interned name. With `newRecord` 0 an existing record (found by lookup)
+    // gets the new class, type and length in place; otherwise a record keyed by
+    // `key` (or by the name) is made. Null only for a null name or when memory
+    // runs out.
+    const char *declare(const char *name, const char *declaration, const char *key,
+                        int newRecord);
+
+    // The declaration of `token` (leading blanks skipped), or null. A token
+    // that starts with declaration words ("uniform float Kd") is declared
+    // under the whole token on first sight. A hit allocates nothing.
+    TokenDeclaration *lookup(const char *token);
+
+    // Bytes of one value of `token`: array length times element size; 0 when
+    // the token is unknown.
+    std::size_t valueSize(const char *token);
+
+    const HashTable &table() const { return table_; }
+
+private:
+    // Every entry is a TokenDeclaration.
+    HashTable table_;
+};
+
+// Characters of `token` taken by inline declaration words: each keyword of the
+// inline list, tried once in list order, when followed by a blank or "[" (a
+// bracketed part runs to its "]"), with the blanks after it. 0 for none.
+std::size_t inlinePrefixLength(const char *token);
+
+StringPool &stringPool();
+TokenDictionary &tokenDictionary();
+
+inline const char *intern(const char *text) { return stringPool().intern(text); }
+
+}  // namespace quill
