@@ -43,7 +43,8 @@ RibWriter::RibWriter(RtToken name, ...) {
         stream.attach(stdout, RibStream::Sink::StandardOutput, nullptr);
     } else if (isRendererCommand(name) || name[0] == '|') {
         if (name[0] == '|') ++destinationName;
-        FILE *pipe = popen(destinationName, name[0] == '|' ? "wb" : "w");
+        // POSIX pipes carry bytes unchanged, and glibc refuses the mode "wb".
+        FILE *pipe = popen(destinationName, "w");
         if (pipe == nullptr) {
             std::fprintf(stderr, "Error opening pipe to %s\n", destinationName);
             std::exit(1);
