@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the build tree into a scratch prefix and builds the consumer program
+# against it twice, through pkg-config and through the CMake package; both
+# must write the expected stream.
+set -eu
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+export LD_LIBRARY_PATH="$(dirname "$(find "$work/prefix" -name 'libquillri*' | head -n 1)")"
+
+PKG_CONFIG_PATH="$(dirname "$(find "$work/prefix" -name quillri.pc)")"
+export PKG_CONFIG_PATH
+for std in c89 c99 c11; do
+  cc -std=$std -pedantic -Wall -Wextra -Werror "$here/consumer.c" \
+    $(pkg-config --cflags --libs quillri) -o "$work/consumer-pc"
+done
+"$work/consumer-pc" "$work/pc.rib" >/dev/null
+cmp "$work/pc.rib" "$here/consumer.rib"
+
+cmake -S "$here" -B "$work/consumer-build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/consumer-build" >/dev/null
+"$work/consumer-build/consumer" "$work/cmake.rib" >/dev/null
+cmp "$work/cmake.rib" "$here/consumer.rib"
+
+test -x "$work/prefix/bin/quill-demo"
+echo "installed package serves pkg-config and CMake consumers"
