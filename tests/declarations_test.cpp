@@ -1,0 +1,546 @@
+// Declaration strings, the string pool, the token dictionary with inline
+// declarations, and the tokens every writer predeclares.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "declaration.h"
+#include "predeclared.h"
+#include "ri.h"
+#include "test_support.h"
+#include "token_dictionary.h"
+
+namespace {
+
+using namespace quill;
+
+// ---- Declaration strings ---------------------------------------------------------
+
+TEST(ParseDeclaration, ClassTypeAndLength) {
+    struct Case {
+        const char *text;
+        int storageClass, valueType;
+        long arrayLength;
+    };
+    const Case cases[] = {
+        {"float", StorageUniform, TypeFloat, 1},
+        {"varying color", StorageVarying, TypeColor, 1},
+        {"vertex point", StorageVertex, TypePoint, 1},
+        {"constant float", StorageConstant, TypeFloat, 1},
+        {"int[2]", StorageUniform, TypeInteger, 2},
+        {"integer[2]", StorageUniform, TypeInteger, 2},
+        {"float[4]", StorageUniform, TypeFloat, 4},
+        {"varying float[2]", StorageVarying, TypeFloat, 2},
+        {"  uniform   float   [ 3]", StorageUniform, TypeFloat, 3},
+        {"uniformfloat", StorageUniform, TypeFloat, 1},  // no separator needed
+        {"interval", StorageUniform, TypeInteger, 1},     // "int" is a prefix of it
+        {"matrix", StorageUniform, TypeMatrix, 1},
+        {"mpoint", StorageUniform, TypeMPoint, 1},
+        {"hpoint", StorageUniform, TypeHPoint, 1},
+        {"string", StorageUniform, TypeString, 1},
+        {"vector", StorageUniform, TypeVector, 1},
+        {"normal", StorageUniform, TypeNormal, 1},
+        {"", StorageUniform, TypeNone, 1},
+        {nullptr, StorageUniform, TypeNone, 1},
+        {"constant", StorageConstant, TypeNone, 1},
+        {"float[]", StorageUniform, TypeFloat, 0},
+        {"float[-3]", StorageUniform, TypeFloat, -3},
+        {"Float", StorageUniform, TypeNone, 1},         // case-sensitive
+        {"bogus float", StorageUniform, TypeNone, 1},   // an unknown word hides the type
+        {"float varying", StorageUniform, TypeFloat, 1},  // class must come first
+    };
+    for (const Case &c : cases) {
+        const ParsedDeclaration parsed = parseDeclaration(c.text);
+        const std::string text = c.text ? c.text : "(null)";
+        EXPECT_EQ(parsed.storageClass, c.storageClass) << text;
+        EXPECT_EQ(parsed.valueType, c.valueType) << text;
+        EXPECT_EQ(parsed.arrayLength, c.arrayLength) << text;
+    }
+}
+
+TEST(FormatDeclaration, Text) {
+    struct Case {
+        int storageClass, valueType, arrayLength;
+        const char *text;
+    };
+    const Case cases[] = {
+        {StorageConstant, TypeFloat, 1, "constant float"},
+        {StorageVarying, TypeInteger, 2, "varying integer[2]"},
+        {StorageUniform, TypeFloat, 0, "uniform float"},
+        {StorageUniform, TypeFloat, -1, "uniform float[]"},
+        {StorageUniform, TypeNone, 1, "uniform "},
+        {StorageConstant, TypeInteger, 32767, "constant integer[32767]"},  // the longest
+        {0, 10, 1, " "},
+    };
+    for (const Case &c : cases) {
+        char buffer[kDeclarationTextSize];
+        formatDeclaration(buffer, c.storageClass, c.valueType, c.arrayLength);
+        EXPECT_STREQ(buffer, c.text);
+    }
+    TokenDeclaration record("Kd", "Kd");
+    record.storageClass = StorageVertex;
+    record.valueType = TypeHPoint;
+    record.arrayLength = 4;
+    char buffer[kDeclarationTextSize];
+    record.format(buffer);
+    EXPECT_STREQ(buffer, "vertex hpoint[4]");
+}
+
+TEST(ValueTypes, NamesAndSizes) {
+    struct Case {
+        int code;
+        const char *name;
+        std::size_t size;
+        int floats;
+    };
+    const Case cases[] = {
+        {TypeNone, "", 0, 0},
+        {TypeFloat, "float", 4, 1},
+        {TypePoint, "point", 12, 3},
+        {TypeColor, "color", 12, 3},
+        {TypeString, "string", sizeof(RtString), 0},
+        {TypeInteger, "integer", 4, 0},
+        {TypeVector, "vector", 12, 3},
+        {TypeNormal, "normal", 12, 3},
+        {TypeHPoint, "hpoint", 16, 4},
+        {TypeMatrix, "matrix", 64, 16},
+        {10, "", 0, 0},
+        {15, "", 0, 0},
+        {TypeMPoint, "mpoint", 64, 0},
+        {-1, "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_STREQ(valueTypeName(c.code), c.name) << c.code;
+        EXPECT_EQ(elementSize(c.code), c.size) << c.code;
+        EXPECT_EQ(floatsPerElement(c.code), c.floats) << c.code;
+    }
+    const char *classNames[] = {"", "constant", "uniform", "varying", "vertex", ""};
+    for (int code = 0; code <= 5; ++code) EXPECT_STREQ(storageClassName(code), classNames[code]);
+    EXPECT_STREQ(storageClassName(-1), "");
+}
+
+// ---- String pool -----------------------------------------------------------------
+
+bool inBlock(const StringBlock *block, const char *p) {
+    return p >= block->text && p < block->text + StringBlock::kSize;
+}
+
+TEST(StringPool, EqualStringsShareOneCopy) {
+    char first[] = "shared name";
+    char second[] = "shared name";
+    const char *pooled = intern(first);
+    EXPECT_NE(pooled, first);
+    EXPECT_STREQ(pooled, "shared name");
+    EXPECT_EQ(intern(second), pooled);
+    EXPECT_EQ(intern(pooled), pooled);
+    EXPECT_EQ(intern(nullptr), nullptr);
+}
+
+TEST(StringPool, ShortStringsArePackedLongOnesStandAlone) {
+    StringPool pool(101);
+    const char *fifteen = pool.intern("fifteen chars..");
+    ASSERT_NE(pool.blockList(), nullptr);
+    EXPECT_TRUE(inBlock(pool.blockList(), fifteen));
+    EXPECT_EQ(pool.blockList()->used, 16);
+
+    const char *sixteen = pool.intern("sixteen chars...");
+    EXPECT_STREQ(sixteen, "sixteen chars...");
+    EXPECT_FALSE(inBlock(pool.blockList(), sixteen));
+    EXPECT_EQ(pool.blockList()->used, 16);
+    EXPECT_EQ(pool.blockList()->nextBlock, nullptr);
+    EXPECT_EQ(pool.table().added, 2);
+}
+
+// Interns distinct strings of a chosen length (1, or 3 to 15 characters).
+class StringMaker {
+public:
+    explicit StringMaker(StringPool &pool) : pool_(pool) {}
+    const char *operator()(int length) {
+        if (length == 1) {
+            text_[0] = letter_++;
+            text_[1] = '\0';
+        } else {
+            std::snprintf(text_, sizeof text_, "%0*d", length, serial_++);
+        }
+        return pool_.intern(text_);
+    }
+
+private:
+    StringPool &pool_;
+    char text_[16];
+    int serial_ = 0;
+    char letter_ = 'A';
+};
+
+TEST(StringPool, ABlockTakesStringsUpTo1022Bytes) {
+    StringPool pool(101);
+    StringMaker next(pool);
+    for (int i = 0; i < 63; ++i) next(15);  // 63 × 16 bytes
+    next(1);
+    const StringBlock *first = pool.blockList();
+    ASSERT_EQ(first->used, 1010);
+
+    EXPECT_TRUE(inBlock(first, next(10)));  // 1010 + 11 + 1 = 1022 still fits
+    EXPECT_EQ(first->used, 1021);
+    const char *overflow = next(1);         // 1021 + 2 + 1 = 1024 does not
+    const StringBlock *second = pool.blockList();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->nextBlock, first);
+    EXPECT_EQ(overflow, second->text);
+    EXPECT_EQ(second->used, 2);
+    EXPECT_EQ(first->used, 1021);
+}
+
+TEST(StringPool, OlderBlocksAreTriedWhenTheNewestIsFull) {
+    StringPool pool(101);
+    StringMaker next(pool);
+    for (int i = 0; i < 63; ++i) next(15);
+    const StringBlock *older = pool.blockList();
+    ASSERT_EQ(older->used, 1008);  // no room for 16 bytes, room for 2
+
+    for (int i = 0; i < 63; ++i) next(15);
+    next(12);
+    const StringBlock *newest = pool.blockList();
+    ASSERT_EQ(newest->nextBlock, older);
+    ASSERT_EQ(newest->used, 1021);
+
+    EXPECT_EQ(next(1), older->text + 1008);
+    EXPECT_EQ(older->used, 1010);
+    EXPECT_EQ(pool.blockList(), newest);
+}
+
+// ---- Token dictionary ------------------------------------------------------------
+
+TEST(TokenDictionary, RedeclarationUpdatesTheRecordInPlace) {
+    TokenDictionary dictionary(97);
+    const char *first = dictionary.declare("Kd", "float", nullptr, 0);
+    EXPECT_EQ(first, intern("Kd"));
+    const char *second = dictionary.declare("Kd", "varying color", nullptr, 0);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(dictionary.table().added, 1);
+    const TokenDeclaration *record = dictionary.lookup("Kd");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->name, first);
+    EXPECT_EQ(record->key, first);
+    EXPECT_EQ(record->storageClass, StorageVarying);
+    EXPECT_EQ(record->valueType, TypeColor);
+    EXPECT_EQ(record->arrayLength, 1);
+}
+
+TEST(TokenDictionary, LookupSkipsLeadingBlanks) {
+    TokenDictionary dictionary(97);
+    dictionary.declare("Kd", "float", nullptr, 0);
+    EXPECT_EQ(dictionary.lookup("  Kd"), dictionary.lookup("Kd"));
+    // A name declared with blanks in front is still found.
+    EXPECT_EQ(dictionary.declare("  Ks", "color", nullptr, 0), intern("Ks"));
+    const TokenDeclaration *ks = dictionary.lookup("  Ks");
+    ASSERT_NE(ks, nullptr);
+    EXPECT_EQ(ks, dictionary.lookup("Ks"));
+    EXPECT_EQ(ks->valueType, TypeColor);
+}
+
+TEST(TokenDictionary, NewRecordForAKeyTakenAlreadyUpdatesIt) {
+    TokenDictionary dictionary(97);
+    dictionary.declare("Kr", "float", nullptr, 0);
+    EXPECT_EQ(dictionary.declare("Kr", "point", nullptr, 1), intern("Kr"));
+    EXPECT_EQ(dictionary.table().added, 1);
+    EXPECT_EQ(dictionary.lookup("Kr")->valueType, TypePoint);
+    EXPECT_EQ(dictionary.declare(nullptr, "float", nullptr, 0), nullptr);
+    EXPECT_EQ(dictionary.lookup(nullptr), nullptr);
+}
+
+TEST(TokenDictionary, ArrayLengthsOutsideTheFieldAreDeclaredZero) {
+    const quilltest::ChildResult result = quilltest::runInChild([] {
+        TokenDictionary dictionary(97);
+        dictionary.declare("big", "float[40000]", nullptr, 0);
+        dictionary.declare("negative", "float[-2]", nullptr, 0);
+        dictionary.declare("largest", "float[32767]", nullptr, 0);
+        dictionary.declare("huge", "float[99999999999999999999]", nullptr, 0);
+        for (const char *name : {"big", "negative", "largest", "huge"})
+            std::printf("%d ", dictionary.lookup(name)->arrayLength);
+    });
+    EXPECT_EQ(result.out, "0 0 32767 0 ");
+    const std::string longMax = std::to_string(LONG_MAX);
+    EXPECT_EQ(result.err,
+              "quill: array length 40000 of \"big\" is outside 0 to 32767; declared as 0\n"
+              "quill: array length -2 of \"negative\" is outside 0 to 32767; declared as 0\n"
+              "quill: array length " + longMax +
+                  " of \"huge\" is outside 0 to 32767; declared as 0\n");
+}
+
+TEST(InlineDeclaration, PrefixLength) {
+    struct Case {
+        const char *token;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"uniform float Kd", 14},
+        {"vertex point[4] P", 16},
+        {"float uniform x", 6},     // keywords are tried once, in list order
+        {"integer x", 8},
+        {"int x", 4},
+        {"float[2]x", 8},
+        {"varying float[2", 15},    // an unclosed bracket runs to the end
+        {"intensity", 0},
+        {"colorful x", 0},
+        {"float", 0},               // a keyword at the very end is not taken
+        {"Kd", 0},
+        {"", 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(inlinePrefixLength(c.token), c.length) << c.token;
+}
+
+TEST(InlineDeclaration, DeclaredUnderTheWholeToken) {
+    TokenDictionary dictionary(97);
+    dictionary.declare("Kd", "varying color", nullptr, 0);
+    const int added = dictionary.table().added;
+
+    TokenDeclaration *record = dictionary.lookup("uniform float Kd");
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->key, "uniform float Kd");
+    EXPECT_EQ(record->name, intern("Kd"));
+    EXPECT_EQ(record->storageClass, StorageUniform);
+    EXPECT_EQ(record->valueType, TypeFloat);
+    EXPECT_EQ(record->arrayLength, 1);
+    EXPECT_EQ(dictionary.table().added, added + 1);
+
+    EXPECT_EQ(dictionary.lookup("uniform float Kd"), record);  // found directly now
+    EXPECT_EQ(dictionary.table().added, added + 1);
+    const TokenDeclaration *bare = dictionary.lookup("Kd");
+    EXPECT_EQ(bare->storageClass, StorageVarying);  // untouched
+    EXPECT_EQ(bare->valueType, TypeColor);
+
+    const TokenDeclaration *st2 = dictionary.lookup("varying float[2] st2");
+    ASSERT_NE(st2, nullptr);
+    EXPECT_STREQ(st2->name, "st2");
+    EXPECT_EQ(st2->storageClass, StorageVarying);
+    EXPECT_EQ(st2->valueType, TypeFloat);
+    EXPECT_EQ(st2->arrayLength, 2);
+
+    const TokenDeclaration *untyped = dictionary.lookup("constant x");
+    ASSERT_NE(untyped, nullptr);
+    EXPECT_EQ(untyped->storageClass, StorageConstant);
+    EXPECT_EQ(untyped->valueType, TypeNone);
+}
+
+TEST(InlineDeclaration, PrefixOfAnyLength) {
+    TokenDictionary dictionary(97);
+    const std::string token = "varying" + std::string(80, ' ') + "point[12]" + std::string(40, ' ') + "Q";
+    const TokenDeclaration *record = dictionary.lookup(token.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->name, "Q");
+    EXPECT_EQ(record->storageClass, StorageVarying);
+    EXPECT_EQ(record->valueType, TypePoint);
+    EXPECT_EQ(record->arrayLength, 12);
+}
+
+TEST(InlineDeclaration, UnknownTokensCreateNothing) {
+    TokenDictionary dictionary(97);
+    for (const char *token : {"unknown", "intensity", "colorful x", "float"}) {
+        EXPECT_EQ(dictionary.lookup(token), nullptr) << token;
+    }
+    EXPECT_EQ(dictionary.table().added, 0);
+}
+
+TEST(TokenDictionary, ValueSize) {
+    TokenDictionary dictionary(97);
+    struct Case {
+        const char *name, *declaration;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"f4", "float[4]", 16},
+        {"p", "vertex point", 12},
+        {"s2", "string[2]", 2 * sizeof(RtString)},
+        {"m", "matrix", 64},
+        {"none", "uniform", 0},
+    };
+    for (const Case &c : cases) {
+        dictionary.declare(c.name, c.declaration, nullptr, 0);
+        EXPECT_EQ(dictionary.valueSize(c.name), c.size) << c.name;
+    }
+    EXPECT_EQ(dictionary.valueSize("varying hpoint[2] h"), 32u);
+    EXPECT_EQ(dictionary.valueSize("undeclared"), 0u);
+}
+
+// ---- Predeclared tokens ------------------------------------------------------------
+
+template <typename T>
+T nothing() {
+    return T();
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+// A context that does nothing.
+class NullContext : public RenderContext {
+public:
+#define RI_OP(Name, Params, Args) RtVoid Name Params override {}
+#define RI_PARAM_OP(Name, Params, Args, Last) \
+    RtVoid Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override {}
+#define RI_CUSTOM_OP(Result, Name, Params) \
+    Result Name Params override { return nothing<Result>(); }
+#define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last)                                  \
+    Result Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override { \
+        return nothing<Result>();                                                             \
+    }
+#include "requests.def"
+};
+#pragma GCC diagnostic pop
+
+// Records what the step asks to declare.
+class DeclareRecorder final : public NullContext {
+public:
+    struct Call {
+        std::string name;
+        const char *declaration;
+        int echo;
+    };
+    RtToken Declare(RtString name, RtString declaration) override {
+        calls.push_back({name, declaration, echoDeclarations});
+        return const_cast<RtToken>(intern(name));
+    }
+    std::vector<Call> calls;
+};
+
+TEST(PredeclareTokens, DeclaresAndInternsTheFixedSetSilently) {
+    DeclareRecorder recorder;
+    echoDeclarations = 7;
+    predeclareTokens(recorder);
+    EXPECT_EQ(echoDeclarations, 7);
+
+    std::set<std::string> declared, interned, all;
+    std::vector<std::string> repeated;
+    for (const DeclareRecorder::Call &call : recorder.calls) {
+        EXPECT_EQ(call.echo, 0) << call.name;
+        if (!all.insert(call.name).second) repeated.push_back(call.name);
+        if (call.declaration != nullptr) {
+            EXPECT_NE(call.declaration[0], '\0') << call.name;
+            declared.insert(call.name);
+        } else {
+            interned.insert(call.name);
+        }
+    }
+    EXPECT_EQ(recorder.calls.size(), 247u);
+    EXPECT_EQ(declared.size(), 181u);
+    EXPECT_EQ(interned.size(), 66u);
+    EXPECT_EQ(all.size(), 246u);
+    EXPECT_EQ(repeated, std::vector<std::string>{"name"});
+    EXPECT_EQ(recorder.calls.front().name, "intensity");
+    EXPECT_EQ(recorder.calls.back().name, "_$w");
+}
+
+// Every token variable, as the binding names it and as the text it holds.
+struct TokenVariable {
+    const char *variable;
+    RtToken *value;
+    const char *name;
+};
+const TokenVariable kTokenVariables[] = {
+#define QUILL_TOKEN(variable, name) {#variable, &variable, name},
+#include "token_variables.def"
+#undef QUILL_TOKEN
+};
+
+// "RI_" and the name in capitals, everything but letters and digits dropped.
+std::string bindingName(const char *name) {
+    std::string result = "RI_";
+    for (const char *p = name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) result += static_cast<char>(std::toupper(*p));
+    return result;
+}
+
+TEST(TokenVariables, EachHoldsItsOwnNameAfterRiBegin) {
+    quilltest::ribOf([] {});
+    EXPECT_EQ(std::size(kTokenVariables), 127u);
+    // These keep the constant string they started with.
+    const std::set<std::string> constant = {
+        "matte", "metal", "plastic", "paintedplastic", "shinymetal", "bumpy", "depthcue", "fog",
+        "ambientlight", "pointlight", "distantlight", "spotlight", "merge", "flatness",
+        "framebuffer", "file", "rgba", "rgbz", "rgbaz", "a", "z", "az", "origin"};
+    std::set<std::string> names;
+    for (const TokenVariable &v : kTokenVariables) {
+        names.insert(v.name);
+        EXPECT_EQ(v.variable, bindingName(v.name));
+        ASSERT_NE(*v.value, nullptr) << v.variable;
+        EXPECT_STREQ(*v.value, v.name) << v.variable;
+        if (constant.count(v.name)) {
+            EXPECT_NE(*v.value, intern(v.name)) << v.variable;
+        } else {
+            EXPECT_EQ(*v.value, intern(v.name)) << v.variable;
+        }
+    }
+    EXPECT_EQ(names.size(), 127u);
+    EXPECT_EQ(RI_P, intern("P"));
+    EXPECT_STREQ(RI_MATTE, "matte");
+}
+
+TEST(PredeclaredTokens, DeclarationsAfterRiBegin) {
+    quilltest::ribOf([] {});
+    struct Case {
+        const char *name;
+        int storageClass, valueType, arrayLength;
+    };
+    const Case cases[] = {
+        {"P", StorageVertex, TypePoint, 1},
+        {"st", StorageVarying, TypeFloat, 2},
+        {"Pw", StorageVertex, TypeHPoint, 1},
+        {"N", StorageVarying, TypeNormal, 1},
+        {"constantwidth", StorageConstant, TypeFloat, 1},
+        {"minwidth", StorageConstant, TypeFloat, 1},
+        {"windowlocation", StorageUniform, TypeInteger, 2},
+        {"origin", StorageUniform, TypeInteger, 2},
+        {"zblur", StorageUniform, TypeFloat, 6},
+        {"transform", StorageUniform, TypeMatrix, 1},
+        {"name", StorageUniform, TypeString, 1},
+        {"Kd", StorageUniform, TypeFloat, 1},
+        {"enable gaussian", StorageUniform, TypeInteger, 1},
+        {"__nondiffuse", StorageVarying, TypeFloat, 1},
+        {"__category", StorageUniform, TypeString, 1},
+        {"_$w", StorageVertex, TypeFloat, 1},
+    };
+    for (const Case &c : cases) {
+        const TokenDeclaration *record = tokenDictionary().lookup(c.name);
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record->storageClass, c.storageClass) << c.name;
+        EXPECT_EQ(record->valueType, c.valueType) << c.name;
+        EXPECT_EQ(record->arrayLength, c.arrayLength) << c.name;
+    }
+    for (const char *name : {"box", "camera", "periodic", "catmull-rom"}) {
+        EXPECT_EQ(tokenDictionary().lookup(name), nullptr) << name;
+    }
+}
+
+TEST(PredeclaredTokens, NoDeclareLinesButCallerDeclarationsAreEchoed) {
+    EXPECT_EQ(quilltest::requestsOf([] {}), "");
+    EXPECT_EQ(quilltest::requestsOf([] { RiDeclare("echoed", "float"); }),
+              "Declare \"echoed\" \"float\"\n");
+}
+
+TEST(PredeclaredTokens, EveryRiBeginResetsThemInPlace) {
+    quilltest::ribOf([] {
+        RiDeclare("Kd", "varying color");
+        RiDeclare("mine", "vertex float[3]");
+    });
+    const int added = tokenDictionary().table().added;
+    quilltest::ribOf([] {});
+    EXPECT_EQ(tokenDictionary().table().added, added);  // no second records
+
+    const TokenDeclaration *kd = tokenDictionary().lookup("Kd");
+    EXPECT_EQ(kd->storageClass, StorageUniform);
+    EXPECT_EQ(kd->valueType, TypeFloat);
+    const TokenDeclaration *mine = tokenDictionary().lookup("mine");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->storageClass, StorageVertex);
+    EXPECT_EQ(mine->arrayLength, 3);
+}
+
+}  // namespace
