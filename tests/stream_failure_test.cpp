@@ -1,0 +1,83 @@
+// Destinations that fail: a full disk, a reader that goes away, a command that
+// is not there. The caller is told once and goes on.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "ri.h"
+#include "test_support.h"
+
+namespace {
+
+using quilltest::runInChild;
+
+// A mesh far larger than any pipe or stream buffer.
+void writeLargeMesh() {
+    const int quads = 100000;
+    std::vector<RtInt> nvertices(quads, 4), vertices(4 * quads);
+    std::vector<RtFloat> points(3 * 4 * quads, 0.25f);
+    for (int i = 0; i < 4 * quads; ++i) vertices[i] = i;
+    RiPointsPolygons(quads, nvertices.data(), vertices.data(), RI_P, points.data(), RI_NULL);
+}
+
+TEST(StreamFailure, FullDiskIsReportedOnce) {
+    const auto run = runInChild([] {
+        RiBegin("/dev/full");
+        writeLargeMesh();
+        RiWorldBegin();
+        RiWorldEnd();
+        RiEnd();
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "ERROR: System error\n"
+              "    --> cannot write RIB to \"/dev/full\": No space left on device\n");
+}
+
+TEST(StreamFailure, ReaderThatExitsEarlyDoesNotEndTheCaller) {
+    const auto run = runInChild([] {
+        RiBegin("|true");
+        writeLargeMesh();
+        RiEnd();
+        // The caller's own handling of SIGPIPE is as it was, and none is pending.
+        struct sigaction action {};
+        sigaction(SIGPIPE, nullptr, &action);
+        sigset_t pending;
+        sigpending(&pending);
+        if (action.sa_handler != SIG_DFL || sigismember(&pending, SIGPIPE)) std::_Exit(7);
+    });
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "ERROR: System error\n"
+              "    --> cannot write RIB to \"true\": Broken pipe\n");
+}
+
+TEST(StreamFailure, CommandThatIsNotFoundIsReportedWithItsStatus) {
+    const auto run = runInChild([] {
+        RiBegin("|quill-no-such-command");
+        RiWorldBegin();
+        RiWorldEnd();
+        RiEnd();
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    const std::string report =
+        "ERROR: System error\n    --> command \"quill-no-such-command\" exited with status 127\n";
+    ASSERT_GE(run.err.size(), report.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - report.size()), report);
+}
+
+TEST(StreamFailure, CommandThatFailsAfterReadingIsReported) {
+    const auto run = runInChild([] {
+        RiBegin("|cat > /dev/null; exit 3");
+        RiEnd();
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "ERROR: System error\n    --> command \"cat > /dev/null; exit 3\" exited with status 3\n");
+}
+
+}  // namespace
