@@ -1,5 +1,6 @@
 // Attribute and transformation requests.
 
+#include "counts.h"
 #include "rib_writer.h"
 
 namespace quill {
@@ -34,7 +35,12 @@ RtVoid RibWriter::Bound(RtBound bound) { print("Bound "); writeFloatArray(bound,
 RtVoid RibWriter::Detail(RtBound bound) { print("Detail "); writeFloatArray(bound, 6); newline(); }
 RtVoid RibWriter::ConcatTransform(RtMatrix transform) { print("ConcatTransform "); writeFloatArray(&transform[0][0], 16); newline(); }
 RtVoid RibWriter::Transform(RtMatrix transform) { print("Transform "); writeFloatArray(&transform[0][0], 16); newline(); }
-RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) { print("MotionBegin "); writeFloatArray(times, n); newline(); }
+RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) {
+    n = checkedCount("MotionBegin", "number of times", n);
+    print("MotionBegin ");
+    writeFloatArray(times, n);
+    newline();
+}
 
 // Keyword and single floats, binary when the writer is.
 RtVoid RibWriter::Translate(RtFloat dx, RtFloat dy, RtFloat dz) { print("Translate "); writeFloat(dx); writeFloat(dy); writeFloat(dz); newline(); }

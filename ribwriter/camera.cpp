@@ -43,11 +43,18 @@ RtVoid RibWriter::HiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer valu
 RtVoid RibWriter::ColorSamples(RtInt, RtFloat[], RtFloat[]) {}
 
 RtVoid RibWriter::OptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    // The writer's own option: switches binary floats, writes nothing.
+    // The writer's own option: switches binary floats, writes nothing. It reads
+    // "format" as RiOption and the writer's settings do, so all three agree.
     if (name != nullptr && (std::strcmp(name, "rib") == 0 || std::strcmp(name, "RIB") == 0)) {
-        for (RtInt i = 0; i < n; ++i)
-            if (tokens[i] != nullptr && std::strcmp(tokens[i], "binary") == 0)
+        for (RtInt i = 0; i < n; ++i) {
+            if (tokens[i] == nullptr || values[i] == nullptr) continue;
+            if (std::strcmp(tokens[i], "binary") == 0) {
                 binary = *static_cast<RtInt *>(values[i]);
+            } else if (std::strcmp(tokens[i], "format") == 0) {
+                const char *format = *static_cast<RtString *>(values[i]);
+                binary = format != nullptr && std::strcmp(format, "binary") == 0;
+            }
+        }
         return;
     }
     print("Option");
