@@ -17,6 +17,11 @@ for std in c89 c99 c11; do
   cc -std=$std -pedantic -Wall -Wextra -Werror "$here/consumer.c" \
     $(pkg-config --cflags --libs quillri) -o "$work/consumer-pc"
 done
+for std in c++11 c++14 c++17 c++20; do
+  c++ -std=$std -pedantic -Wall -Wextra -Werror "$here/header_check.cpp" \
+    $(pkg-config --cflags --libs quillri) -o "$work/header-check"
+done
+"$work/header-check"
 "$work/consumer-pc" "$work/pc.rib" >/dev/null
 cmp "$work/pc.rib" "$here/consumer.rib"
 
