@@ -57,17 +57,19 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     };
     const long long upatches = patches(nu, uperiodic, uBasisStep);
     const long long vpatches = patches(nv, vperiodic, vBasisStep);
-    const long long uvarying = uperiodic ? upatches : upatches + 1;
-    const long long vvarying = vperiodic ? vpatches : vpatches + 1;
+    // Too few vertices for one patch make a factor negative; it is taken as 0
+    // so that two negative factors cannot multiply into a positive count.
+    const long long uvarying = clampCount(uperiodic ? upatches : upatches + 1);
+    const long long vvarying = clampCount(vperiodic ? vpatches : vpatches + 1);
     print("PatchMesh \"%s\" %d \"%s\" %d \"%s\"", type, nu, uwrap, nv, vwrap);
-    writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(upatches * vpatches), n, tokens, values);
+    writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(1LL * clampCount(upatches) * clampCount(vpatches)), n, tokens, values);
 }
 
 RtVoid RibWriter::TrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloat knot[], RtFloat min[], RtFloat max[], RtInt n[], RtFloat u[], RtFloat v[], RtFloat w[]) {
     nloops = checkedCount("TrimCurve", "nloops", nloops);
     const RtInt curves = sumOfCounts("TrimCurve", "ncurves", ncurves, nloops);
-    const RtInt knots = clampCount(1LL * sumOfCounts("TrimCurve", "order", order, curves) + sumOfCounts("TrimCurve", "n", n, curves));
     const RtInt points = sumOfCounts("TrimCurve", "n", n, curves);
+    const RtInt knots = clampCount(1LL * sumOfCounts("TrimCurve", "order", order, curves) + points);
     print("TrimCurve ");
     writeIntArray(ncurves, nloops);
     writeIntArray(order, curves);
@@ -96,8 +98,12 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     print(" %f %f %d %d ", umin, umax, nv, vorder);
     writeFloatArray(vknot, clampCount(1LL * nv + vorder));
     print(" %f %f ", vmin, vmax);
+    // Fewer control points than the order leave no span; each factor is kept
+    // from going negative, so that two cannot multiply into a positive count.
     const long long uspans = 1LL * nu - uorder, vspans = 1LL * nv - vorder;
-    writeCountedParamList(clampCount(1LL * nu * nv), clampCount((uspans + 2) * (vspans + 2)), clampCount((uspans + 1) * (vspans + 1)), n, tokens, values);
+    const long long uvarying = clampCount(uspans + 2), vvarying = clampCount(vspans + 2);
+    const long long uuniform = clampCount(uspans + 1), vuniform = clampCount(vspans + 1);
+    writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(uuniform * vuniform), n, tokens, values);
 }
 
 RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices[], RtInt vertices[], RtInt ntags, RtToken tags[], RtInt nargs[], RtInt intargs[], RtFloat floatargs[], RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -109,11 +115,12 @@ RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices
     writeIntArray(vertices, total);
     print(" ");
     const RtInt points = pointCount(vertices, total);
+    ntags = checkedCount("SubdivisionMesh", "ntags", ntags);
     if (ntags > 0) {
         long long intCount = 0, floatCount = 0;
         for (RtInt i = 0; i < ntags; ++i) {
-            intCount += checkedCount("SubdivisionMesh", "nargs", nargs[2 * i]);
-            floatCount += checkedCount("SubdivisionMesh", "nargs", nargs[2 * i + 1]);
+            intCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i]);
+            floatCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i + 1]);
         }
         // All four tag arrays, empty ones included: a reader expects them together.
         writeStringArray(tags, ntags);
@@ -128,14 +135,19 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     ncode = checkedCount("Blobby", "ncode", ncode);
     nflt = checkedCount("Blobby", "nflt", nflt);
     nstr = checkedCount("Blobby", "nstr", nstr);
-    // Count what the leaves of the code need; the walk never reads past ncode.
+    // Count what the leaves of the code need. The walk never reads past ncode:
+    // an operation whose operands do not fit into the code array ends it.
     long long leaves = 0, floats = 0, strings = 0;
     for (RtInt i = 0; i < ncode;) {
         const RtInt opcode = code[i];
         long long next = i + 1LL;
         if (opcode >= 0 && opcode <= 3) {
-            if (i + 1 >= ncode || code[i + 1] < 0) {
-                std::fprintf(stderr, "quill: Blobby: operand count of the operation at %d lies outside the code array\n", i);
+            if (i + 1 >= ncode) {
+                std::fprintf(stderr, "quill: Blobby: operation %d at code[%d] has no operand count within ncode %d; walk stopped\n", opcode, i, ncode);
+                break;
+            }
+            if (code[i + 1] < 0) {
+                std::fprintf(stderr, "quill: Blobby: operation %d at code[%d] has a negative operand count %d; walk stopped\n", opcode, i, code[i + 1]);
                 break;
             }
             next = i + 2LL + code[i + 1];
@@ -152,7 +164,11 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
         } else if (opcode == 1003) {
             leaves += 1, floats += 4, strings += 1, next = i + 3LL;
         }
-        i = next > ncode ? ncode : static_cast<RtInt>(next);
+        if (next > ncode) {
+            std::fprintf(stderr, "quill: Blobby: operands of operation %d at code[%d] run past ncode %d; walk stopped\n", opcode, i, ncode);
+            break;
+        }
+        i = static_cast<RtInt>(next);
     }
     if (nleaf != leaves) std::fprintf(stderr, "\nquillcore error: RiBlobby nleaf [%d] !=  leaf count [%lld]", nleaf, leaves);
     if (nflt != floats) std::fprintf(stderr, "\nquillcore error: RiBlobby nflt [%d] != float count [%lld]", nflt, floats);
