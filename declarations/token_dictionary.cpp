@@ -37,6 +37,17 @@ std::int16_t storedArrayLength(long length, const char *name) {
 
 // ---- String pool -------------------------------------------------------------
 
+StringPool::~StringPool() {
+    // Long strings are known only by the entries that key on them.
+    table_.forEach([](HashEntry &entry) {
+        if (std::strlen(entry.key) + 1 > kOwnAllocationAbove) delete[] entry.key;
+    });
+    while (StringBlock *block = blockList_) {
+        blockList_ = block->nextBlock;
+        delete block;
+    }
+}
+
 char *StringPool::storeShort(std::size_t bytes) {
     const std::int32_t n = static_cast<std::int32_t>(bytes);
     StringBlock *block = blockList_;
@@ -162,14 +173,17 @@ std::size_t TokenDictionary::valueSize(const char *token) {
 
 // ---- The process-wide tables ----------------------------------------------------
 
+// Left to the end of the process rather than destroyed at exit, where a
+// static destructor or exit handler of the caller's (an RiEnd, say) could
+// still reach them.
 StringPool &stringPool() {
-    static StringPool pool;
+    static StringPool &pool = *new StringPool;
     return pool;
 }
 
 TokenDictionary &tokenDictionary() {
-    // The pool is built first, so it is destroyed last: records key into it.
-    static TokenDictionary dictionary((stringPool(), TokenDictionary::kBuckets));
+    static TokenDictionary &dictionary =
+        *new TokenDictionary((stringPool(), TokenDictionary::kBuckets));
     return dictionary;
 }
 

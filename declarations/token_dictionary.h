@@ -2,8 +2,9 @@
 // The two process-wide token tables: the string pool, which keeps one stable
 // copy of every distinct string, and the dictionary of declared tokens.
 //
-// Both are built before main (the pool first) and live until the process
-// exits. Simple access for the rest of the library:
+// Both are built before main (the pool first) and are never destroyed, so
+// that pooled names and declarations stay good in exit handlers and static
+// destructors too. Simple access for the rest of the library:
 //   quill::intern(text)        the pooled copy of `text`
 //   quill::tokenDictionary()   the dictionary the writer looks tokens up in
 //   quill::stringPool()        the pool behind intern
@@ -31,6 +32,8 @@ public:
     static constexpr std::size_t kOwnAllocationAbove = 16;
 
     explicit StringPool(std::uint32_t buckets = kBuckets) : table_(buckets) {}
+    // Releases the character storage: every string this pool handed out dies with it.
+    ~StringPool();
     StringPool(const StringPool &) = delete;
     StringPool &operator=(const StringPool &) = delete;
 
@@ -47,7 +50,6 @@ private:
     char *storeShort(std::size_t bytes);
 
     HashTable table_;
-    // Never released: pooled strings must outlive every table that keys on them.
     StringBlock *blockList_ = nullptr;
 };
 
