@@ -22,7 +22,7 @@ bool isRibOption(RtToken name) {
 
 void applyRibOption(RtInt n, RtToken tokens[], RtPointer values[]) {
     for (RtInt i = 0; i < n; ++i) {
-        if (tokens[i] == nullptr) continue;
+        if (tokens[i] == nullptr || values[i] == nullptr) continue;
         if (std::strcmp(tokens[i], "format") == 0) {
             const char *format = *static_cast<RtString *>(values[i]);
             ribOptionBinary = format != nullptr && std::strcmp(format, "binary") == 0;

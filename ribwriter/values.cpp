@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "counts.h"
 #include "declaration.h"
 #include "number_text.h"
 #include "rib_writer.h"
@@ -225,6 +226,7 @@ RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &decl
 
 void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                                     RtPointer values[]) {
+    n = checkedCount("parameter list", "number of pairs", n);
     if (name != nullptr) print(" \"%s\"", name);
     if (number > 0) print(" %d", number);
     for (RtInt i = 0; i < n; ++i) {
@@ -240,6 +242,7 @@ void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken
 
 void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount,
                                       RtInt n, RtToken tokens[], RtPointer values[]) {
+    n = checkedCount("parameter list", "number of pairs", n);
     for (RtInt i = 0; i < n; ++i) {
         const TokenDeclaration *declaration = declarationOf(tokens[i]);
         if (declaration == nullptr) continue;
