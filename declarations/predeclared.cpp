@@ -205,8 +205,9 @@ const Predeclaration kPredeclarations[] = {
     // Hints that keep a light out of diffuse or specular shading.
     {"__nondiffuse",        "varying float",     &RI_NONDIFFUSE},
     {"__nonspecular",       "varying float",     &RI_NONSPECULAR},
-    // Names interned without a declaration: filters, basis and wrap names, archive
-    // record types, error handlers, solid operations and coordinate systems.
+    // Names interned without a declaration: filters, texture and patch arguments,
+    // archive record types, error handlers, hiders, solid operations,
+    // subdivision tags and coordinate systems.
     {"box",                 nullptr,             &RI_BOX},
     {"catmull-rom",         nullptr,             &RI_CATMULLROM},
     {"gaussian",            nullptr,             &RI_GAUSSIAN},
