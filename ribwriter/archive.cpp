@@ -1,15 +1,40 @@
 // Archive records, archive reading, declarations and the error-handler request.
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <locale.h>
 
 #include "rib_writer.h"
 #include "token_dictionary.h"
 
 namespace quill {
 
+namespace {
+
+// Numbers in records come out as in the C locale, whatever the program's is.
+class CLocaleScope {
+public:
+    CLocaleScope() {
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        previous_ = cLocale != static_cast<locale_t>(0) ? uselocale(cLocale) : static_cast<locale_t>(0);
+    }
+    ~CLocaleScope() {
+        if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+    }
+    CLocaleScope(const CLocaleScope &) = delete;
+    CLocaleScope &operator=(const CLocaleScope &) = delete;
+
+private:
+    locale_t previous_;
+};
+
+}  // namespace
+
 RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
+    const CLocaleScope cLocale;
     // Most records fit the fixed buffer; a longer one is formatted again into
     // one of its own size rather than cut short.
     constexpr size_t kRecordBuffer = 10000;

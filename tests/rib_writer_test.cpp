@@ -167,11 +167,13 @@ TEST(Writer, NumbersIgnoreTheCallersLocale) {
     const std::string rib = requestsOf([] {
         RtFloat knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
         RiTranslate(0.5f, 1.5f, 2.25f);
+        RiArchiveRecord(RI_COMMENT, "scale %g", 0.5);
         RiNuPatch(4, 4, knots, 0.5f, 1, 4, 4, knots, 0, 1, RI_NULL);
     });
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(rib,
               "Translate 0.5 1.5 2.25 \n"
+              "# scale 0.5\n"
               "NuPatch 4 4 [0 0 0 0 1 1 1 1] 0.500000 1.000000 4 4 [0 0 0 0 1 1 1 1] 0.000000 1.000000 \n");
 }
 
