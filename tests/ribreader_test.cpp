@@ -1,0 +1,348 @@
+// The RIB reader on its own: text items, escapes, comments, binary items,
+// the errors with their places, file input, and input cut or scrambled.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rib_reader.h"
+
+using namespace std::string_literals;
+using quill::Request;
+using quill::RibReader;
+using quill::Value;
+
+namespace {
+
+std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// One request as "Keyword@line:offset" and its arguments: integers bare,
+// floats with an f, strings quoted, arrays in brackets.
+std::string dump(const Request &r) {
+    std::string out = r.keyword + "@" + std::to_string(r.line) + ":" + std::to_string(r.offset);
+    for (size_t i = 0; i < r.args.size(); ++i) {
+        const Value &v = r.args[i];
+        out += " ";
+        std::string items;
+        for (size_t k = 0; k < v.count; ++k) {
+            if (k > 0) items += " ";
+            if (v.isTextual())
+                items += "\"" + std::string(r.string(i, k)) + "\"";
+            else if (v.isIntegral())
+                items += std::to_string(r.integers(i)[k]);
+            else
+                items += number(r.floats(i)[k]) + "f";
+        }
+        out += v.isArray() ? "[" + items + "]" : items;
+    }
+    return out;
+}
+
+struct Result {
+    std::vector<std::string> requests;
+    std::string error;
+};
+
+Result readText(const std::string &text) {
+    Result result;
+    result.error = quill::readRequests(text, [&](const Request &r) {
+        result.requests.push_back(dump(r));
+        return true;
+    });
+    return result;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &line : lines) out += line + "\n";
+    return out;
+}
+
+// Big-endian bytes of a float, as the binary encoding writes them.
+std::string floatBytes(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return {static_cast<char>(bits >> 24), static_cast<char>(bits >> 16), static_cast<char>(bits >> 8),
+            static_cast<char>(bits)};
+}
+
+float floatFromBytesForTest(const char *bytes) {
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    const uint32_t bits = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// ---- Streams that read ------------------------------------------------------------
+
+struct Good {
+    const char *name;
+    std::string input;
+    std::string expected;  // one dumped request per line
+};
+
+void PrintTo(const Good &c, std::ostream *out) { *out << c.name; }
+
+class ReadsStream : public testing::TestWithParam<Good> {};
+
+TEST_P(ReadsStream, AsExpected) {
+    const Result result = readText(GetParam().input);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(joined(result.requests), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReadsStream,
+    testing::Values(
+        Good{"Empty", "", ""},
+        Good{"OnlyComments", "##RenderMan RIB-Structure 1.0\n# nothing\n", ""},
+        Good{"HeaderAndRequests",
+             "##RenderMan RIB-Structure 1.0\nversion 3.03\nWorldBegin\nWorldEnd\n",
+             "version@2:30 3.03f\nWorldBegin@3:43\nWorldEnd@4:54\n"},
+        Good{"AnyWhitespace", "\tTranslate\t1 \r\n\f\v 2\n\n 3 \nWorldBegin",
+             "Translate@1:1 1 2 3\nWorldBegin@5:25\n"},
+        Good{"CommentsAnywhere",
+             "Color [1 # red\n0 0] # after\n## structure\nSphere 1 -1 1 360 # trailing",
+             "Color@1:0 [1 0 0]\nSphere@4:41 1 -1 1 360\n"},
+        Good{"HashInsideStringIsNoComment", "Surface \"a#b\" \"Kd\" [1]",
+             "Surface@1:0 \"a#b\" \"Kd\" [1]\n"},
+        Good{"Numbers", "N +1 -2 3. .5 -.5e-1 1E3 2.5e+2 0 -0 2147483647 -2147483648 2147483648 1e-50",
+             "N@1:0 1 -2 3f 0.5f -0.05f 1000f 250f 0 0 2147483647 -2147483648 2.14748e+09f 0f\n"},
+        Good{"Arrays", "A [1 2 3] [0.5 1] [1 2.5] [\"a\" \"b c\"] [] [ ] [\n1\n]",
+             "A@1:0 [1 2 3] [0.5f 1f] [1f 2.5f] [\"a\" \"b c\"] [] [] [1]\n"},
+        Good{"ItemsWithoutBlanks", "Surface\"plastic\"\"Kd\"[1]Sphere 1[2]\"x\"WorldEnd",
+             "Surface@1:0 \"plastic\" \"Kd\" [1]\nSphere@1:23 1 [2] \"x\"\nWorldEnd@1:37\n"},
+        Good{"KeywordsWithDigitsAndUnderscores", "Rot_2 1 _x", "Rot_2@1:0 1\n_x@1:8\n"},
+        Good{"LineNumbersCountNewlinesInStrings", "A \"one\ntwo\"\nB",
+             "A@1:0 \"one\ntwo\"\nB@3:12\n"},
+        Good{"BinaryFloats",
+             "Translate \xA4"s + floatBytes(1) + "\xA4"s + floatBytes(-2.5f) + " 3\nColor \xC8\x03"s +
+                 floatBytes(1) + floatBytes(0) + floatBytes(0.5f) + "\nWorldBegin",
+             "Translate@1:0 1f -2.5f 3\nColor@2:23 [1f 0f 0.5f]\nWorldBegin@3:44\n"},
+        Good{"BinaryBytesAreNotText",
+             // 0x0A, '#', '"' and '[' inside binary values are data.
+             "P \xC8\x02"s + "\x0A\x23\x22\x5B" + "\x0A\x0A\x0A\x0A" + " Q",
+             "P@1:0 [" + number(floatFromBytesForTest("\x0A\x23\x22\x5B")) + "f " +
+                 number(floatFromBytesForTest("\x0A\x0A\x0A\x0A")) + "f]\nQ@1:13\n"},
+        Good{"BinaryArrayHeaders",
+             "A \xC9\x00\x01"s + floatBytes(7) + " \xCA\x00\x00\x01"s + floatBytes(8) + " \xCB\x00\x00\x00\x01"s +
+                 floatBytes(9) + " \xC8\x00"s,
+             "A@1:0 [7f] [8f] [9f] []\n"},
+        Good{"BinaryFloatsInsideBrackets", "A [\xA4"s + floatBytes(1.5f) + " 2]", "A@1:0 [1.5f 2f]\n"},
+        Good{"BinaryIntegersAndFixedPoint",
+             // 1 byte -1; 2 bytes 256; 2 bytes with 1 fraction byte 1.5; 4 bytes -70000.
+             "I \x80\xFF \x81\x01\x00 \x85\x01\x80 \x83\xFF\xFE\xEE\x90"s,
+             "I@1:0 -1 256 1.5f -70000\n"},
+        Good{"BinaryDouble", "D \xA5\x3F\xF8\x00\x00\x00\x00\x00\x00"s, "D@1:0 1.5f\n"},
+        Good{"BinaryStrings", "S \x93" "abc \xA0\x02xy \xA1\x00\x01z \x90"s, "S@1:0 \"abc\" \"xy\" \"z\" \"\"\n"},
+        Good{"DefinedRequestsAndStrings",
+             "\xCC\x05\x96Sphere\xCD\x02\x91P\xCE\x01\x00\"st\"\xA6\x05 1 \xCF\x02 [\xD0\x01\x00]"s,
+             "Sphere@1:20 1 \"P\" [\"st\"]\n"}),
+    [](const testing::TestParamInfo<Good> &info) { return std::string(info.param.name); });
+
+TEST(Reader, StringEscapes) {
+    const std::string text = R"(S "a\nb\rc\td\be\ff\\g\"h\101\7\0101\q" "\)" "\n" R"(x")";
+    RibReader reader(text);
+    Request r;
+    ASSERT_TRUE(reader.next(r)) << reader.error();
+    EXPECT_EQ(r.string(0), "a\nb\rc\td\be\ff\\g\"hA\x07\x08" "1q");
+    EXPECT_EQ(r.string(1), "\nx");
+    EXPECT_FALSE(reader.next(r));
+    EXPECT_EQ(reader.error(), "");
+}
+
+TEST(Reader, RequestsAreDeliveredUntilTheError) {
+    const Result result = readText("WorldBegin\nSphere 1 -1 1 360\nSurface \"x\n");
+    EXPECT_EQ(joined(result.requests), "WorldBegin@1:0\nSphere@2:11 1 -1 1 360\n");
+    EXPECT_EQ(result.error, "line 3, byte 37: unterminated string");
+}
+
+TEST(Reader, ErrorStopsTheReaderForGood) {
+    RibReader reader("A ] B 1");
+    Request r;
+    EXPECT_FALSE(reader.next(r));
+    EXPECT_TRUE(reader.failed());
+    EXPECT_EQ(reader.errorLine(), 1u);
+    EXPECT_EQ(reader.errorOffset(), 2u);
+    EXPECT_EQ(reader.errorMessage(), "\"]\" without \"[\"");
+    EXPECT_FALSE(reader.next(r));
+}
+
+TEST(Reader, CopiedRequestKeepsItsValues) {
+    RibReader reader("P \"P\" [1 2 3] \"s\" [\"x\"]\nQ 9");
+    Request r;
+    ASSERT_TRUE(reader.next(r));
+    const Request kept = r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(dump(kept), "P@1:0 \"P\" [1 2 3] \"s\" [\"x\"]");
+    EXPECT_EQ(dump(r), "Q@2:24 9");
+}
+
+TEST(Reader, AccessorsOutsideTheArgumentsAreEmpty) {
+    RibReader reader("P \"s\" 2.5");
+    Request r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_TRUE(r.floats(0).empty());  // a string has no numbers
+    EXPECT_TRUE(r.integers(1).empty());  // 2.5 is not integral
+    EXPECT_EQ(r.string(1), "");
+    EXPECT_EQ(r.string(0, 1), "");
+    EXPECT_TRUE(r.floats(7).empty());
+    EXPECT_EQ(r.number(1), 2.5f);
+    EXPECT_EQ(r.number(7, -1), -1);
+}
+
+// ---- Errors -------------------------------------------------------------------------
+
+struct Bad {
+    const char *name;
+    std::string input;
+    std::string error;
+};
+
+void PrintTo(const Bad &c, std::ostream *out) { *out << c.name; }
+
+class RejectsStream : public testing::TestWithParam<Bad> {};
+
+TEST_P(RejectsStream, WithLineAndByte) { EXPECT_EQ(readText(GetParam().input).error, GetParam().error); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, RejectsStream,
+    testing::Values(
+        Bad{"UnterminatedString", "A\nB \"abc\n\ndef", "line 2, byte 4: unterminated string"},
+        Bad{"EscapeAtTheEnd", "A \"abc\\", "line 1, byte 2: unterminated string"},
+        Bad{"UnterminatedArray", "A\n  [1 2\n3", "line 2, byte 4: unterminated array"},
+        Bad{"RequestInsideArray", "Polygon \"P\" [0 0 0\nWorldEnd",
+            "line 2, byte 19: request inside an array: \"]\" missing for the \"[\" on line 1"},
+        Bad{"CloseWithoutOpen", "A 1 ]", "line 1, byte 4: \"]\" without \"[\""},
+        Bad{"NestedArray", "A [1 [2]]", "line 1, byte 5: \"[\" inside an array"},
+        Bad{"MixedArray", "A [1 \"x\"]", "line 1, byte 5: array mixes numbers and strings"},
+        Bad{"TwoPoints", "T 1.2.3", "line 1, byte 2: malformed number \"1.2.3\""},
+        Bad{"BareSign", "T - 1", "line 1, byte 2: malformed number \"-\""},
+        Bad{"BarePoint", "T .", "line 1, byte 2: malformed number \".\""},
+        Bad{"ExponentWithoutDigits", "T 1e+", "line 1, byte 2: malformed number \"1e+\""},
+        Bad{"LettersAfterDigits", "T 5x", "line 1, byte 2: malformed number \"5x\""},
+        Bad{"CommaDecimal", "T 0,5", "line 1, byte 3: unexpected character \",\""},
+        Bad{"NegativeNan", "T -nan", "line 1, byte 2: malformed number \"-nan\""},
+        Bad{"Infinity", "T 1 inf", "line 1, byte 4: \"inf\" is not a number"},
+        Bad{"Nan", "T NaN", "line 1, byte 2: \"NaN\" is not a number"},
+        Bad{"TooLargeForAFloat", "T 1e39", "line 1, byte 2: number out of range \"1e39\""},
+        Bad{"ValueBeforeAnyRequest", "\n  1 2", "line 2, byte 3: value outside a request"},
+        Bad{"StringBeforeAnyRequest", "\"P\"", "line 1, byte 0: value outside a request"},
+        Bad{"StrayCharacter", "A {", "line 1, byte 2: unexpected character \"{\""},
+        Bad{"ControlByte", "A \x01", "line 1, byte 2: unexpected byte 0x01"},
+        Bad{"ReservedByte", "A \xB0", "line 1, byte 2: reserved byte 0xB0"},
+        Bad{"ReservedByteInArray", "A [\xFF]", "line 1, byte 3: reserved byte 0xFF"},
+        Bad{"BinaryFloatCutShort", "A 1\n\xA4\x3F\x80", "line 2, byte 4: binary float cut short"},
+        Bad{"BinaryArrayCutShort", "A \xC8\x03"s + floatBytes(1) + floatBytes(2) + "\x00"s,
+            "line 1, byte 2: binary float array cut short"},
+        Bad{"BinaryArrayCountCutShort", "A \xCA\x00"s, "line 1, byte 2: binary float array cut short"},
+        Bad{"BinaryStringCutShort", "A \x95" "abc", "line 1, byte 2: binary string cut short"},
+        Bad{"LongBinaryStringCutShort", "A \xA3\xFF\xFF\xFF\xFF" "abc", "line 1, byte 2: binary string cut short"},
+        Bad{"UndefinedRequestCode", "A 1 \xA6\x07", "line 1, byte 4: binary request code 7 was never defined"},
+        Bad{"UndefinedString", "A \xCF\x03", "line 1, byte 2: binary string token 3 was never defined"},
+        Bad{"RequestDefinitionWithoutName", "\xCC\x01 1", "line 1, byte 0: binary request definition without a name"},
+        Bad{"RequestDefinitionOfNoKeyword", "\xCC\x01\"two words\"",
+            "line 1, byte 0: binary request definition names no request: \"two words\""}),
+    [](const testing::TestParamInfo<Bad> &info) { return std::string(info.param.name); });
+
+// ---- Files ---------------------------------------------------------------------------
+
+// A stream far longer than the reader's file buffer, with binary items
+// across every alignment.
+std::string longMixedStream() {
+    std::string text = "##RenderMan RIB-Structure 1.0\nversion 3.03\n";
+    for (int i = 0; i < 6000; ++i) {
+        text += "Polygon \"P\" \xC8\x06"s;
+        for (int k = 0; k < 6; ++k) text += floatBytes(static_cast<float>(i * 6 + k) / 8);
+        text += std::string(static_cast<size_t>(i % 5), ' ') + " \"Cs\" [0.5 1 " + std::to_string(i) + "] # c\n";
+        if (i % 7 == 0) text += "Surface \"s\" \"name\" \x9A" "0123456789\n"s;
+    }
+    return text;
+}
+
+TEST(Reader, FileGivesTheSameRequestsAsMemory) {
+    const std::string text = longMixedStream();
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::rewind(file);
+    std::vector<std::string> fromFile;
+    const std::string error = quill::readRequests(file, [&](const Request &r) {
+        fromFile.push_back(dump(r));
+        return true;
+    });
+    std::fclose(file);
+    const Result fromMemory = readText(text);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(fromMemory.error, "");
+    EXPECT_EQ(fromFile.size(), 6000u + 858u + 1u);
+    EXPECT_TRUE(fromFile == fromMemory.requests);
+}
+
+TEST(Reader, FileErrorCarriesItsAbsoluteOffset) {
+    const std::string text = std::string(200000, ' ') + "\n\nA [1 2";
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    const std::string error = quill::readRequests(file, [](const Request &) { return true; });
+    std::fclose(file);
+    EXPECT_EQ(error, "line 3, byte 200004: unterminated array");
+}
+
+TEST(Reader, CallbackStopsTheReading) {
+    int seen = 0;
+    EXPECT_EQ(quill::readRequests("A B C \"", [&](const Request &) { return ++seen < 2; }), "");
+    EXPECT_EQ(seen, 2);
+}
+
+// ---- Input cut short or scrambled ----------------------------------------------------
+
+// Every error must name a place inside the input it was given.
+void expectSaneEnd(const std::string &input) {
+    RibReader reader(input);
+    Request r;
+    size_t lastOffset = 0;
+    while (reader.next(r)) {
+        ASSERT_LT(r.offset, input.size());
+        ASSERT_GE(r.offset, lastOffset);
+        lastOffset = r.offset;
+    }
+    if (reader.failed()) {
+        ASSERT_LE(reader.errorOffset(), input.size());
+        ASSERT_GE(reader.errorLine(), 1u);
+        ASSERT_FALSE(reader.errorMessage().empty());
+    }
+}
+
+TEST(Reader, EveryPrefixOfAStreamEndsCleanly) {
+    const std::string text = "version 3.03\nDeclare \"a\" \"varying float\"\n"
+                             "Polygon \"P\" \xC8\x03"s + floatBytes(1) + floatBytes(2) + floatBytes(3) +
+                             " \"a\" [1.5e3 -2]\n# c\nSurface \"x\\\"y\\101\" \xA1\x00\x03" "abc\n"
+                             "\xCC\x01\x94" "Cone\xA6\x01 1 \x85\x01\x80 \xA5\x3F\xF8\x00\x00\x00\x00\x00\x00"
+                             " \xCD\x01\x91P \xCF\x01 \xC9\x00\x01"s + floatBytes(4) + "\n";
+    ASSERT_EQ(readText(text).error, "");
+    for (size_t length = 0; length <= text.size(); ++length) expectSaneEnd(text.substr(0, length));
+}
+
+TEST(Reader, ScrambledStreamsEndCleanly) {
+    const std::string seed = longMixedStream().substr(0, 4000);
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string input = seed.substr(random() % 2000, 200 + random() % 1500);
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i) input[random() % input.size()] = static_cast<char>(random());
+        expectSaneEnd(input);
+    }
+}
+
+}  // namespace
