@@ -1,0 +1,78 @@
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quill::previa {
+
+Raster::Raster(int width, int height)
+    : width_(width), height_(height),
+      pixels_(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0),
+      depth_(static_cast<size_t>(width) * static_cast<size_t>(height), std::numeric_limits<float>::infinity()) {}
+
+namespace {
+
+// The first pixel whose centre is at or after `edge`, clamped to [lo, hi + 1].
+int firstCentreFrom(double edge, int lo, int hi) {
+    const double c = std::ceil(edge - 0.5);
+    if (!(c > lo)) return lo;
+    if (c > hi + 1) return hi + 1;
+    return static_cast<int>(c);
+}
+
+}  // namespace
+
+void Raster::fill(const ScreenPoint *points, const uint32_t *loopSizes, size_t loops, Rgb colour) {
+    size_t total = 0;
+    for (size_t l = 0; l < loops; ++l) total += loopSizes[l];
+    if (total < 3) return;
+    double top = points[0].y, bottom = points[0].y;
+    for (size_t i = 1; i < total; ++i) {
+        top = std::min(top, points[i].y);
+        bottom = std::max(bottom, points[i].y);
+    }
+    // Rows whose centre lies in [top, bottom).
+    const int firstRow = firstCentreFrom(top, 0, height_ - 1);
+    const int endRow = firstCentreFrom(bottom, 0, height_ - 1);
+
+    for (int row = firstRow; row < endRow; ++row) {
+        const double yc = row + 0.5;
+        crossings_.clear();
+        const ScreenPoint *loop = points;
+        for (size_t l = 0; l < loops; ++l) {
+            const uint32_t n = loopSizes[l];
+            for (uint32_t i = 0; i < n; ++i) {
+                const ScreenPoint &a = loop[i];
+                const ScreenPoint &b = loop[i + 1 < n ? i + 1 : 0];
+                // Half-open in y, so a vertex on the row counts once.
+                if ((a.y <= yc) == (b.y <= yc)) continue;
+                const double t = (yc - a.y) / (b.y - a.y);
+                crossings_.push_back({a.x + t * (b.x - a.x), a.depth + t * (b.depth - a.depth)});
+            }
+            loop += n;
+        }
+        std::sort(crossings_.begin(), crossings_.end(),
+                  [](const Crossing &p, const Crossing &q) { return p.x < q.x; });
+
+        uint8_t *rowPixels = pixels_.data() + static_cast<size_t>(row) * width_ * 3;
+        float *rowDepth = depth_.data() + static_cast<size_t>(row) * width_;
+        for (size_t k = 0; k + 1 < crossings_.size(); k += 2) {
+            const Crossing &left = crossings_[k], &right = crossings_[k + 1];
+            const int first = firstCentreFrom(left.x, 0, width_ - 1);
+            const int end = firstCentreFrom(right.x, 0, width_ - 1);
+            if (first >= end) continue;
+            const double slope = (right.depth - left.depth) / (right.x - left.x);
+            for (int x = first; x < end; ++x) {
+                const float depth = static_cast<float>(left.depth + slope * (x + 0.5 - left.x));
+                if (!(depth < rowDepth[x])) continue;
+                rowDepth[x] = depth;
+                rowPixels[3 * x] = colour.r;
+                rowPixels[3 * x + 1] = colour.g;
+                rowPixels[3 * x + 2] = colour.b;
+            }
+        }
+    }
+}
+
+}  // namespace quill::previa

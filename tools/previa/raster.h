@@ -1,0 +1,46 @@
+#pragma once
+// The picture: colour and depth per pixel, filled one polygon at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quill::previa {
+
+// A vertex in raster space: x to the right and y down, in pixels; depth is a
+// value that varies linearly across the screen and is smaller nearer the eye.
+struct ScreenPoint {
+    double x, y, depth;
+};
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+};
+
+class Raster {
+public:
+    Raster(int width, int height);
+
+    // Fills the polygon bounded by `loops` loops of points, `loopSizes[i]`
+    // points each, one after the other; a pixel is inside when a ray from it
+    // crosses the edges an odd number of times, so inner loops are holes and
+    // concave outlines work. Pixels behind what is already drawn are kept.
+    void fill(const ScreenPoint *points, const uint32_t *loopSizes, size_t loops, Rgb colour);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Three bytes per pixel, rows from the top.
+    const std::vector<uint8_t> &pixels() const { return pixels_; }
+
+private:
+    struct Crossing {
+        double x, depth;
+    };
+
+    int width_, height_;
+    std::vector<uint8_t> pixels_;
+    std::vector<float> depth_;
+    std::vector<Crossing> crossings_;
+};
+
+}  // namespace quill::previa
