@@ -9,14 +9,32 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "ri.h"
+#include "rib_roundtrip.h"
 
 namespace quilltest {
 
 const char *const kHeader = "##RenderMan RIB-Structure 1.0\nversion 3.03\n";
 
+namespace {
+
+// In a child of runInChild a failure recorded there would never reach the
+// test: findings go to this file instead, and the parent reports them.
+std::string childFindingsPath;
+
+void reportFindings(const std::string &findings) {
+    if (childFindingsPath.empty())
+        ADD_FAILURE() << "the written stream does not read back right:\n" << findings;
+    else
+        std::ofstream(childFindingsPath, std::ios::app) << findings << "\n";
+}
+
+}  // namespace
+
 ChildResult runInChild(const std::function<void()> &body) {
-    TempPath outPath(".out"), errPath(".err");
+    TempPath outPath(".out"), errPath(".err"), findingsPath(".findings");
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -26,6 +44,7 @@ ChildResult runInChild(const std::function<void()> &body) {
         dup2(err, STDERR_FILENO);
         close(out);
         close(err);
+        childFindingsPath = findingsPath.str();
         body();
         std::exit(0);
     }
@@ -36,6 +55,8 @@ ChildResult runInChild(const std::function<void()> &body) {
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = readFile(outPath.str());
     result.err = readFile(errPath.str());
+    const std::string findings = readFile(findingsPath.str());
+    if (!findings.empty()) reportFindings(findings);
     return result;
 }
 
@@ -55,16 +76,21 @@ TempPath::TempPath(const char *suffix) {
 
 TempPath::~TempPath() { std::remove(path_.c_str()); }
 
-std::string ribOf(const std::function<void()> &calls) {
+std::string ribOf(const std::function<void()> &calls, RoundTrip roundTrip) {
     TempPath path;
     RiBegin(path.c_str());
     calls();
     RiEnd();
-    return readFile(path.str());
+    std::string rib = readFile(path.str());
+    if (roundTrip == RoundTrip::Check) {
+        const std::string findings = checkRoundTrip(rib);
+        if (!findings.empty()) reportFindings(findings);
+    }
+    return rib;
 }
 
-std::string requestsOf(const std::function<void()> &calls) {
-    std::string rib = ribOf(calls);
+std::string requestsOf(const std::function<void()> &calls, RoundTrip roundTrip) {
+    std::string rib = ribOf(calls, roundTrip);
     const std::string header = kHeader;
     if (rib.compare(0, header.size(), header) != 0 || rib.empty() || rib.back() != '\n')
         return "<malformed stream: " + rib + ">";

@@ -37,11 +37,17 @@ private:
     std::string path_;
 };
 
+// Whether ribOf and requestsOf read the written stream back with the RIB
+// reader and check its geometric requests (checkRoundTrip of rib_roundtrip.h),
+// failing the current test on a finding. Skip is for streams that are odd on
+// purpose.
+enum class RoundTrip { Check, Skip };
+
 // The whole stream written by RiBegin(file), `calls`, RiEnd(), read back.
-std::string ribOf(const std::function<void()> &calls);
+std::string ribOf(const std::function<void()> &calls, RoundTrip roundTrip = RoundTrip::Check);
 
 // Like ribOf, but returns only what stands between the header and the final
 // line feed that RiEnd writes.
-std::string requestsOf(const std::function<void()> &calls);
+std::string requestsOf(const std::function<void()> &calls, RoundTrip roundTrip = RoundTrip::Check);
 
 }  // namespace quilltest
