@@ -2,24 +2,26 @@
 // Numbers as RIB text, identical to printf's conversions in the C locale
 // whatever the process locale is.
 
-#include <charconv>
-
 #include "ri.h"
 
 namespace quill {
 
-// Enough for "%g" and "%f" of any float widened to double.
+// Room each formatter needs at `out`: enough for "%f" of any float widened to
+// double, and for the whole-word stores that may reach past the end of the
+// text. The formatters return the end of the text.
 constexpr int kMaxNumberText = 64;
 
-// "%g" of the value widened to double; returns the end of the text.
+// Longest texts: "%g" of a float ("-1.17549e-38") and "%d" of an RtInt.
+constexpr int kMaxFloatText = 12;
+constexpr int kMaxIntText = 11;
+
+// "%g" of the value widened to double.
 char *formatFloat(char *out, RtFloat value);
 
 // "%f" of the value widened to double.
 char *formatFixed(char *out, RtFloat value);
 
 // "%d" / "%ld".
-inline char *formatInteger(char *out, long value) {
-    return std::to_chars(out, out + kMaxNumberText, value).ptr;
-}
+char *formatInteger(char *out, long value);
 
 }  // namespace quill

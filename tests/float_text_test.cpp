@@ -1,10 +1,11 @@
 // The writer's number text against printf in the C locale: "%g" on tens of
 // millions of float bit patterns and on the values where a formatter goes
 // wrong (exponent switches, carries into the next decade, exact ties,
-// non-finite values); "%f" on random samples.
+// non-finite values); "%f" on random samples; "%ld" on every length.
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -185,6 +186,32 @@ TEST(FloatText, FixedMatchesPrintfOnRandomSamples) {
                         -std::numeric_limits<float>::quiet_NaN()})
         comparison.check(value);
     comparison.expectNoMismatch();
+}
+
+// Integers take the eight-digit path below 10^8 and the general one above.
+TEST(IntegerText, MatchesPrintf) {
+    std::vector<long> values = {0, 1, -1, 9, 10, 99, 100, 999999, 1000000, 99999999, 100000000,
+                                -99999999, -100000000, INT_MAX, INT_MIN, LONG_MAX, LONG_MIN};
+    for (long n = -1100; n <= 1100; ++n) values.push_back(n);
+    for (long power = 10; power <= 1000000000000L; power *= 10)
+        for (long n : {power - 1, power, power + 1}) values.insert(values.end(), {n, -n});
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 1000000; ++i) {
+        const std::uint64_t bits = random();
+        values.push_back(static_cast<long>(bits >> (bits % 64)));  // every length
+        values.push_back(static_cast<RtInt>(bits));
+    }
+    std::uint64_t mismatches = 0;
+    std::string examples;
+    for (long value : values) {
+        char ours[kMaxNumberText + 1];
+        *formatInteger(ours, value) = '\0';
+        char theirs[kMaxNumberText];
+        std::snprintf(theirs, sizeof theirs, "%ld", value);
+        if (std::strcmp(ours, theirs) != 0 && ++mismatches <= 10)
+            examples += std::string("  \"") + ours + "\", printf \"" + theirs + "\"\n";
+    }
+    EXPECT_EQ(mismatches, 0u) << examples;
 }
 
 // The decimal point stays "." whatever locale the program has chosen.
