@@ -6,6 +6,7 @@
 #include <string>
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -70,6 +71,11 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
     (void)registered;
     file_ = file;
     sink_ = sink;
+    // Only a pipe or a socket raises SIGPIPE; a regular file needs no guard
+    // around each write.
+    struct stat info;
+    guardsSigpipe_ = sink == Sink::Pipe || fstat(fileno(file), &info) != 0 ||
+                     S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
     description_ = description != nullptr ? description : "standard output";
     // Our buffer does the buffering; a second copy in the C stream buys nothing.
     if (sink != Sink::StandardOutput) std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -117,6 +123,10 @@ bool RibStream::close() {
 void RibStream::flush() {
     drain();
     if (file_ != nullptr && !failed_) {
+        if (!guardsSigpipe_) {
+            if (std::fflush(file_) != 0) reportFailure(errno);
+            return;
+        }
         SigpipeGuard guard;
         if (std::fflush(file_) != 0) reportFailure(errno);
     }
@@ -147,7 +157,7 @@ void RibStream::writeSlow(const char *text, size_t length) {
 
 void RibStream::writeToSink(const char *data, size_t length) {
     if (file_ == nullptr || failed_) return;
-    if (sink_ == Sink::StandardOutput) {
+    if (sink_ == Sink::StandardOutput || !guardsSigpipe_) {
         if (std::fwrite(data, 1, length, file_) != length) reportFailure(errno);
         return;
     }

@@ -10,7 +10,7 @@ namespace quill {
 
 class RibStream {
 public:
-    static constexpr size_t kCapacity = 64 * 1024;
+    static constexpr size_t kCapacity = 1024 * 1024;
 
     enum class Sink { StandardOutput, File, Pipe };
 
@@ -68,6 +68,7 @@ private:
     Sink sink_ = Sink::StandardOutput;
     const char *description_ = "";
     bool failed_ = false;
+    bool guardsSigpipe_ = true;
     char *cursor_;
     char *end_;
     RibStream *nextOpen_ = nullptr;

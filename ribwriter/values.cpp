@@ -29,6 +29,23 @@ char *putBigEndian(char *out, RtFloat value) {
     return out + 4;
 }
 
+// Two floats per step where the host is little-endian: one 64-bit byte swap
+// reverses the bytes of both and swaps them, and a rotation puts them back in
+// order.
+char *putBigEndianRun(char *out, const RtFloat *values, const RtFloat *end) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; end - values >= 2; values += 2, out += 8) {
+        std::uint64_t pair;
+        std::memcpy(&pair, values, 8);
+        pair = __builtin_bswap64(pair);
+        pair = pair >> 32 | pair << 32;
+        std::memcpy(out, &pair, 8);
+    }
+#endif
+    for (; values != end; ++values) out = putBigEndian(out, *values);
+    return out;
+}
+
 // Bytes that would end a quoted string or corrupt the line it stands on.
 // Floats per element of a parameter value; an mpoint carries its sixteen, so
 // that no token goes out without values.
@@ -135,29 +152,44 @@ void RibWriter::writeFloatArray(const RtFloat *values, RtInt n) {
         stream.commit(out);
         // Whole runs of values at a time, each run as large as the buffer allows.
         constexpr RtInt kRun = static_cast<RtInt>(RibStream::kCapacity / 4);
-        for (RtInt start = 0; start < n; start += kRun) {
-            const RtInt end = n - start < kRun ? n : start + kRun;
+        for (RtInt start = 0, end; start < n; start = end) {
+            end = n - start < kRun ? n : start + kRun;
             out = stream.reserve(static_cast<size_t>(end - start) * 4);
-            for (RtInt i = start; i < end; ++i) out = putBigEndian(out, values[i]);
+            out = putBigEndianRun(out, values + start, values + end);
             stream.commit(out);
         }
         return;
     }
+    // Text too goes in runs, each given the room its longest values would take.
+    constexpr RtInt kTextRun =
+        static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (kMaxFloatText + 1));
     stream.put('[');
-    for (RtInt i = 0; i < n; ++i) {
-        char *out = stream.reserve(kMaxNumberText + 1);
-        if (i > 0) *out++ = ' ';
-        stream.commit(formatFloat(out, values[i]));
+    for (RtInt start = 0, end; start < n; start = end) {
+        end = n - start < kTextRun ? n : start + kTextRun;
+        char *out = stream.reserve(static_cast<size_t>(end - start) * (kMaxFloatText + 1) +
+                                   kMaxNumberText);
+        for (RtInt i = start; i < end; ++i) {
+            out = formatFloat(out, values[i]);
+            *out++ = ' ';
+        }
+        stream.commit(end == n ? out - 1 : out);  // blanks stand between values only
     }
     stream.put(']');
 }
 
 void RibWriter::writeIntArray(const RtInt *values, RtInt n) {
+    constexpr RtInt kTextRun =
+        static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (kMaxIntText + 1));
     stream.put('[');
-    for (RtInt i = 0; i < n; ++i) {
-        char *out = formatInteger(stream.reserve(kMaxNumberText + 1), values[i]);
-        *out = ' ';
-        stream.commit(out + 1);
+    for (RtInt start = 0, end; start < n; start = end) {
+        end = n - start < kTextRun ? n : start + kTextRun;
+        char *out = stream.reserve(static_cast<size_t>(end - start) * (kMaxIntText + 1) +
+                                   kMaxNumberText);
+        for (RtInt i = start; i < end; ++i) {
+            out = formatInteger(out, values[i]);
+            *out++ = ' ';
+        }
+        stream.commit(out);
     }
     stream.put(']');
 }
