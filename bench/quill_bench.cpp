@@ -1,0 +1,742 @@
+// quill-bench: the RIB writer against a plain stdio exporter that writes the
+// same bytes piece by piece with fprintf, and against the floor, fwrite of
+// those bytes already formatted.
+//
+//   quill-bench [scenario...] [--repeat N] [--dir DIRECTORY] [--wall]
+//   quill-bench all-floats
+//
+// Scenarios (default: all):
+//   mesh    PointsPolygons, 1 M vertices with "P", "N" and "st", text
+//   binary  the same with binary floats (the index arrays stay text)
+//   points  the same vertex data through Points with binary floats: no text numbers
+//   small   1 M small requests: Translate, Sphere and Color in turn
+//   shader  1 M Surface calls with ten inline-declared parameters
+//   floats  formatFloat alone against to_chars, snprintf and fprintf
+//   memory  peak memory while a 10 M-vertex mesh is written
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <time.h>
+
+#include "bench.h"
+#include "number_text.h"
+#include "ri.h"
+
+namespace quill::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int repeats = 5;
+    std::string directory = "/tmp";
+    bool wallClock = false;
+};
+
+Options options;
+
+// Seconds of CPU the process has used, in user and kernel mode: unlike wall
+// time, not stretched by other programs on a busy machine. Writes into the
+// page cache count; the kernel's later writeback to disk does not.
+double cpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+// Best (shortest) time of `repeats` runs; `prepare` runs untimed before each.
+double bestSeconds(int repeats, const std::function<void()> &prepare,
+                   const std::function<void()> &run) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        prepare();
+        const double start = options.wallClock ? wallSeconds() : cpuSeconds();
+        run();
+        const double end = options.wallClock ? wallSeconds() : cpuSeconds();
+        best = std::min(best, end - start);
+    }
+    return best;
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Where two outputs part, for the report; empty when they are the same.
+std::string firstDifference(const std::string &ours, const std::string &theirs) {
+    if (ours == theirs) return {};
+    size_t at = 0;
+    while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) ++at;
+    const size_t from = at > 40 ? at - 40 : 0;
+    auto excerpt = [&](const std::string &text) {
+        std::string part = text.substr(from, 80);
+        for (char &c : part)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '.';
+        return part;
+    };
+    return "sizes " + std::to_string(ours.size()) + " and " + std::to_string(theirs.size()) +
+           ", first difference at byte " + std::to_string(at) + "\n      quill: " + excerpt(ours) +
+           "\n      stdio: " + excerpt(theirs);
+}
+
+// ---- Scene data -----------------------------------------------------------------
+
+// A side x side grid of vertices in quads, with positions on a wavy surface,
+// unit normals and texture coordinates: floats of every length, as a modeller
+// would export them.
+struct Mesh {
+    RtInt npolys = 0;
+    std::vector<RtInt> nvertices;
+    std::vector<RtInt> vertices;
+    std::vector<RtFloat> P;
+    std::vector<RtFloat> N;
+    std::vector<RtFloat> st;
+    size_t vertexCount() const { return P.size() / 3; }
+    size_t floatCount() const { return P.size() + N.size() + st.size(); }
+};
+
+Mesh makeMesh(int side) {
+    Mesh mesh;
+    const size_t count = static_cast<size_t>(side) * static_cast<size_t>(side);
+    mesh.P.reserve(3 * count);
+    mesh.N.reserve(3 * count);
+    mesh.st.reserve(2 * count);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> jitter(-1e-3f, 1e-3f);
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) {
+            const float s = static_cast<float>(i) / static_cast<float>(side - 1);
+            const float t = static_cast<float>(j) / static_cast<float>(side - 1);
+            const float x = 20.0f * s - 10.0f + jitter(random);
+            const float z = 20.0f * t - 10.0f + jitter(random);
+            const float y = 0.75f * std::sin(x) * std::cos(0.5f * z);
+            const float dx = -0.75f * std::cos(x) * std::cos(0.5f * z);
+            const float dz = 0.375f * std::sin(x) * std::sin(0.5f * z);
+            const float length = std::sqrt(dx * dx + 1.0f + dz * dz);
+            mesh.P.insert(mesh.P.end(), {x, y, z});
+            mesh.N.insert(mesh.N.end(), {dx / length, 1.0f / length, dz / length});
+            mesh.st.insert(mesh.st.end(), {s, t});
+        }
+    }
+    mesh.npolys = (side - 1) * (side - 1);
+    mesh.nvertices.assign(static_cast<size_t>(mesh.npolys), 4);
+    mesh.vertices.reserve(4 * static_cast<size_t>(mesh.npolys));
+    for (int j = 0; j + 1 < side; ++j) {
+        for (int i = 0; i + 1 < side; ++i) {
+            const RtInt corner = j * side + i;
+            mesh.vertices.insert(mesh.vertices.end(), {corner, corner + 1, corner + side + 1, corner + side});
+        }
+    }
+    return mesh;
+}
+
+// Arguments of the small requests, taken in turn: Translate, Sphere, Color.
+struct SmallRequests {
+    int count = 0;
+    std::vector<RtFloat> values;  // 3, 4 and 3 per call
+};
+
+SmallRequests makeSmallRequests(int count) {
+    SmallRequests calls;
+    calls.count = count;
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> position(-50.0f, 50.0f);
+    std::uniform_real_distribution<float> radius(0.05f, 3.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < count; ++i) {
+        switch (i % 3) {
+            case 0: calls.values.insert(calls.values.end(), {position(random), position(random), position(random)}); break;
+            case 1: {
+                const float r = radius(random);
+                calls.values.insert(calls.values.end(), {r, -r, r, 360.0f});
+                break;
+            }
+            default: calls.values.insert(calls.values.end(), {unit(random), unit(random), unit(random)}); break;
+        }
+    }
+    return calls;
+}
+
+// Ten parameters declared inline, as a shader call from a material exporter.
+struct ShaderCall {
+    RtFloat Ka = 1.0f, Kd = 0.6f, Ks = 0.35f, roughness = 0.125f, intensity = 2.5f;
+    RtFloat specularcolor[3] = {1.0f, 0.9f, 0.75f};
+    RtFloat lightcolor[3] = {0.95f, 0.97f, 1.0f};
+    RtFloat from[3] = {1.5f, 12.25f, -3.125f};
+    RtFloat offset[2] = {0.333333f, 0.0625f};
+    RtString texturename = const_cast<RtString>("textures/oak_planks.tex");
+};
+
+// ---- Through the library ------------------------------------------------------------
+
+void chooseFormat(bool binary) {
+    RtString format = const_cast<RtString>(binary ? "binary" : "ascii");
+    RiOption(const_cast<RtToken>("rib"), "format", &format, RI_NULL);
+}
+
+void meshThroughQuill(const Mesh &mesh, const char *path, bool binary) {
+    chooseFormat(binary);
+    RiBegin(const_cast<RtToken>(path));
+    RiWorldBegin();
+    RiPointsPolygons(mesh.npolys, const_cast<RtInt *>(mesh.nvertices.data()),
+                     const_cast<RtInt *>(mesh.vertices.data()), "P", mesh.P.data(), "N",
+                     mesh.N.data(), "st", mesh.st.data(), RI_NULL);
+    RiWorldEnd();
+    RiEnd();
+    chooseFormat(false);
+}
+
+// The mesh's vertex data alone, as binary floats: no text numbers at all.
+void pointsThroughQuill(const Mesh &mesh, const char *path) {
+    chooseFormat(true);
+    RiBegin(const_cast<RtToken>(path));
+    RiPoints(static_cast<RtInt>(mesh.vertexCount()), "P", mesh.P.data(), "N", mesh.N.data(), "st",
+             mesh.st.data(), RI_NULL);
+    RiEnd();
+    chooseFormat(false);
+}
+
+void smallThroughQuill(const SmallRequests &calls, const char *path) {
+    RiBegin(const_cast<RtToken>(path));
+    const RtFloat *v = calls.values.data();
+    for (int i = 0; i < calls.count; ++i) {
+        switch (i % 3) {
+            case 0: RiTranslate(v[0], v[1], v[2]); v += 3; break;
+            case 1: RiSphere(v[0], v[1], v[2], v[3], RI_NULL); v += 4; break;
+            default: RiColor(const_cast<RtFloat *>(v)); v += 3; break;
+        }
+    }
+    RiEnd();
+}
+
+void shaderThroughQuill(ShaderCall call, int count, const char *path) {
+    RiBegin(const_cast<RtToken>(path));
+    for (int i = 0; i < count; ++i) {
+        RiSurface(const_cast<RtToken>("plastic"),
+                  "uniform float Ka", &call.Ka, "uniform float Kd", &call.Kd,
+                  "uniform float Ks", &call.Ks, "uniform float roughness", &call.roughness,
+                  "uniform color specularcolor", call.specularcolor,
+                  "uniform string texturename", &call.texturename,
+                  "uniform point from", call.from, "uniform float intensity", &call.intensity,
+                  "uniform color lightcolor", call.lightcolor,
+                  "uniform float[2] offset", call.offset, RI_NULL);
+    }
+    RiEnd();
+}
+
+// ---- The plain stdio exporter ---------------------------------------------------------
+
+// Writes each piece of a request with its own fprintf, as the straightforward
+// design does; binary floats go out with one fwrite each.
+class StdioExporter {
+public:
+    StdioExporter(const char *path, bool binary) : file_(std::fopen(path, "wb")), binary_(binary) {
+        if (file_ == nullptr) {
+            std::perror(path);
+            std::exit(2);
+        }
+        std::fprintf(file_, "##RenderMan RIB-Structure 1.0\n");
+        std::fprintf(file_, "version 3.03\n");
+    }
+    ~StdioExporter() {
+        std::fprintf(file_, "\n");
+        std::fclose(file_);
+    }
+
+    void text(const char *piece) { std::fprintf(file_, "%s", piece); }
+    void quoted(const char *token) { std::fprintf(file_, " \"%s\" ", token); }
+    void oneFloat(RtFloat value) {
+        if (binary_) {
+            std::fputc(0xA4, file_);
+            putBigEndian(value);
+        } else {
+            std::fprintf(file_, "%g ", static_cast<double>(value));
+        }
+    }
+    void floatArray(const RtFloat *values, size_t n) {
+        if (binary_) {
+            const int countBytes = n < 0x100 ? 1 : n < 0x10000 ? 2 : n < 0x1000000 ? 3 : 4;
+            std::fputc(0xC8 + countBytes - 1, file_);
+            for (int shift = 8 * (countBytes - 1); shift >= 0; shift -= 8)
+                std::fputc(static_cast<int>((n >> shift) & 0xFF), file_);
+            for (size_t i = 0; i < n; ++i) putBigEndian(values[i]);
+            return;
+        }
+        std::fprintf(file_, "[");
+        for (size_t i = 0; i < n; ++i)
+            std::fprintf(file_, i == 0 ? "%g" : " %g", static_cast<double>(values[i]));
+        std::fprintf(file_, "]");
+    }
+    void intArray(const RtInt *values, size_t n) {
+        std::fprintf(file_, "[");
+        for (size_t i = 0; i < n; ++i) std::fprintf(file_, "%d ", values[i]);
+        std::fprintf(file_, "]");
+    }
+    FILE *file() { return file_; }
+
+private:
+    void putBigEndian(RtFloat value) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        const unsigned char bytes[4] = {static_cast<unsigned char>(bits >> 24),
+                                        static_cast<unsigned char>(bits >> 16),
+                                        static_cast<unsigned char>(bits >> 8),
+                                        static_cast<unsigned char>(bits)};
+        std::fwrite(bytes, 1, 4, file_);
+    }
+
+    FILE *file_;
+    bool binary_;
+};
+
+void meshThroughStdio(const Mesh &mesh, const char *path, bool binary) {
+    StdioExporter out(path, binary);
+    out.text("WorldBegin\n");
+    out.text("PointsPolygons");
+    out.intArray(mesh.nvertices.data(), mesh.nvertices.size());
+    out.text(" ");
+    out.intArray(mesh.vertices.data(), mesh.vertices.size());
+    out.text(" ");
+    out.quoted("P");
+    out.floatArray(mesh.P.data(), mesh.P.size());
+    out.quoted("N");
+    out.floatArray(mesh.N.data(), mesh.N.size());
+    out.quoted("st");
+    out.floatArray(mesh.st.data(), mesh.st.size());
+    out.text("\n");
+    out.text("WorldEnd\n");
+    std::fflush(out.file());
+}
+
+void pointsThroughStdio(const Mesh &mesh, const char *path) {
+    StdioExporter out(path, true);
+    out.text("Points ");
+    out.quoted("P");
+    out.floatArray(mesh.P.data(), mesh.P.size());
+    out.quoted("N");
+    out.floatArray(mesh.N.data(), mesh.N.size());
+    out.quoted("st");
+    out.floatArray(mesh.st.data(), mesh.st.size());
+    out.text("\n");
+}
+
+void smallThroughStdio(const SmallRequests &calls, const char *path) {
+    StdioExporter out(path, false);
+    const RtFloat *v = calls.values.data();
+    for (int i = 0; i < calls.count; ++i) {
+        switch (i % 3) {
+            case 0:
+                out.text("Translate ");
+                out.oneFloat(v[0]);
+                out.oneFloat(v[1]);
+                out.oneFloat(v[2]);
+                out.text("\n");
+                v += 3;
+                break;
+            case 1:
+                std::fprintf(out.file(), "Sphere %g %g %g %g", static_cast<double>(v[0]),
+                             static_cast<double>(v[1]), static_cast<double>(v[2]),
+                             static_cast<double>(v[3]));
+                out.text("\n");
+                v += 4;
+                break;
+            default:
+                out.text("Color ");
+                out.floatArray(v, 3);
+                out.text("\n");
+                v += 3;
+                break;
+        }
+    }
+}
+
+void shaderThroughStdio(const ShaderCall &call, int count, const char *path) {
+    StdioExporter out(path, false);
+    for (int i = 0; i < count; ++i) {
+        out.text("Surface");
+        std::fprintf(out.file(), " \"%s\"", "plastic");
+        out.quoted("uniform float Ka");
+        out.floatArray(&call.Ka, 1);
+        out.quoted("uniform float Kd");
+        out.floatArray(&call.Kd, 1);
+        out.quoted("uniform float Ks");
+        out.floatArray(&call.Ks, 1);
+        out.quoted("uniform float roughness");
+        out.floatArray(&call.roughness, 1);
+        out.quoted("uniform color specularcolor");
+        out.floatArray(call.specularcolor, 3);
+        out.quoted("uniform string texturename");
+        std::fprintf(out.file(), "[\"%s\"]", call.texturename);
+        out.quoted("uniform point from");
+        out.floatArray(call.from, 3);
+        out.quoted("uniform float intensity");
+        out.floatArray(&call.intensity, 1);
+        out.quoted("uniform color lightcolor");
+        out.floatArray(call.lightcolor, 3);
+        out.quoted("uniform float[2] offset");
+        out.floatArray(call.offset, 2);
+        out.text("\n");
+    }
+}
+
+// The floor: the finished bytes handed to stdio in one piece.
+void bytesThroughFwrite(const std::string &bytes, const char *path) {
+    FILE *file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        std::perror(path);
+        std::exit(2);
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// ---- Running and reporting -------------------------------------------------------------
+
+struct Result {
+    std::string name;
+    double units = 0;  // calls, floats or vertices
+    const char *unitName = "";
+    size_t bytes = 0;
+    double quill = 0;  // seconds
+    double stdio = 0;
+    double floor = 0;
+    bool identical = false;
+};
+
+// Runs one scenario three ways, after checking that the library and the stdio
+// exporter write the same bytes.
+Result measure(const std::string &name, double units, const char *unitName,
+               const std::function<void(const char *)> &throughQuill,
+               const std::function<void(const char *)> &throughStdio) {
+    Result result;
+    result.name = name;
+    result.units = units;
+    result.unitName = unitName;
+    const std::string quillPath = options.directory + "/quill-bench-" + name + ".rib";
+    const std::string stdioPath = options.directory + "/quill-bench-" + name + "-stdio.rib";
+    const std::string floorPath = options.directory + "/quill-bench-" + name + "-floor.rib";
+
+    throughQuill(quillPath.c_str());
+    throughStdio(stdioPath.c_str());
+    const std::string bytes = readFile(quillPath);
+    const std::string difference = firstDifference(bytes, readFile(stdioPath));
+    result.bytes = bytes.size();
+    result.identical = difference.empty();
+    if (!result.identical) std::printf("  %s: OUTPUTS DIFFER: %s\n", name.c_str(), difference.c_str());
+
+    auto clear = [](const std::string &path) { return [path] { std::remove(path.c_str()); }; };
+    result.quill = bestSeconds(options.repeats, clear(quillPath), [&] { throughQuill(quillPath.c_str()); });
+    result.stdio = bestSeconds(options.repeats, clear(stdioPath), [&] { throughStdio(stdioPath.c_str()); });
+    result.floor = bestSeconds(options.repeats, clear(floorPath),
+                               [&] { bytesThroughFwrite(bytes, floorPath.c_str()); });
+    for (const std::string *path : {&quillPath, &stdioPath, &floorPath}) std::remove(path->c_str());
+    return result;
+}
+
+void printHeading() {
+    std::printf("%-8s %9s %10s %19s %10s %12s\n", "scenario", "MB", "quill MB/s", "quill rate",
+                "x stdio", "time/floor");
+}
+
+void printResult(const Result &r) {
+    std::printf("%-8s %9.1f %10.1f %11.2f M %-6s %9.2fx %11.2fx%s\n", r.name.c_str(), r.bytes / 1e6,
+                r.bytes / 1e6 / r.quill, r.units / 1e6 / r.quill, r.unitName, r.stdio / r.quill,
+                r.quill / r.floor, r.identical ? "" : "  (outputs differ)");
+    std::fflush(stdout);
+}
+
+// ---- Floats alone ------------------------------------------------------------------
+
+struct FloatsResult {
+    double floats = 0;
+    double ours = 0, toChars = 0, snprintfTime = 0, fprintfTime = 0;  // seconds
+    bool identical = false;
+};
+
+// Each float as "%g" and a blank, into a 64 KiB buffer handed to fwrite when full.
+template <typename Format>
+void floatsThroughBuffer(const std::vector<RtFloat> &values, const char *path, Format format) {
+    FILE *file = std::fopen(path, "wb");
+    static char buffer[64 * 1024];
+    char *out = buffer;
+    for (RtFloat value : values) {
+        if (out > buffer + sizeof buffer - kMaxNumberText - 1) {
+            std::fwrite(buffer, 1, static_cast<size_t>(out - buffer), file);
+            out = buffer;
+        }
+        out = format(out, value);
+        *out++ = ' ';
+    }
+    std::fwrite(buffer, 1, static_cast<size_t>(out - buffer), file);
+    std::fclose(file);
+}
+
+void floatsThroughFprintf(const std::vector<RtFloat> &values, const char *path) {
+    FILE *file = std::fopen(path, "wb");
+    for (RtFloat value : values) std::fprintf(file, "%g ", static_cast<double>(value));
+    std::fclose(file);
+}
+
+FloatsResult measureFloats(const std::vector<RtFloat> &values) {
+    FloatsResult result;
+    result.floats = static_cast<double>(values.size());
+    const std::string path = options.directory + "/quill-bench-floats.txt";
+    const char *file = path.c_str();
+    auto ours = [&] { floatsThroughBuffer(values, file, [](char *out, RtFloat v) { return formatFloat(out, v); }); };
+    auto toChars = [&] {
+        floatsThroughBuffer(values, file, [](char *out, RtFloat v) {
+            return std::to_chars(out, out + kMaxNumberText, static_cast<double>(v),
+                                 std::chars_format::general, 6).ptr;
+        });
+    };
+    auto viaSnprintf = [&] {
+        floatsThroughBuffer(values, file, [](char *out, RtFloat v) {
+            return out + std::snprintf(out, kMaxNumberText, "%g", static_cast<double>(v));
+        });
+    };
+    auto viaFprintf = [&] { floatsThroughFprintf(values, file); };
+
+    viaFprintf();
+    const std::string expected = readFile(path);
+    ours();
+    result.identical = readFile(path) == expected;
+    auto clear = [&] { std::remove(file); };
+    result.ours = bestSeconds(options.repeats, clear, ours);
+    result.toChars = bestSeconds(options.repeats, clear, toChars);
+    result.snprintfTime = bestSeconds(options.repeats, clear, viaSnprintf);
+    result.fprintfTime = bestSeconds(options.repeats, clear, viaFprintf);
+    std::remove(file);
+    return result;
+}
+
+void printFloats(const FloatsResult &r) {
+    std::printf("floats: %.0f M mesh floats as \"%%g \" to a file%s\n", r.floats / 1e6,
+                r.identical ? " (formatFloat output identical to fprintf)" : " (OUTPUTS DIFFER)");
+    const struct {
+        const char *name;
+        double seconds;
+    } rows[] = {{"formatFloat", r.ours},
+                {"to_chars(general, 6)", r.toChars},
+                {"snprintf(\"%g\")", r.snprintfTime},
+                {"fprintf(\"%g\")", r.fprintfTime}};
+    for (const auto &row : rows)
+        std::printf("  %-22s %7.1f M floats/s  %6.2fx fprintf\n", row.name, r.floats / 1e6 / row.seconds,
+                    r.fprintfTime / row.seconds);
+    std::fflush(stdout);
+}
+
+// ---- Peak memory ---------------------------------------------------------------------
+
+// Peak resident size of the process in KiB (VmHWM).
+long peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// Resets the peak to the current resident size; false where the kernel cannot.
+bool resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+struct MemoryResult {
+    size_t vertices = 0;
+    double arraysMiB = 0;
+    double extraMiB = 0;
+    bool measured = false;
+};
+
+MemoryResult measureMemory() {
+    MemoryResult result;
+    const Mesh mesh = makeMesh(3163);  // 10 M vertices
+    result.vertices = mesh.vertexCount();
+    result.arraysMiB = static_cast<double>((mesh.floatCount()) * sizeof(RtFloat) +
+                                           (mesh.nvertices.size() + mesh.vertices.size()) * sizeof(RtInt)) /
+                       (1024.0 * 1024.0);
+    if (!resetPeak()) return result;
+    const long before = peakResidentKiB();
+    meshThroughQuill(mesh, "/dev/null", false);
+    const long after = peakResidentKiB();
+    result.measured = before > 0 && after > 0;
+    result.extraMiB = static_cast<double>(after - before) / 1024.0;
+    return result;
+}
+
+void printMemory(const MemoryResult &r) {
+    if (!r.measured) {
+        std::printf("memory: the peak resident size cannot be reset on this system\n");
+        return;
+    }
+    std::printf("memory: %.1f M-vertex text mesh (%.0f MiB of arrays) to /dev/null: peak %+.2f MiB\n",
+                r.vertices / 1e6, r.arraysMiB, r.extraMiB);
+    std::fflush(stdout);
+}
+
+// ---- Main -----------------------------------------------------------------------------
+
+const char *verdict(bool met) { return met ? "met" : "MISSED"; }
+
+int runScenarios(std::vector<std::string> chosen) {
+    const char *all[] = {"mesh", "binary", "points", "small", "shader", "floats", "memory"};
+    if (chosen.empty()) chosen.assign(std::begin(all), std::end(all));
+    auto wanted = [&](const char *name) {
+        return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
+    };
+    for (const std::string &name : chosen) {
+        if (std::find_if(std::begin(all), std::end(all), [&](const char *n) { return name == n; }) ==
+            std::end(all)) {
+            std::fprintf(stderr, "quill-bench: unknown scenario \"%s\"\n", name.c_str());
+            return 2;
+        }
+    }
+    std::printf("quill-bench: best %s time of %d runs each; files in %s\n"
+                "  x stdio: time of the fprintf exporter / time of quill (higher is better)\n"
+                "  time/floor: time of quill / time of fwrite of the same bytes (lower is better)\n\n",
+                options.wallClock ? "wall-clock" : "CPU", options.repeats, options.directory.c_str());
+
+    // First, while the process has not yet grown and freed large blocks.
+    MemoryResult memory;
+    if (wanted("memory")) {
+        memory = measureMemory();
+        printMemory(memory);
+        std::printf("\n");
+    }
+
+    bool allIdentical = true;
+    Result mesh, binary, points, small;
+    const bool needMesh = wanted("mesh") || wanted("binary") || wanted("points") || wanted("floats");
+    const Mesh data = needMesh ? makeMesh(1000) : Mesh{};
+    printHeading();
+    if (wanted("mesh")) {
+        mesh = measure("mesh", static_cast<double>(data.floatCount()), "floats/s",
+                       [&](const char *path) { meshThroughQuill(data, path, false); },
+                       [&](const char *path) { meshThroughStdio(data, path, false); });
+        printResult(mesh);
+        allIdentical &= mesh.identical;
+    }
+    if (wanted("binary")) {
+        binary = measure("binary", static_cast<double>(data.floatCount()), "floats/s",
+                         [&](const char *path) { meshThroughQuill(data, path, true); },
+                         [&](const char *path) { meshThroughStdio(data, path, true); });
+        printResult(binary);
+        allIdentical &= binary.identical;
+    }
+    if (wanted("points")) {
+        points = measure("points", static_cast<double>(data.floatCount()), "floats/s",
+                         [&](const char *path) { pointsThroughQuill(data, path); },
+                         [&](const char *path) { pointsThroughStdio(data, path); });
+        printResult(points);
+        allIdentical &= points.identical;
+    }
+    if (wanted("small")) {
+        const SmallRequests calls = makeSmallRequests(1000000);
+        small = measure("small", calls.count, "calls/s",
+                        [&](const char *path) { smallThroughQuill(calls, path); },
+                        [&](const char *path) { smallThroughStdio(calls, path); });
+        printResult(small);
+        allIdentical &= small.identical;
+    }
+    if (wanted("shader")) {
+        const ShaderCall call;
+        constexpr int kCalls = 1000000;
+        const Result shader = measure("shader", kCalls, "calls/s",
+                                      [&](const char *path) { shaderThroughQuill(call, kCalls, path); },
+                                      [&](const char *path) { shaderThroughStdio(call, kCalls, path); });
+        printResult(shader);
+        allIdentical &= shader.identical;
+    }
+    std::printf("\n");
+    FloatsResult floats;
+    if (wanted("floats")) {
+        std::vector<RtFloat> values(data.P);
+        values.insert(values.end(), data.N.begin(), data.N.end());
+        values.insert(values.end(), data.st.begin(), data.st.end());
+        floats = measureFloats(values);
+        printFloats(floats);
+        allIdentical &= floats.identical;
+    }
+
+    std::printf("\ngoals:\n");
+    if (wanted("mesh") && wanted("small")) {
+        const double ratio = (mesh.stdio + small.stdio) / (mesh.quill + small.quill);
+        std::printf("  text mesh + small requests >= 6x stdio: %.2fx  %s\n", ratio, verdict(ratio >= 6));
+    }
+    if (wanted("floats")) {
+        const double ratio = floats.fprintfTime / floats.ours;
+        std::printf("  floats alone >= 8x fprintf(\"%%g\"):       %.2fx  %s\n", ratio, verdict(ratio >= 8));
+    }
+    if (wanted("points")) {
+        const double ratio = points.quill / points.floor;
+        std::printf("  binary floats within 2x of fwrite:      %.2fx  %s\n", ratio, verdict(ratio <= 2));
+    }
+    if (wanted("binary")) {
+        const double ratio = binary.quill / binary.floor;
+        std::printf("  binary mesh within 2x of fwrite:        %.2fx  %s\n", ratio, verdict(ratio <= 2));
+    }
+    if (wanted("memory") && memory.measured)
+        std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", memory.extraMiB,
+                    verdict(memory.extraMiB <= 8));
+    if (!allIdentical) std::printf("  OUTPUTS DIFFER: see above\n");
+    return allIdentical ? 0 : 1;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: quill-bench [mesh|binary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
+                 "       quill-bench all-floats\n");
+    return 2;
+}
+
+}  // namespace
+
+}  // namespace quill::bench
+
+int main(int argc, char **argv) {
+    using namespace quill::bench;
+    std::vector<std::string> chosen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "all-floats") {
+            if (argc != 2) return usage();
+            return checkAllFloats();
+        }
+        if (argument == "--repeat" && i + 1 < argc) {
+            options.repeats = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--wall") {
+            options.wallClock = true;
+        } else if (argument == "--dir" && i + 1 < argc) {
+            options.directory = argv[++i];
+        } else if (!argument.empty() && argument[0] != '-') {
+            chosen.push_back(argument);
+        } else {
+            return usage();
+        }
+    }
+    return runScenarios(chosen);
+}
