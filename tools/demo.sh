@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds Quill and runs the demo, which sends its scene to the "previa" command.
+# Builds Quill and runs the demo, which sends its scene to the "previa"
+# command: the project's own previewer, put first on the PATH, which leaves
+# the picture as previa.png in the directory the script was started from.
 set -euo pipefail
+start=$(pwd)
 cd "$(dirname "$0")/.."
+root=$(pwd)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j2 --target quill-demo
-build/quill-demo
+cmake --build build -j2
+cd "$start"
+PATH="$root/build/tools/previa:$PATH" "$root/build/quill-demo"
