@@ -94,25 +94,23 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
         std::fprintf(stderr, "quill: Curves: v basis step %d cannot divide cubic curves; request left out\n", step);
         return;
     }
-    long long vertexCount = 0, varyingCount = 0, uniformCount = 0;
+    // Uniform values are one per curve, as a reader of the stream counts them;
+    // one per segment would have it read past what a caller passes.
+    long long vertexCount = 0, varyingCount = 0;
     for (RtInt i = 0; i < ncurves; ++i) {
         const long long nv = checkedCount("Curves", "nvertices", nvertices[i]);
-        long long segments, varying;
+        long long varying = nv;  // linear curves: one value per vertex
         if (cubic) {
-            segments = periodic ? nv / step : (nv - 4) / step + 1;
+            const long long segments = periodic ? nv / step : (nv - 4) / step + 1;
             varying = periodic ? segments : segments + 1;
-        } else {
-            segments = periodic ? nv : nv - 1;
-            varying = nv;
         }
         vertexCount += nv;
         varyingCount += varying < 0 ? 0 : varying;
-        uniformCount += segments < 0 ? 0 : segments;
     }
     print("Curves \"%s\"", type);
     writeIntArray(nvertices, ncurves);
     print(" \"%s\" ", wrap);
-    writeCountedParamList(clampCount(vertexCount), clampCount(varyingCount), clampCount(uniformCount), n, tokens, values);
+    writeCountedParamList(clampCount(vertexCount), clampCount(varyingCount), ncurves, n, tokens, values);
 }
 
 }  // namespace quill

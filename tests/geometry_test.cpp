@@ -52,13 +52,17 @@ struct Golden {
     const char *name;
     std::function<void()> calls;
     std::string expected;  // what stands between the header and the last line feed
+    // Skip for a stream odd on purpose, which no reader should be asked to judge.
+    quilltest::RoundTrip roundTrip = quilltest::RoundTrip::Check;
 };
 
 void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.name; }
 
 class GeometryGolden : public testing::TestWithParam<Golden> {};
 
-TEST_P(GeometryGolden, WritesExactly) { EXPECT_EQ(requestsOf(GetParam().calls), GetParam().expected); }
+TEST_P(GeometryGolden, WritesExactly) {
+    EXPECT_EQ(requestsOf(GetParam().calls, GetParam().roundTrip), GetParam().expected);
+}
 
 std::string goldenName(const testing::TestParamInfo<Golden> &info) { return info.param.name; }
 
@@ -108,13 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                "PointsPolygons[3 3 ] [0 1 2 2 1 3 ] " + counted(4, 4, 2) + "\n"},
         Golden{"PointsPolygonsNone",
                [] { RiPointsPolygonsV(0, nullptr, nullptr, 4, countTokens, countValues); },
-               "PointsPolygons[] [] " + counted(1, 1, 0) + "\n"},
+               "PointsPolygons[] [] " + counted(1, 1, 0) + "\n", quilltest::RoundTrip::Skip},
         Golden{"PointsPolygonsNegativeIndicesDoNotLowerThePointCount",
                [] {
                    RtInt nverts[1] = {3}, verts[3] = {-3, -2, -1};
                    RiPointsPolygons(1, nverts, verts, COUNTED);
                },
-               "PointsPolygons[3 ] [-3 -2 -1 ] " + counted(1, 1, 1) + "\n"},
+               "PointsPolygons[3 ] [-3 -2 -1 ] " + counted(1, 1, 1) + "\n", quilltest::RoundTrip::Skip},
         Golden{"PointsGeneralPolygonsUniformPerPolygonNotPerLoop",
                [] {
                    RtInt nloops[2] = {2, 1}, nverts[3] = {4, 3, 3}, verts[10] = {0, 1, 2, 3, 4, 5, 6, 2, 3, 7};
@@ -139,38 +143,38 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"CubicOfFourVertices", [] { RiCurves("cubic", 1, four, "nonperiodic", COUNTED); },
                "Curves \"cubic\"[4 ] \"nonperiodic\" " + counted(4, 2, 1) + "\n"},
         Golden{"CubicOfSevenVertices", [] { RiCurvesV("cubic", 1, seven, "nonperiodic", 4, countTokens, countValues); },
-               "Curves \"cubic\"[7 ] \"nonperiodic\" " + counted(7, 3, 2) + "\n"},
+               "Curves \"cubic\"[7 ] \"nonperiodic\" " + counted(7, 3, 1) + "\n"},
         Golden{"CubicCountsSumOverCurves", [] { RiCurves("cubic", 2, fourSeven, "nonperiodic", COUNTED); },
-               "Curves \"cubic\"[4 7 ] \"nonperiodic\" " + counted(11, 5, 3) + "\n"},
+               "Curves \"cubic\"[4 7 ] \"nonperiodic\" " + counted(11, 5, 2) + "\n"},
         Golden{"CubicPeriodic", [] { RiCurves("cubic", 1, six, "periodic", COUNTED); },
-               "Curves \"cubic\"[6 ] \"periodic\" " + counted(6, 2, 2) + "\n"},
+               "Curves \"cubic\"[6 ] \"periodic\" " + counted(6, 2, 1) + "\n"},
         Golden{"CubicAfterStepOne",
                [] {
                    basisStepOneInV();
                    RiCurves("cubic", 1, seven, "nonperiodic", COUNTED);
                },
-               basisStepOneInVText + "Curves \"cubic\"[7 ] \"nonperiodic\" " + counted(7, 5, 4) + "\n"},
+               basisStepOneInVText + "Curves \"cubic\"[7 ] \"nonperiodic\" " + counted(7, 5, 1) + "\n"},
         Golden{"CubicPeriodicAfterStepOne",
                [] {
                    basisStepOneInV();
                    RiCurves("cubic", 1, seven, "periodic", COUNTED);
                },
-               basisStepOneInVText + "Curves \"cubic\"[7 ] \"periodic\" " + counted(7, 7, 7) + "\n"},
+               basisStepOneInVText + "Curves \"cubic\"[7 ] \"periodic\" " + counted(7, 7, 1) + "\n"},
         Golden{"LinearPeriodicAfterStepOne",
                [] {
                    basisStepOneInV();
                    RiCurves("linear", 2, threeFive, "periodic", COUNTED);
                },
-               basisStepOneInVText + "Curves \"linear\"[3 5 ] \"periodic\" " + counted(8, 8, 8) + "\n"},
+               basisStepOneInVText + "Curves \"linear\"[3 5 ] \"periodic\" " + counted(8, 8, 2) + "\n"},
         Golden{"LinearNonperiodicAfterStepOne",
                [] {
                    basisStepOneInV();
                    RiCurves("linear", 2, threeFive, "nonperiodic", COUNTED);
                },
-               basisStepOneInVText + "Curves \"linear\"[3 5 ] \"nonperiodic\" " + counted(8, 8, 6) + "\n"},
+               basisStepOneInVText + "Curves \"linear\"[3 5 ] \"nonperiodic\" " + counted(8, 8, 2) + "\n"},
         Golden{"UnknownTypeIsLinearUnknownWrapNonperiodic",
                [] { RiCurves("cubical", 2, threeFive, "Periodic", COUNTED); },
-               "Curves \"cubical\"[3 5 ] \"Periodic\" " + counted(8, 8, 6) + "\n"},
+               "Curves \"cubical\"[3 5 ] \"Periodic\" " + counted(8, 8, 2) + "\n", quilltest::RoundTrip::Skip},
         Golden{"BasisByName",
                [] {
                    RiBasis(RiBezierBasis, 3, RiBezierBasis, 3);
@@ -230,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                    RiPatchMesh("bicubic", 1, "nonperiodic", 1, "nonperiodic", COUNTED);
                },
                "Basis \"bezier\" 1 \"bezier\" 1\n"
-               "PatchMesh \"bicubic\" 1 \"nonperiodic\" 1 \"nonperiodic\"" + counted(1, 0, 0) + "\n"},
+               "PatchMesh \"bicubic\" 1 \"nonperiodic\" 1 \"nonperiodic\"" + counted(1, 0, 0) + "\n", quilltest::RoundTrip::Skip},
         Golden{"TrimCurve",
                [] {
                    RtInt ncurves[1] = {1}, order[1] = {3}, n[1] = {3};
@@ -256,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"NuPatchTooFewControlPoints",
                [] { RiNuPatch(2, 4, seq, 0, 1, 2, 4, seq, 0, 1, COUNTED); },
                "NuPatch 2 4 " + floats(6) + " 0.000000 1.000000 2 4 " + floats(6) + " 0.000000 1.000000 " +
-                   counted(4, 0, 0) + "\n"}),
+                   counted(4, 0, 0) + "\n", quilltest::RoundTrip::Skip}),
     goldenName);
 
 // ---- Subdivision meshes -----------------------------------------------------------
@@ -411,6 +415,7 @@ struct Reported {
     std::function<void()> calls;
     std::string rib;  // what stands between the header and the last line feed
     std::string err;
+    quilltest::RoundTrip roundTrip = quilltest::RoundTrip::Check;
 };
 
 void PrintTo(const Reported &reported, std::ostream *out) { *out << reported.name; }
@@ -421,7 +426,7 @@ TEST_P(GeometryReports, WritesAndReportsExactly) {
     const Reported &c = GetParam();
     const auto run = runInChild([&] {
         alarm(60);  // a walk that never ends fails instead of hanging the suite
-        const std::string rib = requestsOf(c.calls);
+        const std::string rib = requestsOf(c.calls, c.roundTrip);
         std::fwrite(rib.data(), 1, rib.size(), stdout);
     });
     EXPECT_EQ(run.signal, 0);
@@ -447,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
                      RiBlobby(2, 2, code, 16, seq, 0, nullptr, RI_NULL);
                  },
                  "Blobby 2 [1001 0 ] " + floats(16) + " []\n",
-                 "\nquillcore error: RiBlobby nleaf [2] !=  leaf count [1]"},
+                 "\nquillcore error: RiBlobby nleaf [2] !=  leaf count [1]", quilltest::RoundTrip::Skip},
         Reported{"AllThreeChecks",
                  [] {
                      // constant leaf, repelling plane, add of two operands
@@ -458,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Blobby 3 [1000 0 1003 1 0 0 2 0 1 ] [0 1 2 3] []\n",
                  "\nquillcore error: RiBlobby nleaf [3] !=  leaf count [2]"
                  "\nquillcore error: RiBlobby nflt [4] != float count [5]"
-                 "\nquillcore error: RiBlobby nstr [0] != string count [1]"},
+                 "\nquillcore error: RiBlobby nstr [0] != string count [1]", quilltest::RoundTrip::Skip},
         // Every operand is 1000, a leaf opcode: a walk that steps wrongly over
         // any operation counts a leaf too many.
         Reported{"OperandsAreNeverTakenForOpcodes",
@@ -478,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Blobby 5 [1000 1000 1001 1000 1002 1000 1003 1000 1000 4 1000 1000 5 1000 1000 6 1000 7 1000 "
                  "0 2 1000 1000 1 0 2 1 1000 3 0 99 1000 1000 ] " +
                      floats(45) + " [\"plane.zfile\" ]\n",
-                 ""},
+                 "", quilltest::RoundTrip::Skip},
         // The entries after ncode would count leaves if the walk went on there.
         Reported{"OperandCountPastTheEndStopsTheWalk",
                  [] {
@@ -486,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                      RiBlobby(0, 4, code, 0, nullptr, 0, nullptr, RI_NULL);
                  },
                  "Blobby 0 [0 5 1000 0 ] [] []\n",
-                 "quill: Blobby: operands of operation 0 at code[0] run past ncode 4; walk stopped\n"},
+                 "quill: Blobby: operands of operation 0 at code[0] run past ncode 4; walk stopped\n", quilltest::RoundTrip::Skip},
         // Taking code[3] = -3 as the operand count would step back onto the 1000.
         Reported{"OperandCountOutsideTheCodeIsNotRead",
                  [] {
@@ -494,14 +499,14 @@ INSTANTIATE_TEST_SUITE_P(
                      RiBlobby(0, 3, code, 0, nullptr, 0, nullptr, RI_NULL);
                  },
                  "Blobby 0 [6 1000 2 ] [] []\n",
-                 "quill: Blobby: operation 2 at code[2] has no operand count within ncode 3; walk stopped\n"},
+                 "quill: Blobby: operation 2 at code[2] has no operand count within ncode 3; walk stopped\n", quilltest::RoundTrip::Skip},
         Reported{"NegativeOperandCountStopsTheWalk",
                  [] {
                      RtInt code[4] = {1, -2, 1000, 0};
                      RiBlobby(0, 4, code, 0, nullptr, 0, nullptr, RI_NULL);
                  },
                  "Blobby 0 [1 -2 1000 0 ] [] []\n",
-                 "quill: Blobby: operation 1 at code[0] has a negative operand count -2; walk stopped\n"},
+                 "quill: Blobby: operation 1 at code[0] has a negative operand count -2; walk stopped\n", quilltest::RoundTrip::Skip},
         Reported{"NegativeCountsAreEmptyArrays",
                  [] { RiBlobby(0, -1, nullptr, -2, nullptr, -3, nullptr, RI_NULL); },
                  "Blobby 0 [] [] []\n",
@@ -533,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                      RiCurves("linear", 2, threeFive, "nonperiodic", COUNTED);
                      riSphere();
                  },
-                 "Basis \"bezier\" 3 \"bezier\" 0\nCurves \"linear\"[3 5 ] \"nonperiodic\" " + counted(8, 8, 6) +
+                 "Basis \"bezier\" 3 \"bezier\" 0\nCurves \"linear\"[3 5 ] \"nonperiodic\" " + counted(8, 8, 2) +
                      "\n" + sphere,
                  "quill: Curves: v basis step 0 cannot divide cubic curves; request left out\n"},
         Reported{"BasisStepZeroLeavesBicubicMeshesOut",
@@ -567,30 +572,30 @@ INSTANTIATE_TEST_SUITE_P(
                      RiPointsPolygons(2, nverts, verts, COUNTED);
                  },
                  "PointsPolygons[3 -3 ] [0 1 2 ] " + counted(3, 3, 2) + "\n",
-                 "quill: PointsPolygons: negative nvertices -3 taken as 0\n"},
+                 "quill: PointsPolygons: negative nvertices -3 taken as 0\n", quilltest::RoundTrip::Skip},
         Reported{"PointsGeneralPolygonsLoopCount",
                  [] {
                      RtInt nloops[1] = {-1};
                      RiPointsGeneralPolygons(1, nloops, nullptr, nullptr, COUNTED);
                  },
                  "PointsGeneralPolygons[-1 ] [] [] " + counted(1, 1, 1) + "\n",
-                 "quill: PointsGeneralPolygons: negative nloops -1 taken as 0\n"},
+                 "quill: PointsGeneralPolygons: negative nloops -1 taken as 0\n", quilltest::RoundTrip::Skip},
         Reported{"CurvesVertexCount",
                  [] {
                      RtInt nverts[2] = {3, -2};
                      RiCurves("linear", 2, nverts, "nonperiodic", COUNTED);
                  },
                  "Curves \"linear\"[3 -2 ] \"nonperiodic\" " + counted(3, 3, 2) + "\n",
-                 "quill: Curves: negative nvertices -2 taken as 0\n"},
+                 "quill: Curves: negative nvertices -2 taken as 0\n", quilltest::RoundTrip::Skip},
         Reported{"CurvesCount", [] { RiCurves("linear", -1, nullptr, "nonperiodic", COUNTED); },
                  "Curves \"linear\"[] \"nonperiodic\" " + counted(0, 0, 0) + "\n",
                  "quill: Curves: negative ncurves -1 taken as 0\n"},
         Reported{"PatchMesh", [] { RiPatchMesh("bilinear", -2, "nonperiodic", 2, "nonperiodic", COUNTED); },
                  "PatchMesh \"bilinear\" 0 \"nonperiodic\" 2 \"nonperiodic\"" + counted(0, 0, 0) + "\n",
-                 "quill: PatchMesh: negative nu -2 taken as 0\n"},
+                 "quill: PatchMesh: negative nu -2 taken as 0\n", quilltest::RoundTrip::Skip},
         Reported{"NuPatch", [] { RiNuPatch(-1, 2, seq, 0, 1, 2, 2, seq, 0, 1, COUNTED); },
                  "NuPatch 0 2 [0 1] 0.000000 1.000000 2 2 [0 1 2 3] 0.000000 1.000000 " + counted(0, 0, 0) + "\n",
-                 "quill: NuPatch: negative nu -1 taken as 0\n"},
+                 "quill: NuPatch: negative nu -1 taken as 0\n", quilltest::RoundTrip::Skip},
         Reported{"TrimCurve",
                  [] {
                      RtInt ncurves[1] = {1}, order[1] = {3}, n[1] = {-3};
@@ -600,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
         Reported{"SubdivisionMeshFaces",
                  [] { RiSubdivisionMesh("loop", -1, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, COUNTED); },
                  "SubdivisionMesh \"loop\" [] [] " + counted(1, 1, 0) + "\n",
-                 "quill: SubdivisionMesh: negative nfaces -1 taken as 0\n"},
+                 "quill: SubdivisionMesh: negative nfaces -1 taken as 0\n", quilltest::RoundTrip::Skip},
         Reported{"SubdivisionMeshTags",
                  [] {
                      RiSubdivisionMesh("catmull-clark", 1, oneQuad, quadVertices, -1, nullptr, nullptr, nullptr,
@@ -615,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        RI_NULL);
                  },
                  oneQuadText + "[\"crease\" ][-2 0 ][][]\n",
-                 "quill: SubdivisionMesh: negative nargs -2 taken as 0\n"}),
+                 "quill: SubdivisionMesh: negative nargs -2 taken as 0\n", quilltest::RoundTrip::Skip}),
     reportedName);
 
 }  // namespace
