@@ -68,12 +68,11 @@ char *putInteger(char *out, unsigned value) {
 }
 
 // Powers of ten as the nearest doubles, 10^kLowestPower .. 10^kHighestPower:
-// the decade bounds of every float and the factors that bring its leading six
-// digits in front of the point.
-constexpr int kLowestPower = -45;
+// the factors that bring the leading six digits of any float in front of the
+// point.
+constexpr int kLowestPower = -34;
 constexpr int kHighestPower = 50;
 constexpr double kPowersOfTen[kHighestPower - kLowestPower + 1] = {
-    1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35,
     1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23,
     1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
     1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
@@ -83,12 +82,33 @@ constexpr double kPowersOfTen[kHighestPower - kLowestPower + 1] = {
     1e38,  1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,
     1e50};
 
-inline double powerOfTen(int exponent) { return kPowersOfTen[exponent - kLowestPower]; }
+constexpr double powerOfTen(int exponent) { return kPowersOfTen[exponent - kLowestPower]; }
+
+// Per binary exponent e of a float (as a double, -149..127): the decade
+// floor(e * log10(2)), which is floor(log10(x)) or one below it for every x
+// in [2^e, 2^(e+1)), and the factors that scale x to six digits before the
+// point in either case.
+struct Decades {
+    static constexpr int kLowest = -149;
+    static constexpr int kCount = 127 - kLowest + 1;
+    constexpr Decades() : exponent(), scale(), scaleAbove() {
+        for (int i = 0; i < kCount; ++i) {
+            const int e = i + kLowest;
+            exponent[i] = (e * 78913) >> 18;
+            scale[i] = powerOfTen(5 - exponent[i]);
+            scaleAbove[i] = powerOfTen(4 - exponent[i]);
+        }
+    }
+    int exponent[kCount];
+    double scale[kCount];
+    double scaleAbove[kCount];
+};
+constexpr Decades kDecades;
 
 // A float scaled by a table power of ten carries two roundings of a double,
 // a relative error below 2.3e-16: under 2.3e-10 on a value below 2 * 10^6.
-// Any fraction farther than this from one half therefore rounds the same way
-// as the exact value would.
+// Any fraction farther than the margin from one half therefore rounds the
+// same way as the exact value would.
 constexpr double kTieMargin = 1e-8;
 
 // "%g" text of the six-digit significand `value` (10^5 <= value < 10^6)
@@ -139,18 +159,20 @@ char *formatFloat(char *out, RtFloat value) {
         if (whole == magnitude) return putInteger(out, whole);
     }
 
-    // The decade: floor(e * log10(2)) of the binary exponent e is exact here
-    // and at most one below floor(log10(magnitude)). Should the rounded bound
-    // put a value next to it in the wrong decade, the scaled value lands a
-    // hair away from 10^5 or 10^6 and rounds to the same digits.
+    // The decade, from the binary exponent. Should rounding put a value next
+    // to a power of ten in the wrong decade, its scaled value lands a hair
+    // from 10^5 or 10^6 and rounds to the same digits either way.
     std::uint64_t bits;
     std::memcpy(&bits, &magnitude, sizeof bits);
-    const int binaryExponent = static_cast<int>(bits >> 52) - 1023;
-    int exponent = (binaryExponent * 78913) >> 18;
-    exponent += magnitude >= powerOfTen(exponent + 1);
+    const int index = static_cast<int>(bits >> 52) - 1023 - Decades::kLowest;
+    const double scaled = magnitude * kDecades.scale[index];
+    const double scaledAbove = magnitude * kDecades.scaleAbove[index];
+    const bool above = scaled >= 1e6;
+    int exponent = kDecades.exponent[index] + above;
 
-    // In [10^5, 10^6] up to the scaling error; adding one half is exact.
-    const double rounded = magnitude * powerOfTen(5 - exponent) + 0.5;
+    // In [10^5, 10^6] up to the scaling error. Adding one half rounds only
+    // where the sum crosses a power of two, and then by under 2^-35.
+    const double rounded = (above ? scaledAbove : scaled) + 0.5;
     auto digits = static_cast<unsigned>(rounded);
     if (std::fabs(rounded - digits - 0.5) > 0.5 - kTieMargin) {
         // Too close to a tie to trust the scaled value: round the exact value.
