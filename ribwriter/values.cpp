@@ -51,7 +51,16 @@ char *putBigEndianRun(char *out, const RtFloat *values, const RtFloat *end) {
 // that no token goes out without values.
 int floatsPerValue(int valueType) { return valueType == TypeMPoint ? 16 : floatsPerElement(valueType); }
 
-bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c == 0x7F; }
+constexpr bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c == 0x7F; }
+
+// Where a run of plain string bytes ends: a byte to escape or the NUL.
+struct RunEnds {
+    constexpr RunEnds() : at() {
+        for (int c = 0; c < 256; ++c) at[c] = c == 0 || needsEscape(static_cast<unsigned char>(c));
+    }
+    bool at[256];
+};
+constexpr RunEnds kRunEnds;
 
 }  // namespace
 
@@ -95,13 +104,13 @@ void RibWriter::printConversion(const char *&format, const char *value) {
 
 void RibWriter::writeEscaped(const char *text) {
     if (text == nullptr) return;  // a missing string is written as ""
-    const char *run = text;
-    for (const char *p = text;; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '\0') break;
-        if (!needsEscape(c)) continue;
-        stream.write(run, static_cast<size_t>(p - run));
-        run = p + 1;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    for (;;) {
+        const unsigned char *run = p;
+        while (!kRunEnds.at[*p]) ++p;
+        stream.write(reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+        const unsigned char c = *p++;
+        if (c == '\0') return;
         char escape[4] = {'\\', 0, 0, 0};
         size_t length = 2;
         switch (c) {
@@ -118,7 +127,6 @@ void RibWriter::writeEscaped(const char *text) {
         }
         stream.write(escape, length);
     }
-    stream.write(run, std::strlen(run));
 }
 
 void RibWriter::newline() {
@@ -266,7 +274,9 @@ void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken
         if (declaration == nullptr) continue;
         const RtInt count = valueCount(tokens[i], 1, *declaration);
         if (count < 0) continue;
-        print(" \"%s\" ", tokens[i]);
+        stream.write(" \"", 2);  // the token quoted, a blank either side
+        writeEscaped(tokens[i]);
+        stream.write("\" ", 2);
         writeParamValues(*declaration, count, values[i]);
     }
     newline();
@@ -288,7 +298,9 @@ void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtI
         }
         const RtInt count = valueCount(tokens[i], elements, *declaration);
         if (count < 0) continue;
-        print(" \"%s\" ", tokens[i]);
+        stream.write(" \"", 2);  // the token quoted, a blank either side
+        writeEscaped(tokens[i]);
+        stream.write("\" ", 2);
         writeParamValues(*declaration, count, values[i]);
     }
     newline();
