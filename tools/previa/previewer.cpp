@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kShownProblems = 20;
 constexpr int kDeepestInstance = 32;
 constexpr int kLargestSide = 16384;
-constexpr double kMostPixels = 1 << 26;
+constexpr double kMostPixels = 1 << 25;
 constexpr double kSmallestHither = 1e-10;
 
 // The name of a token, without an inline declaration in front of it.
