@@ -83,10 +83,7 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
     newline();
 }
 
-RtVoid RibWriter::ReadArchiveV(RtToken name, RtArchiveCallback, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("ReadArchive");
-    writeNamedParamList(name, 0, n, tokens, values);
-}
+RtVoid RibWriter::ReadArchiveV(RtToken name, RtArchiveCallback, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("ReadArchive", name, n, tokens, values); }
 
 RtToken RibWriter::Declare(RtString name, RtString declaration) {
     if (echoDeclarations) print("Declare \"%s\" \"%s\"\n", name, declaration);

@@ -29,27 +29,19 @@ RtVoid RibWriter::TransformEnd() { print("TransformEnd\n"); }
 RtVoid RibWriter::MotionEnd() { print("MotionEnd\n"); }
 
 // Keyword and a float array.
-RtVoid RibWriter::Color(RtColor color) { print("Color "); writeFloatArray(color, 3); newline(); }
-RtVoid RibWriter::Opacity(RtColor color) { print("Opacity "); writeFloatArray(color, 3); newline(); }
-RtVoid RibWriter::Bound(RtBound bound) { print("Bound "); writeFloatArray(bound, 6); newline(); }
-RtVoid RibWriter::Detail(RtBound bound) { print("Detail "); writeFloatArray(bound, 6); newline(); }
-RtVoid RibWriter::ConcatTransform(RtMatrix transform) { print("ConcatTransform "); writeFloatArray(&transform[0][0], 16); newline(); }
-RtVoid RibWriter::Transform(RtMatrix transform) { print("Transform "); writeFloatArray(&transform[0][0], 16); newline(); }
-RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) {
-    n = checkedCount("MotionBegin", "number of times", n);
-    print("MotionBegin ");
-    writeFloatArray(times, n);
-    newline();
-}
+RtVoid RibWriter::Color(RtColor color) { floatArrayRequest("Color ", color, 3); }
+RtVoid RibWriter::Opacity(RtColor color) { floatArrayRequest("Opacity ", color, 3); }
+RtVoid RibWriter::Bound(RtBound bound) { floatArrayRequest("Bound ", bound, 6); }
+RtVoid RibWriter::Detail(RtBound bound) { floatArrayRequest("Detail ", bound, 6); }
+RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest("ConcatTransform ", &transform[0][0], 16); }
+RtVoid RibWriter::Transform(RtMatrix transform) { floatArrayRequest("Transform ", &transform[0][0], 16); }
+RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) { floatArrayRequest("MotionBegin ", times, checkedCount("MotionBegin", "number of times", n)); }
 
 // Keyword and single floats, binary when the writer is.
-RtVoid RibWriter::Translate(RtFloat dx, RtFloat dy, RtFloat dz) { print("Translate "); writeFloat(dx); writeFloat(dy); writeFloat(dz); newline(); }
-RtVoid RibWriter::Rotate(RtFloat angle, RtFloat dx, RtFloat dy, RtFloat dz) { print("Rotate "); writeFloat(angle); writeFloat(dx); writeFloat(dy); writeFloat(dz); newline(); }
+RtVoid RibWriter::Translate(RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest("Translate ", {dx, dy, dz}); }
+RtVoid RibWriter::Rotate(RtFloat angle, RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest("Rotate ", {angle, dx, dy, dz}); }
 
-RtVoid RibWriter::AttributeV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Attribute");
-    writeNamedParamList(name, 0, n, tokens, values);
-}
+RtVoid RibWriter::AttributeV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Attribute", name, n, tokens, values); }
 
 // A stream cannot transform points.
 RtPoint *RibWriter::TransformPoints(RtToken, RtToken, RtInt, RtPoint[]) { return nullptr; }

@@ -24,20 +24,14 @@ RtVoid RibWriter::PixelFilter(RtFilterFunc function, RtFloat xwidth, RtFloat ywi
     print("PixelFilter \"%s\" %g %g\n", filterName(function), xwidth, ywidth);
 }
 
-RtVoid RibWriter::ProjectionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Projection");
-    writeNamedParamList(name, 0, n, tokens, values);
-}
+RtVoid RibWriter::ProjectionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Projection", name, n, tokens, values); }
 
 RtVoid RibWriter::DisplayV(RtToken name, RtToken type, RtToken mode, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Display \"%s\" \"%s\" \"%s\"", name, type, mode);
     writeNamedParamList(nullptr, 0, n, tokens, values);
 }
 
-RtVoid RibWriter::HiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Hider");
-    writeNamedParamList(type, 0, n, tokens, values);
-}
+RtVoid RibWriter::HiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Hider", type, n, tokens, values); }
 
 // Colours are always written with three components, so nothing to record.
 RtVoid RibWriter::ColorSamples(RtInt, RtFloat[], RtFloat[]) {}

@@ -209,10 +209,7 @@ RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc sub
     newline();
 }
 
-RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Geometry");
-    writeNamedParamList(type, 0, n, tokens, values);
-}
+RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Geometry", type, n, tokens, values); }
 
 RtVoid RibWriter::SolidBegin(RtToken operation) { print("SolidBegin \"%s\"\n", operation); }
 RtVoid RibWriter::SolidEnd() { print("SolidEnd\n"); }

@@ -1,6 +1,8 @@
 #pragma once
 // The RenderContext that writes every request as RIB onto one stream.
 
+#include <initializer_list>
+
 #include "render_context.h"
 #include "rib_stream.h"
 
@@ -58,6 +60,23 @@ private:
     void printConversion(const char *&format, const char *value);
     // Copies `format` up to its next conversion and returns the conversion letter.
     char copyUpToConversion(const char *&format);
+
+    // The shapes most requests share: a keyword followed by a float array, by
+    // single floats, or by a named parameter list; each ends the line.
+    void floatArrayRequest(const char *keyword, const RtFloat *values, RtInt n) {
+        printText(keyword);
+        writeFloatArray(values, n);
+        newline();
+    }
+    void floatsRequest(const char *keyword, std::initializer_list<RtFloat> values) {
+        printText(keyword);
+        for (RtFloat value : values) writeFloat(value);
+        newline();
+    }
+    void namedRequest(const char *keyword, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
+        printText(keyword);
+        writeNamedParamList(name, 0, n, tokens, values);
+    }
 
     void writeEscaped(const char *text);
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);

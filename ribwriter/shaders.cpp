@@ -8,12 +8,12 @@
 namespace quill {
 
 // Shaders: keyword, then the name and its parameters.
-RtVoid RibWriter::SurfaceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { print("Surface"); writeNamedParamList(name, 0, n, tokens, values); }
-RtVoid RibWriter::DisplacementV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { print("Displacement"); writeNamedParamList(name, 0, n, tokens, values); }
-RtVoid RibWriter::AtmosphereV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { print("Atmosphere"); writeNamedParamList(name, 0, n, tokens, values); }
-RtVoid RibWriter::InteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { print("Interior"); writeNamedParamList(name, 0, n, tokens, values); }
-RtVoid RibWriter::ExteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { print("Exterior"); writeNamedParamList(name, 0, n, tokens, values); }
-RtVoid RibWriter::ImagerV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { print("Imager"); writeNamedParamList(name, 0, n, tokens, values); }
+RtVoid RibWriter::SurfaceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Surface", name, n, tokens, values); }
+RtVoid RibWriter::DisplacementV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Displacement", name, n, tokens, values); }
+RtVoid RibWriter::AtmosphereV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Atmosphere", name, n, tokens, values); }
+RtVoid RibWriter::InteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Interior", name, n, tokens, values); }
+RtVoid RibWriter::ExteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Exterior", name, n, tokens, values); }
+RtVoid RibWriter::ImagerV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Imager", name, n, tokens, values); }
 
 // Lights share one counter; the number written is the handle.
 RtLightHandle RibWriter::LightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
