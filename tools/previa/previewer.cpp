@@ -9,7 +9,10 @@ namespace quill::previa {
 namespace {
 
 constexpr size_t kShownProblems = 20;
-constexpr int kDeepestInstance = 32;
+constexpr size_t kDeepestInstance = 32;
+// Objects instancing objects multiply: a few lines could ask for billions
+// of requests.
+constexpr size_t kMostReplayed = 2'000'000;
 constexpr int kLargestSide = 16384;
 constexpr double kMostPixels = 1 << 25;
 constexpr double kSmallestHither = 1e-10;
@@ -43,12 +46,18 @@ bool paramTriple(const Request &r, size_t first, std::string_view name, Vec3 &ou
     return true;
 }
 
+std::string text(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
 // A light or object handle: a number or a string.
 std::string handleText(const Request &r, size_t i) {
     if (i >= r.args.size()) return "";
     if (r.args[i].isString()) return std::string(r.string(i));
     if (r.args[i].kind == Value::Kind::Integer) return std::to_string(r.integers(i)[0]);
-    if (r.args[i].kind == Value::Kind::Float) return std::to_string(r.number(i));
+    if (r.args[i].kind == Value::Kind::Float) return text(r.number(i));
     return "";
 }
 
@@ -223,8 +232,7 @@ void Previewer::format(const Request &r) {
     if (!numbers(r, 3, v, 1)) return;
     const double pixels = v[0] * v[1];
     if (!(v[0] >= 1 && v[1] >= 1 && v[0] <= kLargestSide && v[1] <= kLargestSide && pixels <= kMostPixels)) {
-        problem(r, "cannot make a picture of " + std::to_string(v[0]) + " by " + std::to_string(v[1]) +
-                       " pixels; skipped");
+        problem(r, "cannot make a picture of " + text(v[0]) + " by " + text(v[1]) + " pixels; skipped");
         return;
     }
     options_.width = static_cast<int>(std::lround(v[0]));
@@ -890,19 +898,27 @@ void Previewer::objectBegin(const Request &r) {
 }
 
 void Previewer::objectInstance(const Request &r) {
-    const auto found = objects_.find(handleText(r, 0));
+    const std::string name = handleText(r, 0);
+    const auto found = objects_.find(name);
     if (found == objects_.end()) {
-        problem(r, "no object has handle " + handleText(r, 0) + "; skipped");
+        problem(r, "no object has handle " + name + "; skipped");
         return;
     }
-    if (instanceDepth_ >= kDeepestInstance) {
-        problem(r, "objects nest too deeply; skipped");
+    // An object redefined with an instance of its former self would
+    // otherwise instance itself without end.
+    if (std::find(replaying_.begin(), replaying_.end(), name) != replaying_.end()) {
+        problem(r, "object " + name + " instances itself; skipped");
         return;
     }
-    ++instanceDepth_;
+    if (replaying_.size() >= kDeepestInstance || replayed_ + found->second.size() > kMostReplayed) {
+        problem(r, "too many objects within objects; skipped");
+        return;
+    }
+    replayed_ += found->second.size();
+    replaying_.push_back(name);
     // Replaying never records, so the object stays as it is meanwhile.
     for (const Request &request : found->second) handle(request);
-    --instanceDepth_;
+    replaying_.pop_back();
 }
 
 }  // namespace quill::previa

@@ -149,7 +149,8 @@ private:
     bool recording_ = false;
     std::vector<Request> recorded_;
     std::string recordingHandle_;
-    int instanceDepth_ = 0;
+    std::vector<std::string> replaying_;  // the objects being instanced, outermost first
+    size_t replayed_ = 0;
 
     std::vector<Picture> pictures_;
 
