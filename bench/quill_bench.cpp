@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 #include "bench.h"
 #include "number_text.h"
@@ -42,7 +43,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-    int repeats = 5;
+    int repeats = 7;
     std::string directory = "/tmp";
     bool wallClock = false;
 };
@@ -600,6 +601,15 @@ void printMemory(const MemoryResult &r) {
 
 // ---- Main -----------------------------------------------------------------------------
 
+std::string cpuModel() {
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(info, line))
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos)
+            return line.substr(line.find(':') + 2);
+    return "an unknown processor";
+}
+
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
 int runScenarios(std::vector<std::string> chosen) {
@@ -615,7 +625,8 @@ int runScenarios(std::vector<std::string> chosen) {
             return 2;
         }
     }
-    std::printf("quill-bench: best %s time of %d runs each; files in %s\n"
+    std::printf("quill-bench on %s, %ld cores\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("best %s time of %d runs each; files in %s\n"
                 "  x stdio: time of the fprintf exporter / time of quill (higher is better)\n"
                 "  time/floor: time of quill / time of fwrite of the same bytes (lower is better)\n\n",
                 options.wallClock ? "wall-clock" : "CPU", options.repeats, options.directory.c_str());
@@ -697,7 +708,8 @@ int runScenarios(std::vector<std::string> chosen) {
     }
     if (wanted("binary")) {
         const double ratio = binary.quill / binary.floor;
-        std::printf("  binary mesh within 2x of fwrite:        %.2fx  %s\n", ratio, verdict(ratio <= 2));
+        std::printf("  binary mesh within 2x of fwrite:        %.2fx  %s (its index arrays are text)\n",
+                    ratio, verdict(ratio <= 2));
     }
     if (wanted("memory") && memory.measured)
         std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", memory.extraMiB,
