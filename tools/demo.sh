@@ -6,6 +6,7 @@ set -euo pipefail
 start=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
+tools/install-packages.sh cmake g++ make pkg-config libgtest-dev libpng-dev
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2
 cd "$start"
