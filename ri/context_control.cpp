@@ -1,7 +1,9 @@
 // Creating, selecting and ending contexts, and the "rib" option.
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "current_context.h"
 #include "param_list.h"
@@ -15,6 +17,23 @@ namespace {
 
 // Binary floats for the streams RiBegin opens from now on.
 RtInt ribOptionBinary = 0;
+
+// Contexts created and not yet ended: a handle of one that RiEnd destroyed
+// must never be used again.
+std::vector<RenderContext *> &liveContexts() {
+    static std::vector<RenderContext *> contexts;
+    return contexts;
+}
+
+RenderContext *created(RenderContext *context) {
+    if (context != nullptr) liveContexts().push_back(context);
+    return context;
+}
+
+bool isLive(RenderContext *context) {
+    const auto &contexts = liveContexts();
+    return std::find(contexts.begin(), contexts.end(), context) != contexts.end();
+}
 
 bool isRibOption(RtToken name) {
     return name != nullptr && (std::strcmp(name, "rib") == 0 || std::strcmp(name, "RIB") == 0);
@@ -58,22 +77,32 @@ RenderContext *contextFor(const char *procedure) {
 using quill::currentContext;
 
 RtVoid RiBegin(RtToken name) {
-    currentContext = new (std::nothrow) quill::RibWriter(name, "binary", &quill::ribOptionBinary, RI_NULL);
+    currentContext = quill::created(new (std::nothrow) quill::RibWriter(name, "binary", &quill::ribOptionBinary, RI_NULL));
 }
 
 RtVoid RiEnd(void) {
     if (currentContext == nullptr)
         RiErrorPrint(RIE_NESTING, RIE_SEVERE, const_cast<char *>("RiEnd called at inappropriate level"));
+    auto &contexts = quill::liveContexts();
+    contexts.erase(std::remove(contexts.begin(), contexts.end(), currentContext), contexts.end());
     delete currentContext;
     currentContext = nullptr;
 }
 
 RtContextHandle RiGetContext(void) { return currentContext; }
 
-RtVoid RiContext(RtContextHandle handle) { currentContext = static_cast<quill::RenderContext *>(handle); }
+RtVoid RiContext(RtContextHandle handle) {
+    auto *context = static_cast<quill::RenderContext *>(handle);
+    if (context != nullptr && !quill::isLive(context)) {
+        // A context that has ended: nothing may be written through it.
+        RiErrorPrint(RIE_BADHANDLE, RIE_ERROR, const_cast<char *>("RiContext: the context of this handle has ended"));
+        context = nullptr;
+    }
+    currentContext = context;
+}
 
 RtContextHandle RiCreateContext(RtToken name) {
-    return static_cast<quill::RenderContext *>(new (std::nothrow) quill::RibWriter(name, RI_NULL));
+    return quill::created(new (std::nothrow) quill::RibWriter(name, RI_NULL));
 }
 
 RtVoid RiOption(RtToken name, ...) {

@@ -354,6 +354,20 @@ TEST(Reports, ContextControlMisuseEndsTheProgram) {
     }
 }
 
+TEST(Reports, HandleOfAnEndedContextIsRefused) {
+    const auto run = runInChild([] {
+        RiBegin("/dev/null");
+        RtContextHandle ended = RiGetContext();
+        RiEnd();
+        RiContext(ended);
+        RiWorldBegin();
+    });
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.err,
+              "ERROR: Bad handle\n    --> RiContext: the context of this handle has ended\n"
+              "SEVERE ERROR: RiBegin not called\n    --> RiWorldBegin\n");
+}
+
 TEST(Reports, RibOptionWithoutContextIsQuiet) {
     const auto run = runInChild([] {
         RtInt one = 1;
