@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "counts.h"
 #include "declaration.h"
 #include "number_text.h"
@@ -29,10 +33,19 @@ char *putBigEndian(char *out, RtFloat value) {
     return out + 4;
 }
 
-// Two floats per step where the host is little-endian: one 64-bit byte swap
-// reverses the bytes of both and swaps them, and a rotation puts them back in
-// order.
+// Many floats per step where the host allows: four in a vector register,
+// swapping the bytes of each 16-bit half and then the halves; or, on other
+// little-endian hosts, two in one 64-bit byte swap that also swaps the pair,
+// which a rotation puts back in order.
 char *putBigEndianRun(char *out, const RtFloat *values, const RtFloat *end) {
+#if defined(__SSE2__)
+    for (; end - values >= 4; values += 4, out += 16) {
+        __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(values));
+        four = _mm_or_si128(_mm_slli_epi16(four, 8), _mm_srli_epi16(four, 8));
+        four = _mm_shufflehi_epi16(_mm_shufflelo_epi16(four, 0xB1), 0xB1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), four);
+    }
+#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     for (; end - values >= 2; values += 2, out += 8) {
         std::uint64_t pair;
