@@ -63,18 +63,25 @@ double wallSeconds() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-// Best (shortest) time of `repeats` runs; `prepare` runs untimed before each.
-double bestSeconds(int repeats, const std::function<void()> &prepare,
-                   const std::function<void()> &run) {
+struct Contender {
+    std::function<void()> prepare;  // untimed, before each run
+    std::function<void()> run;
     double best = 1e300;
+};
+
+// Best (shortest) time of each contender over `repeats` rounds. Every round
+// runs each contender once, so that a busy spell of the machine falls on all
+// of them alike.
+void timeInTurn(int repeats, std::vector<Contender *> contenders) {
     for (int i = 0; i < repeats; ++i) {
-        prepare();
-        const double start = options.wallClock ? wallSeconds() : cpuSeconds();
-        run();
-        const double end = options.wallClock ? wallSeconds() : cpuSeconds();
-        best = std::min(best, end - start);
+        for (Contender *contender : contenders) {
+            contender->prepare();
+            const double start = options.wallClock ? wallSeconds() : cpuSeconds();
+            contender->run();
+            const double end = options.wallClock ? wallSeconds() : cpuSeconds();
+            contender->best = std::min(contender->best, end - start);
+        }
     }
-    return best;
 }
 
 std::string readFile(const std::string &path) {
@@ -447,10 +454,13 @@ Result measure(const std::string &name, double units, const char *unitName,
     if (!result.identical) std::printf("  %s: OUTPUTS DIFFER: %s\n", name.c_str(), difference.c_str());
 
     auto clear = [](const std::string &path) { return [path] { std::remove(path.c_str()); }; };
-    result.quill = bestSeconds(options.repeats, clear(quillPath), [&] { throughQuill(quillPath.c_str()); });
-    result.stdio = bestSeconds(options.repeats, clear(stdioPath), [&] { throughStdio(stdioPath.c_str()); });
-    result.floor = bestSeconds(options.repeats, clear(floorPath),
-                               [&] { bytesThroughFwrite(bytes, floorPath.c_str()); });
+    Contender quill{clear(quillPath), [&] { throughQuill(quillPath.c_str()); }};
+    Contender stdio{clear(stdioPath), [&] { throughStdio(stdioPath.c_str()); }};
+    Contender floor{clear(floorPath), [&] { bytesThroughFwrite(bytes, floorPath.c_str()); }};
+    timeInTurn(options.repeats, {&quill, &stdio, &floor});
+    result.quill = quill.best;
+    result.stdio = stdio.best;
+    result.floor = floor.best;
     for (const std::string *path : {&quillPath, &stdioPath, &floorPath}) std::remove(path->c_str());
     return result;
 }
@@ -523,10 +533,13 @@ FloatsResult measureFloats(const std::vector<RtFloat> &values) {
     ours();
     result.identical = readFile(path) == expected;
     auto clear = [&] { std::remove(file); };
-    result.ours = bestSeconds(options.repeats, clear, ours);
-    result.toChars = bestSeconds(options.repeats, clear, toChars);
-    result.snprintfTime = bestSeconds(options.repeats, clear, viaSnprintf);
-    result.fprintfTime = bestSeconds(options.repeats, clear, viaFprintf);
+    Contender oursTimed{clear, ours}, toCharsTimed{clear, toChars};
+    Contender snprintfTimed{clear, viaSnprintf}, fprintfTimed{clear, viaFprintf};
+    timeInTurn(options.repeats, {&oursTimed, &toCharsTimed, &snprintfTimed, &fprintfTimed});
+    result.ours = oursTimed.best;
+    result.toChars = toCharsTimed.best;
+    result.snprintfTime = snprintfTimed.best;
+    result.fprintfTime = fprintfTimed.best;
     std::remove(file);
     return result;
 }
@@ -626,7 +639,7 @@ int runScenarios(std::vector<std::string> chosen) {
         }
     }
     std::printf("quill-bench on %s, %ld cores\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("best %s time of %d runs each; files in %s\n"
+    std::printf("best %s time of %d rounds, each running every contender once; files in %s\n"
                 "  x stdio: time of the fprintf exporter / time of quill (higher is better)\n"
                 "  time/floor: time of quill / time of fwrite of the same bytes (lower is better)\n\n",
                 options.wallClock ? "wall-clock" : "CPU", options.repeats, options.directory.c_str());
