@@ -533,7 +533,7 @@ bool RibReader::readQuoted(std::string &out) {
                 int code = escaped - '0';
                 for (int i = 0; i < 2; ++i) {
                     const int digit = peek();
-                    if (digit == kEnd || digit < '0' || digit > '7') break;
+                    if (digit < '0' || digit > '7') break;  // the end too
                     code = code * 8 + (digit - '0');
                     ++cur_;
                 }

@@ -18,11 +18,11 @@ namespace {
 class CLocaleScope {
 public:
     CLocaleScope() {
-        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-        previous_ = cLocale != static_cast<locale_t>(0) ? uselocale(cLocale) : static_cast<locale_t>(0);
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+        previous_ = cLocale != nullptr ? uselocale(cLocale) : nullptr;
     }
     ~CLocaleScope() {
-        if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+        if (previous_ != nullptr) uselocale(previous_);
     }
     CLocaleScope(const CLocaleScope &) = delete;
     CLocaleScope &operator=(const CLocaleScope &) = delete;
@@ -43,6 +43,7 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
     const char *text = fixed;
     va_list again;
     va_copy(again, args);
+    fixed[0] = '\0';
     const int length = format != nullptr ? std::vsnprintf(fixed, sizeof fixed, format, args) : 0;
     if (length < 0) {
         fixed[0] = '\0';
@@ -50,8 +51,6 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
         large.resize(static_cast<size_t>(length) + 1);
         std::vsnprintf(large.data(), large.size(), format, again);
         text = large.data();
-    } else if (format == nullptr) {
-        fixed[0] = '\0';
     }
     va_end(again);
 
