@@ -1,6 +1,8 @@
 // Every float bit pattern through formatFloat and through snprintf("%g"), on
 // two threads; the first mismatches are printed.
 
+#include <locale.h>
+
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -9,8 +11,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#include <locale.h>
 
 #include "bench.h"
 #include "number_text.h"

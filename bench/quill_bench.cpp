@@ -14,6 +14,9 @@
 //   floats  formatFloat alone against to_chars, snprintf and fprintf
 //   memory  peak memory while a 10 M-vertex mesh is written
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -28,9 +31,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <time.h>
-#include <unistd.h>
 
 #include "bench.h"
 #include "number_text.h"
@@ -230,9 +230,18 @@ void smallThroughQuill(const SmallRequests &calls, const char *path) {
     const RtFloat *v = calls.values.data();
     for (int i = 0; i < calls.count; ++i) {
         switch (i % 3) {
-            case 0: RiTranslate(v[0], v[1], v[2]); v += 3; break;
-            case 1: RiSphere(v[0], v[1], v[2], v[3], RI_NULL); v += 4; break;
-            default: RiColor(const_cast<RtFloat *>(v)); v += 3; break;
+            case 0:
+                RiTranslate(v[0], v[1], v[2]);
+                v += 3;
+                break;
+            case 1:
+                RiSphere(v[0], v[1], v[2], v[3], RI_NULL);
+                v += 4;
+                break;
+            default:
+                RiColor(const_cast<RtFloat *>(v));
+                v += 3;
+                break;
         }
     }
     RiEnd();
@@ -284,7 +293,9 @@ public:
     }
     void floatArray(const RtFloat *values, size_t n) {
         if (binary_) {
-            const int countBytes = n < 0x100 ? 1 : n < 0x10000 ? 2 : n < 0x1000000 ? 3 : 4;
+            const int countBytes = n < 0x100 ? 1 : n < 0x10000 ? 2
+                                               : n < 0x1000000 ? 3
+                                                               : 4;
             std::fputc(0xC8 + countBytes - 1, file_);
             for (int shift = 8 * (countBytes - 1); shift >= 0; shift -= 8)
                 std::fputc(static_cast<int>((n >> shift) & 0xFF), file_);
@@ -518,7 +529,8 @@ FloatsResult measureFloats(const std::vector<RtFloat> &values) {
     auto toChars = [&] {
         floatsThroughBuffer(values, file, [](char *out, RtFloat v) {
             return std::to_chars(out, out + kMaxNumberText, static_cast<double>(v),
-                                 std::chars_format::general, 6).ptr;
+                                 std::chars_format::general, 6)
+                .ptr;
         });
     };
     auto viaSnprintf = [&] {
@@ -639,10 +651,11 @@ int runScenarios(std::vector<std::string> chosen) {
         }
     }
     std::printf("quill-bench on %s, %ld cores\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("best %s time of %d rounds, each running every contender once; files in %s\n"
-                "  x stdio: time of the fprintf exporter / time of quill (higher is better)\n"
-                "  time/floor: time of quill / time of fwrite of the same bytes (lower is better)\n\n",
-                options.wallClock ? "wall-clock" : "CPU", options.repeats, options.directory.c_str());
+    std::printf(
+        "best %s time of %d rounds, each running every contender once; files in %s\n"
+        "  x stdio: time of the fprintf exporter / time of quill (higher is better)\n"
+        "  time/floor: time of quill / time of fwrite of the same bytes (lower is better)\n\n",
+        options.wallClock ? "wall-clock" : "CPU", options.repeats, options.directory.c_str());
 
     // First, while the process has not yet grown and freed large blocks.
     MemoryResult memory;
@@ -658,40 +671,45 @@ int runScenarios(std::vector<std::string> chosen) {
     const Mesh data = needMesh ? makeMesh(1000) : Mesh{};
     printHeading();
     if (wanted("mesh")) {
-        mesh = measure("mesh", static_cast<double>(data.floatCount()), "floats/s",
-                       [&](const char *path) { meshThroughQuill(data, path, false); },
-                       [&](const char *path) { meshThroughStdio(data, path, false); });
+        mesh = measure(
+            "mesh", static_cast<double>(data.floatCount()), "floats/s",
+            [&](const char *path) { meshThroughQuill(data, path, false); },
+            [&](const char *path) { meshThroughStdio(data, path, false); });
         printResult(mesh);
         allIdentical &= mesh.identical;
     }
     if (wanted("binary")) {
-        binary = measure("binary", static_cast<double>(data.floatCount()), "floats/s",
-                         [&](const char *path) { meshThroughQuill(data, path, true); },
-                         [&](const char *path) { meshThroughStdio(data, path, true); });
+        binary = measure(
+            "binary", static_cast<double>(data.floatCount()), "floats/s",
+            [&](const char *path) { meshThroughQuill(data, path, true); },
+            [&](const char *path) { meshThroughStdio(data, path, true); });
         printResult(binary);
         allIdentical &= binary.identical;
     }
     if (wanted("points")) {
-        points = measure("points", static_cast<double>(data.floatCount()), "floats/s",
-                         [&](const char *path) { pointsThroughQuill(data, path); },
-                         [&](const char *path) { pointsThroughStdio(data, path); });
+        points = measure(
+            "points", static_cast<double>(data.floatCount()), "floats/s",
+            [&](const char *path) { pointsThroughQuill(data, path); },
+            [&](const char *path) { pointsThroughStdio(data, path); });
         printResult(points);
         allIdentical &= points.identical;
     }
     if (wanted("small")) {
         const SmallRequests calls = makeSmallRequests(1000000);
-        small = measure("small", calls.count, "calls/s",
-                        [&](const char *path) { smallThroughQuill(calls, path); },
-                        [&](const char *path) { smallThroughStdio(calls, path); });
+        small = measure(
+            "small", calls.count, "calls/s",
+            [&](const char *path) { smallThroughQuill(calls, path); },
+            [&](const char *path) { smallThroughStdio(calls, path); });
         printResult(small);
         allIdentical &= small.identical;
     }
     if (wanted("shader")) {
         const ShaderCall call;
         constexpr int kCalls = 1000000;
-        const Result shader = measure("shader", kCalls, "calls/s",
-                                      [&](const char *path) { shaderThroughQuill(call, kCalls, path); },
-                                      [&](const char *path) { shaderThroughStdio(call, kCalls, path); });
+        const Result shader = measure(
+            "shader", kCalls, "calls/s",
+            [&](const char *path) { shaderThroughQuill(call, kCalls, path); },
+            [&](const char *path) { shaderThroughStdio(call, kCalls, path); });
         printResult(shader);
         allIdentical &= shader.identical;
     }

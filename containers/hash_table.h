@@ -70,12 +70,12 @@ public:
     std::int32_t openScopes() const { return scopeTop_; }
 
     // Usage counters; they only ever grow (and stop at the largest int32).
-    std::int32_t lookups = 0;     // find calls
-    std::int32_t found = 0;       // find calls that returned an entry
-    std::int32_t misses = 0;      // find calls that returned nothing
-    std::int32_t extraSteps = 0;  // chain entries examined and rejected by find
-    std::int32_t added = 0;       // entries inserted
-    std::int32_t usedBuckets = 0; // insertions into an empty bucket
+    std::int32_t lookups = 0;      // find calls
+    std::int32_t found = 0;        // find calls that returned an entry
+    std::int32_t misses = 0;       // find calls that returned nothing
+    std::int32_t extraSteps = 0;   // chain entries examined and rejected by find
+    std::int32_t added = 0;        // entries inserted
+    std::int32_t usedBuckets = 0;  // insertions into an empty bucket
 
 private:
     bool inScopeStack(std::int32_t scope) const;

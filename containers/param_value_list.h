@@ -21,12 +21,12 @@ public:
     // A deep copy from the pool; null when no entry can be had.
     ParamValue *clone() const;
 
-    ParamValue *next = nullptr;  // in a list, or in the pool's free list
-    const char *token = nullptr; // compared by pointer: expected to be interned
-    std::int32_t dataSize = 0;   // bytes, a multiple of 4
+    ParamValue *next = nullptr;   // in a list, or in the pool's free list
+    const char *token = nullptr;  // compared by pointer: expected to be interned
+    std::int32_t dataSize = 0;    // bytes, a multiple of 4
     std::int8_t valueType = 0;
     std::int8_t storageClass = 0;
-    std::int16_t count = 0;      // values; string pointers for a string type
+    std::int16_t count = 0;  // values; string pointers for a string type
     void *data = nullptr;
 
 private:

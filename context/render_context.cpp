@@ -12,14 +12,14 @@
 namespace quill {
 
 #define RI_OP(Name, Params, Args)
-#define RI_PARAM_OP(Name, Params, Args, Last)                  \
-    RtVoid RenderContext::Name(QUILL_UNPACK Params, ...) {     \
-        QUILL_COLLECT_PAIRS(pairs, Last);                      \
+#define RI_PARAM_OP(Name, Params, Args, Last)                            \
+    RtVoid RenderContext::Name(QUILL_UNPACK Params, ...) {               \
+        QUILL_COLLECT_PAIRS(pairs, Last);                                \
         Name##V(QUILL_UNPACK Args, pairs.n, pairs.tokens, pairs.values); \
     }
-#define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last)         \
-    Result RenderContext::Name(QUILL_UNPACK Params, ...) {     \
-        QUILL_COLLECT_PAIRS(pairs, Last);                      \
+#define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last)                    \
+    Result RenderContext::Name(QUILL_UNPACK Params, ...) {                      \
+        QUILL_COLLECT_PAIRS(pairs, Last);                                       \
         return Name##V(QUILL_UNPACK Args, pairs.n, pairs.tokens, pairs.values); \
     }
 #include "requests.def"

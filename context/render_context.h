@@ -15,15 +15,15 @@ public:
     virtual ~RenderContext() = default;
 
 #define RI_OP(Name, Params, Args) virtual RtVoid Name Params = 0;
-#define RI_PARAM_OP(Name, Params, Args, Last)        \
-    virtual RtVoid Name(QUILL_UNPACK Params, ...);   \
+#define RI_PARAM_OP(Name, Params, Args, Last)      \
+    virtual RtVoid Name(QUILL_UNPACK Params, ...); \
     virtual RtVoid Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) = 0;
-#define RI_PARAM_OP_VECTOR_FIRST(Name, Params, Args, Last) \
+#define RI_PARAM_OP_VECTOR_FIRST(Name, Params, Args, Last)                                          \
     virtual RtVoid Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) = 0; \
     virtual RtVoid Name(QUILL_UNPACK Params, ...);
 #define RI_CUSTOM_OP(Result, Name, Params) virtual Result Name Params = 0;
 #define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last) \
-    virtual Result Name(QUILL_UNPACK Params, ...);     \
+    virtual Result Name(QUILL_UNPACK Params, ...);           \
     virtual Result Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) = 0;
 #define RI_VARARGS_OP(Result, Name, Params) virtual Result Name Params;
 #include "requests.def"

@@ -24,10 +24,17 @@ const Keyword kClassKeywords[] = {
 };
 
 const Keyword kTypeKeywords[] = {
-    {"float", TypeFloat},   {"integer", TypeInteger}, {"int", TypeInteger},
-    {"point", TypePoint},   {"color", TypeColor},     {"string", TypeString},
-    {"vector", TypeVector}, {"normal", TypeNormal},   {"hpoint", TypeHPoint},
-    {"matrix", TypeMatrix}, {"mpoint", TypeMPoint},
+    {"float", TypeFloat},
+    {"integer", TypeInteger},
+    {"int", TypeInteger},
+    {"point", TypePoint},
+    {"color", TypeColor},
+    {"string", TypeString},
+    {"vector", TypeVector},
+    {"normal", TypeNormal},
+    {"hpoint", TypeHPoint},
+    {"matrix", TypeMatrix},
+    {"mpoint", TypeMPoint},
 };
 
 const char *skipBlanks(const char *text) {
@@ -52,49 +59,49 @@ int matchKeyword(const char *&text, const Keyword (&keywords)[N], int otherwise)
 
 const char *storageClassName(int storageClass) {
     switch (storageClass) {
-    case StorageConstant: return "constant";
-    case StorageUniform: return "uniform";
-    case StorageVarying: return "varying";
-    case StorageVertex: return "vertex";
-    default: return "";
+        case StorageConstant: return "constant";
+        case StorageUniform: return "uniform";
+        case StorageVarying: return "varying";
+        case StorageVertex: return "vertex";
+        default: return "";
     }
 }
 
 const char *valueTypeName(int valueType) {
     switch (valueType) {
-    case TypeFloat: return "float";
-    case TypePoint: return "point";
-    case TypeColor: return "color";
-    case TypeString: return "string";
-    case TypeInteger: return "integer";
-    case TypeVector: return "vector";
-    case TypeNormal: return "normal";
-    case TypeHPoint: return "hpoint";
-    case TypeMatrix: return "matrix";
-    case TypeMPoint: return "mpoint";
-    default: return "";
+        case TypeFloat: return "float";
+        case TypePoint: return "point";
+        case TypeColor: return "color";
+        case TypeString: return "string";
+        case TypeInteger: return "integer";
+        case TypeVector: return "vector";
+        case TypeNormal: return "normal";
+        case TypeHPoint: return "hpoint";
+        case TypeMatrix: return "matrix";
+        case TypeMPoint: return "mpoint";
+        default: return "";
     }
 }
 
 std::size_t elementSize(int valueType) {
     switch (valueType) {
-    case TypeString: return sizeof(RtString);
-    case TypeInteger: return sizeof(RtInt);
-    case TypeMPoint: return 16 * sizeof(RtFloat);
-    default: return static_cast<std::size_t>(floatsPerElement(valueType)) * sizeof(RtFloat);
+        case TypeString: return sizeof(RtString);
+        case TypeInteger: return sizeof(RtInt);
+        case TypeMPoint: return 16 * sizeof(RtFloat);
+        default: return static_cast<std::size_t>(floatsPerElement(valueType)) * sizeof(RtFloat);
     }
 }
 
 int floatsPerElement(int valueType) {
     switch (valueType) {
-    case TypeFloat: return 1;
-    case TypePoint:
-    case TypeColor:
-    case TypeVector:
-    case TypeNormal: return 3;
-    case TypeHPoint: return 4;
-    case TypeMatrix: return 16;
-    default: return 0;
+        case TypeFloat: return 1;
+        case TypePoint:
+        case TypeColor:
+        case TypeVector:
+        case TypeNormal: return 3;
+        case TypeHPoint: return 4;
+        case TypeMatrix: return 16;
+        default: return 0;
     }
 }
 

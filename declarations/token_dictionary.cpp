@@ -13,8 +13,21 @@ namespace {
 
 // Words that may open an inline declaration, each tried once in this order.
 const char *const kInlineKeywords[] = {
-    "constant", "uniform", "varying", "vertex", "float",  "integer", "int",    "point",
-    "vector",   "normal",  "hpoint",  "color",  "string", "matrix",  "mpoint",
+    "constant",
+    "uniform",
+    "varying",
+    "vertex",
+    "float",
+    "integer",
+    "int",
+    "point",
+    "vector",
+    "normal",
+    "hpoint",
+    "color",
+    "string",
+    "matrix",
+    "mpoint",
 };
 
 const char *skipBlanks(const char *text) {

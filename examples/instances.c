@@ -13,14 +13,16 @@
 
 #define TREES 5
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     /* Where the trees stand along x, how big each is, and its shade of green. */
     RtFloat place[TREES] = {-4, -2, 0, 2, 4};
     RtFloat size[TREES] = {1, 1.5f, 0.75f, 1.25f, 1};
     RtColor shade[TREES] = {
-        {0.1f, 0.5f, 0.1f}, {0.2f, 0.6f, 0.1f}, {0.1f, 0.4f, 0.2f},
-        {0.2f, 0.5f, 0.2f}, {0.1f, 0.6f, 0.1f},
+        {0.1f, 0.5f, 0.1f},
+        {0.2f, 0.6f, 0.1f},
+        {0.1f, 0.4f, 0.2f},
+        {0.2f, 0.5f, 0.2f},
+        {0.1f, 0.6f, 0.1f},
     };
     RtPoint crownBase = {0.5f, 0, 0.6f}, crownTip = {0, 0, 1.2f};
     RtFloat fov = 30;

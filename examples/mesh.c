@@ -11,17 +11,28 @@
  */
 #include <ri.h>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     /* Corner i sits at x = bit 0, y = bit 1, z = bit 2 of i (0 for -1, 1 for +1). */
     RtPoint corners[8] = {
-        {-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
-        {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1},
+        {-1, -1, -1},
+        {1, -1, -1},
+        {-1, 1, -1},
+        {1, 1, -1},
+        {-1, -1, 1},
+        {1, -1, 1},
+        {-1, 1, 1},
+        {1, 1, 1},
     };
     /* ... and is coloured by where it is: black at (-1,-1,-1), white at (1,1,1). */
     RtColor colours[8] = {
-        {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
-        {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1},
+        {0, 0, 0},
+        {1, 0, 0},
+        {0, 1, 0},
+        {1, 1, 0},
+        {0, 0, 1},
+        {1, 0, 1},
+        {0, 1, 1},
+        {1, 1, 1},
     };
     /* Six faces of four corners each, listed by corner number. */
     RtInt nvertices[6] = {4, 4, 4, 4, 4, 4};

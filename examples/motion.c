@@ -11,8 +11,7 @@
  */
 #include <ri.h>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     RtFloat fov = 35;
     RtFloat kd = 0.7f;
     RtColor orange = {1, 0.5f, 0}, teal = {0, 0.5f, 0.5f};

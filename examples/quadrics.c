@@ -10,8 +10,7 @@
  */
 #include <ri.h>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     RtFloat fov = 40;
     RtFloat ambient = 0.2f, key = 0.9f;
     RtPoint from = {-2, 4, -4}, to = {0, 0, 0};

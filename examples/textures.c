@@ -9,12 +9,10 @@
  *
  *   textures [file.rib]     (standard output without a file name)
  */
+#include <ri.h>
 #include <stddef.h>
 
-#include <ri.h>
-
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     RtPoint wall[4] = {{-2, 0, 0}, {2, 0, 0}, {2, 2, 0}, {-2, 2, 0}};
     RtString brick = "brick.tex";
 

@@ -10,20 +10,20 @@
 using quill::contextFor;
 using quill::RenderContext;
 
-#define RI_OP(Name, Params, Args)                                              \
-    extern "C" RtVoid Ri##Name Params {                                       \
+#define RI_OP(Name, Params, Args)                                                \
+    extern "C" RtVoid Ri##Name Params {                                          \
         if (RenderContext *context = contextFor("Ri" #Name)) context->Name Args; \
     }
-#define RI_PARAM_OP(Name, Params, Args, Last)                                                    \
-    extern "C" RtVoid Ri##Name(QUILL_UNPACK Params, ...) {                                      \
-        RenderContext *context = contextFor("Ri" #Name);                                        \
-        if (context == nullptr) return;                                                          \
-        QUILL_COLLECT_PAIRS(pairs, Last);                                                        \
-        context->Name##V(QUILL_UNPACK Args, pairs.n, pairs.tokens, pairs.values);               \
-    }                                                                                            \
+#define RI_PARAM_OP(Name, Params, Args, Last)                                                           \
+    extern "C" RtVoid Ri##Name(QUILL_UNPACK Params, ...) {                                              \
+        RenderContext *context = contextFor("Ri" #Name);                                                \
+        if (context == nullptr) return;                                                                 \
+        QUILL_COLLECT_PAIRS(pairs, Last);                                                               \
+        context->Name##V(QUILL_UNPACK Args, pairs.n, pairs.tokens, pairs.values);                       \
+    }                                                                                                   \
     extern "C" RtVoid Ri##Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) { \
-        if (RenderContext *context = contextFor("Ri" #Name "V"))                                 \
-            context->Name##V(QUILL_UNPACK Args, n, tokens, values);                              \
+        if (RenderContext *context = contextFor("Ri" #Name "V"))                                        \
+            context->Name##V(QUILL_UNPACK Args, n, tokens, values);                                     \
     }
 #include "requests.def"
 

@@ -70,32 +70,32 @@ typedef RtVoid (*RtArchiveCallback)(RtToken type, char *format, ...);
 
 /* Error codes. */
 #define RIE_NOERROR 0
-#define RIE_NOMEM 1       /* "Memory allocation error" */
-#define RIE_SYSTEM 2      /* "System error" */
-#define RIE_NOFILE 3      /* "File not found" */
-#define RIE_BADFILE 4     /* "Bad file" */
-#define RIE_VERSION 5     /* no text of its own: printed as "code 5" */
-#define RIE_DISKFULL 6    /* no text of its own: printed as "code 6" */
-#define RIE_INCAPABLE 11  /* "Optional RI feature not implemented" */
+#define RIE_NOMEM 1        /* "Memory allocation error" */
+#define RIE_SYSTEM 2       /* "System error" */
+#define RIE_NOFILE 3       /* "File not found" */
+#define RIE_BADFILE 4      /* "Bad file" */
+#define RIE_VERSION 5      /* no text of its own: printed as "code 5" */
+#define RIE_DISKFULL 6     /* no text of its own: printed as "code 6" */
+#define RIE_INCAPABLE 11   /* "Optional RI feature not implemented" */
 #define RIE_UNIMPLEMENT 12 /* "Unimplemented feature" */
-#define RIE_LIMIT 13      /* "Program limit" */
-#define RIE_BUG 14        /* "Probable bug in renderer" */
-#define RIE_NOTSTARTED 23 /* "RiBegin not called" */
-#define RIE_NESTING 24    /* "Nesting error" */
-#define RIE_NOTOPTIONS 25 /* "Invalid state for declaring options" */
-#define RIE_NOTATTRIBS 26 /* "Invalid state for declaring attributes" */
-#define RIE_NOTPRIMS 27   /* "Invalid state for declaring primitives" */
-#define RIE_ILLSTATE 28   /* "Invalid state" */
-#define RIE_BADMOTION 29  /* "Bad Motion block" */
-#define RIE_BADSOLID 30   /* "Bad Solid block" */
-#define RIE_BADTOKEN 41   /* "Invalid token" */
-#define RIE_RANGE 42      /* "Parameter out of range" */
+#define RIE_LIMIT 13       /* "Program limit" */
+#define RIE_BUG 14         /* "Probable bug in renderer" */
+#define RIE_NOTSTARTED 23  /* "RiBegin not called" */
+#define RIE_NESTING 24     /* "Nesting error" */
+#define RIE_NOTOPTIONS 25  /* "Invalid state for declaring options" */
+#define RIE_NOTATTRIBS 26  /* "Invalid state for declaring attributes" */
+#define RIE_NOTPRIMS 27    /* "Invalid state for declaring primitives" */
+#define RIE_ILLSTATE 28    /* "Invalid state" */
+#define RIE_BADMOTION 29   /* "Bad Motion block" */
+#define RIE_BADSOLID 30    /* "Bad Solid block" */
+#define RIE_BADTOKEN 41    /* "Invalid token" */
+#define RIE_RANGE 42       /* "Parameter out of range" */
 #define RIE_CONSISTENCY 43 /* "Parameters inconsistent" */
-#define RIE_BADHANDLE 44  /* "Bad handle" */
-#define RIE_NOSHADER 45   /* "Cannot load requested shader" */
+#define RIE_BADHANDLE 44   /* "Bad handle" */
+#define RIE_NOSHADER 45    /* "Cannot load requested shader" */
 #define RIE_MISSINGDATA 46 /* "Required parameters not provided" */
-#define RIE_SYNTAX 47     /* "Syntax error" */
-#define RIE_MATH 61       /* "Math error" */
+#define RIE_SYNTAX 47      /* "Syntax error" */
+#define RIE_MATH 61        /* "Math error" */
 
 /* Severities. */
 #define RIE_INFO 0

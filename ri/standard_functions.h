@@ -11,7 +11,10 @@ namespace quill {
 // function, null included.
 const char *filterName(RtFilterFunc filter);
 
-enum class ProceduralType { DelayedReadArchive, RunProgram, DynamicLoad, Unknown };
+enum class ProceduralType { DelayedReadArchive,
+                            RunProgram,
+                            DynamicLoad,
+                            Unknown };
 
 ProceduralType proceduralType(RtProcSubdivFunc subdivide);
 

@@ -529,7 +529,14 @@ bool RibReader::readQuoted(std::string &out) {
             case 't': out.push_back('\t'); break;
             case 'b': out.push_back('\b'); break;
             case 'f': out.push_back('\f'); break;
-            case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7': {
                 int code = escaped - '0';
                 for (int i = 0; i < 2; ++i) {
                     const int digit = peek();

@@ -50,9 +50,9 @@ struct Value {
         EmptyArray,    // [], fits any array
     };
     Kind kind = Kind::Integer;
-    size_t count = 0;       // elements; 1 for a single number or string
-    size_t first = 0;       // numbers: index into the float pool; strings: into the string pool
-    size_t firstInt = 0;    // integral numbers: index into the integer pool
+    size_t count = 0;     // elements; 1 for a single number or string
+    size_t first = 0;     // numbers: index into the float pool; strings: into the string pool
+    size_t firstInt = 0;  // integral numbers: index into the integer pool
 
     bool isNumber() const { return kind == Kind::Integer || kind == Kind::Float; }
     bool isString() const { return kind == Kind::String; }

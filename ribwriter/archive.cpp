@@ -1,11 +1,11 @@
 // Archive records, archive reading, declarations and the error-handler request.
 
+#include <locale.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <locale.h>
 
 #include "rib_writer.h"
 #include "token_dictionary.h"
@@ -93,9 +93,12 @@ RtToken RibWriter::Declare(RtString name, RtString declaration) {
 }
 
 RtVoid RibWriter::ErrorHandler(RtErrorHandler handler) {
-    if (handler == RiErrorIgnore) print("ErrorHandler \"ignore\"\n");
-    else if (handler == RiErrorPrint) print("ErrorHandler \"print\"\n");
-    else if (handler == RiErrorAbort) print("ErrorHandler \"abort\"\n");
+    if (handler == RiErrorIgnore)
+        print("ErrorHandler \"ignore\"\n");
+    else if (handler == RiErrorPrint)
+        print("ErrorHandler \"print\"\n");
+    else if (handler == RiErrorAbort)
+        print("ErrorHandler \"abort\"\n");
 }
 
 }  // namespace quill

@@ -19,7 +19,8 @@ inline RtInt checkedCount(const char *request, const char *what, RtInt value) {
 
 // A derived count brought into the range of RtInt; a negative one is 0.
 inline RtInt clampCount(long long value) {
-    return value < 0 ? 0 : value > INT_MAX ? INT_MAX : static_cast<RtInt>(value);
+    return value < 0 ? 0 : value > INT_MAX ? INT_MAX
+                                           : static_cast<RtInt>(value);
 }
 
 // The sum of n entries, each negative entry taken as 0 (and reported).

@@ -19,11 +19,15 @@ bool isPeriodic(RtToken wrap) { return wrap != nullptr && std::strcmp(wrap, "per
 
 RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep) {
     print("Basis ");
-    if (const char *name = basisName(ubasis)) print("\"%s\"", name);
-    else writeFloatArray(&ubasis[0][0], 16);
+    if (const char *name = basisName(ubasis))
+        print("\"%s\"", name);
+    else
+        writeFloatArray(&ubasis[0][0], 16);
     print(" %d ", ustep);
-    if (const char *name = basisName(vbasis)) print("\"%s\"", name);
-    else writeFloatArray(&vbasis[0][0], 16);
+    if (const char *name = basisName(vbasis))
+        print("\"%s\"", name);
+    else
+        writeFloatArray(&vbasis[0][0], 16);
     print(" %d\n", vstep);
     vBasisStep = vstep;
     uBasisStep = ustep;

@@ -1,14 +1,14 @@
 #include "rib_stream.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <string>
-
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "ri.h"
 

@@ -12,7 +12,9 @@ class RibStream {
 public:
     static constexpr size_t kCapacity = 1024 * 1024;
 
-    enum class Sink { StandardOutput, File, Pipe };
+    enum class Sink { StandardOutput,
+                      File,
+                      Pipe };
 
     RibStream();
     ~RibStream();

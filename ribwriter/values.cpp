@@ -165,7 +165,9 @@ void RibWriter::writeFloatArray(const RtFloat *values, RtInt n) {
     if (n < 0) n = 0;
     if (binary) {
         const auto count = static_cast<std::uint32_t>(n);
-        const int countBytes = count < 0x100u ? 1 : count < 0x10000u ? 2 : count < 0x1000000u ? 3 : 4;
+        const int countBytes = count < 0x100u ? 1 : count < 0x10000u ? 2
+                                                : count < 0x1000000u ? 3
+                                                                     : 4;
         char *out = stream.reserve(5);
         *out++ = static_cast<char>(kBinaryFloatArray + countBytes - 1);
         for (int shift = 8 * (countBytes - 1); shift >= 0; shift -= 8)

@@ -41,7 +41,7 @@ TEST(ParseDeclaration, ClassTypeAndLength) {
         {"varying float[2]", StorageVarying, TypeFloat, 2},
         {"  uniform   float   [ 3]", StorageUniform, TypeFloat, 3},
         {"uniformfloat", StorageUniform, TypeFloat, 1},  // no separator needed
-        {"interval", StorageUniform, TypeInteger, 1},     // "int" is a prefix of it
+        {"interval", StorageUniform, TypeInteger, 1},    // "int" is a prefix of it
         {"matrix", StorageUniform, TypeMatrix, 1},
         {"mpoint", StorageUniform, TypeMPoint, 1},
         {"hpoint", StorageUniform, TypeHPoint, 1},
@@ -53,8 +53,8 @@ TEST(ParseDeclaration, ClassTypeAndLength) {
         {"constant", StorageConstant, TypeNone, 1},
         {"float[]", StorageUniform, TypeFloat, 0},
         {"float[-3]", StorageUniform, TypeFloat, -3},
-        {"Float", StorageUniform, TypeNone, 1},         // case-sensitive
-        {"bogus float", StorageUniform, TypeNone, 1},   // an unknown word hides the type
+        {"Float", StorageUniform, TypeNone, 1},           // case-sensitive
+        {"bogus float", StorageUniform, TypeNone, 1},     // an unknown word hides the type
         {"float varying", StorageUniform, TypeFloat, 1},  // class must come first
     };
     for (const Case &c : cases) {
@@ -190,7 +190,7 @@ TEST(StringPool, ABlockTakesStringsUpTo1022Bytes) {
 
     EXPECT_TRUE(inBlock(first, next(10)));  // 1010 + 11 + 1 = 1022 still fits
     EXPECT_EQ(first->used, 1021);
-    const char *overflow = next(1);         // 1021 + 2 + 1 = 1024 does not
+    const char *overflow = next(1);  // 1021 + 2 + 1 = 1024 does not
     const StringBlock *second = pool.blockList();
     ASSERT_NE(second, first);
     EXPECT_EQ(second->nextBlock, first);
@@ -272,7 +272,8 @@ TEST(TokenDictionary, ArrayLengthsOutsideTheFieldAreDeclaredZero) {
     EXPECT_EQ(result.err,
               "quill: array length 40000 of \"big\" is outside 0 to 32767; declared as 0\n"
               "quill: array length -2 of \"negative\" is outside 0 to 32767; declared as 0\n"
-              "quill: array length " + longMax +
+              "quill: array length " +
+                  longMax +
                   " of \"huge\" is outside 0 to 32767; declared as 0\n");
 }
 
@@ -284,14 +285,14 @@ TEST(InlineDeclaration, PrefixLength) {
     const Case cases[] = {
         {"uniform float Kd", 14},
         {"vertex point[4] P", 16},
-        {"float uniform x", 6},     // keywords are tried once, in list order
+        {"float uniform x", 6},  // keywords are tried once, in list order
         {"integer x", 8},
         {"int x", 4},
         {"float[2]x", 8},
-        {"varying float[2", 15},    // an unclosed bracket runs to the end
+        {"varying float[2", 15},  // an unclosed bracket runs to the end
         {"intensity", 0},
         {"colorful x", 0},
-        {"float", 0},               // a keyword at the very end is not taken
+        {"float", 0},  // a keyword at the very end is not taken
         {"Kd", 0},
         {"", 0},
     };
@@ -383,14 +384,15 @@ T nothing() {
 // A context that does nothing.
 class NullContext : public RenderContext {
 public:
-#define RI_OP(Name, Params, Args) RtVoid Name Params override {}
+#define RI_OP(Name, Params, Args) \
+    RtVoid Name Params override {}
 #define RI_PARAM_OP(Name, Params, Args, Last) \
     RtVoid Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override {}
 #define RI_CUSTOM_OP(Result, Name, Params) \
     Result Name Params override { return nothing<Result>(); }
-#define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last)                                  \
+#define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last)                                      \
     Result Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override { \
-        return nothing<Result>();                                                             \
+        return nothing<Result>();                                                                 \
     }
 #include "requests.def"
 };

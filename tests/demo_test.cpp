@@ -1,7 +1,6 @@
 // The demo, run as a program, with a previewer on the PATH that keeps what it reads.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -30,7 +30,7 @@ TEST(StandardFilters, WeightsAtChosenPoints) {
         {"gaussian", RiGaussianFilter, 1, 0, 2, 2, 0.1353353},
         {"gaussian", RiGaussianFilter, 0, -1, 2, 4, 0.6065307},  // exp(-0.5): y uses ywidth
         {"gaussian", RiGaussianFilter, 1, 1, 2, 2, 0.0183156},   // exp(-4)
-        {"box", RiBoxFilter, 1, 0, 2, 2, 0.0},                  // exactly half a width
+        {"box", RiBoxFilter, 1, 0, 2, 2, 0.0},                   // exactly half a width
         {"box", RiBoxFilter, 0.999f, 0.999f, 2, 2, 1.0},
         {"box", RiBoxFilter, -0.999f, 0, 2, 2, 1.0},
         {"box", RiBoxFilter, 0, 1.5f, 2, 4, 1.0},
@@ -77,10 +77,14 @@ std::uintptr_t addressOf(F function) {
 
 TEST(StandardFunctions, EachHasAnAddressOfItsOwn) {
     const std::set<std::uintptr_t> addresses = {
-        addressOf(RiGaussianFilter),         addressOf(RiBoxFilter),
-        addressOf(RiTriangleFilter),         addressOf(RiCatmullRomFilter),
-        addressOf(RiSincFilter),             addressOf(RiProcDelayedReadArchive),
-        addressOf(RiProcRunProgram),         addressOf(RiProcDynamicLoad),
+        addressOf(RiGaussianFilter),
+        addressOf(RiBoxFilter),
+        addressOf(RiTriangleFilter),
+        addressOf(RiCatmullRomFilter),
+        addressOf(RiSincFilter),
+        addressOf(RiProcDelayedReadArchive),
+        addressOf(RiProcRunProgram),
+        addressOf(RiProcDynamicLoad),
     };
     EXPECT_EQ(addresses.size(), 8u);
 }
@@ -157,10 +161,8 @@ TEST(StandardBasis, CurvesMeetTheirEnds) {
     const double s = 1.0 / 6, h = 0.5;
     const BasisCase cases[] = {
         {"bezier", RiBezierBasis, {1, 0, 0, 0}, {0, 0, 0, 1}, {-3, 3, 0, 0}, {0, 0, -3, 3}},
-        {"b-spline", RiBSplineBasis, {s, 4 * s, s, 0}, {0, s, 4 * s, s}, {-h, 0, h, 0},
-         {0, -h, 0, h}},
-        {"catmull-rom", RiCatmullRomBasis, {0, 1, 0, 0}, {0, 0, 1, 0}, {-h, 0, h, 0},
-         {0, -h, 0, h}},
+        {"b-spline", RiBSplineBasis, {s, 4 * s, s, 0}, {0, s, 4 * s, s}, {-h, 0, h, 0}, {0, -h, 0, h}},
+        {"catmull-rom", RiCatmullRomBasis, {0, 1, 0, 0}, {0, 0, 1, 0}, {-h, 0, h, 0}, {0, -h, 0, h}},
         {"hermite", RiHermiteBasis, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}},
         {"power", RiPowerBasis, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 1, 0}, {3, 2, 1, 0}},
     };

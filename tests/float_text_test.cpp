@@ -78,7 +78,8 @@ public:
     void expectNoMismatch() const {
         EXPECT_GT(checked_, 0u);
         EXPECT_EQ(mismatches_, 0u) << mismatches_ << " of " << checked_ << " values differ from "
-                                   << conversion_ << ":\n" << examples_;
+                                   << conversion_ << ":\n"
+                                   << examples_;
     }
 
 private:
@@ -92,17 +93,57 @@ private:
 TEST(FloatText, EdgeCasesMatchPrintf) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     const float cases[] = {
-        0.0f, -0.0f, kInf, -kInf,
-        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-        std::numeric_limits<float>::signaling_NaN(), fromBits(0x7fc12345), fromBits(0xffc00001),
-        fromBits(0x7f800001), fromBits(0xff800001),
-        std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-        fromBits(0x007fffff), std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-        -std::numeric_limits<float>::max(), std::numeric_limits<float>::epsilon(),
-        1.0f, -1.0f, 0.5f, 1.0f / 3.0f, 2.0f / 3.0f, 0.1f, 0.2f, 0.3f, 1e-4f, 9.99999e-5f,
-        9.999995e-5f, 1e-5f, 123456.5f, 123457.5f, 999999.0f, 999999.5f, 999999.4f, 1e6f, 1e6f + 1,
-        -1e6f, 1234565.0f, 1234575.0f, 9999995.0f, 16777215.0f, 16777216.0f, 3.0e38f, 1e38f,
-        10000.25f, 10000.75f, 4294967296.0f, -123.456f, 65504.0f, 1.17549e-38f,
+        0.0f,
+        -0.0f,
+        kInf,
+        -kInf,
+        std::numeric_limits<float>::quiet_NaN(),
+        -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::signaling_NaN(),
+        fromBits(0x7fc12345),
+        fromBits(0xffc00001),
+        fromBits(0x7f800001),
+        fromBits(0xff800001),
+        std::numeric_limits<float>::denorm_min(),
+        -std::numeric_limits<float>::denorm_min(),
+        fromBits(0x007fffff),
+        std::numeric_limits<float>::min(),
+        std::numeric_limits<float>::max(),
+        -std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::epsilon(),
+        1.0f,
+        -1.0f,
+        0.5f,
+        1.0f / 3.0f,
+        2.0f / 3.0f,
+        0.1f,
+        0.2f,
+        0.3f,
+        1e-4f,
+        9.99999e-5f,
+        9.999995e-5f,
+        1e-5f,
+        123456.5f,
+        123457.5f,
+        999999.0f,
+        999999.5f,
+        999999.4f,
+        1e6f,
+        1e6f + 1,
+        -1e6f,
+        1234565.0f,
+        1234575.0f,
+        9999995.0f,
+        16777215.0f,
+        16777216.0f,
+        3.0e38f,
+        1e38f,
+        10000.25f,
+        10000.75f,
+        4294967296.0f,
+        -123.456f,
+        65504.0f,
+        1.17549e-38f,
     };
     Comparison comparison(formatFloat, "%g");
     for (float value : cases) comparison.check(value);

@@ -218,14 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
                    RiPatchMesh("bicubic", 7, "nonperiodic", 4, "nonperiodic", COUNTED);
                },
                "Basis \"bezier\" 1 \"bezier\" 1\n"
-               "PatchMesh \"bicubic\" 7 \"nonperiodic\" 4 \"nonperiodic\"" + counted(28, 10, 4) + "\n"},
+               "PatchMesh \"bicubic\" 7 \"nonperiodic\" 4 \"nonperiodic\"" +
+                   counted(28, 10, 4) + "\n"},
         Golden{"PatchMeshTakesEachDirectionsStep",
                [] {
                    RiBasis(RiBezierBasis, 1, RiBezierBasis, 3);
                    RiPatchMesh("bicubic", 7, "nonperiodic", 7, "nonperiodic", COUNTED);
                },
                "Basis \"bezier\" 1 \"bezier\" 3\n"
-               "PatchMesh \"bicubic\" 7 \"nonperiodic\" 7 \"nonperiodic\"" + counted(49, 15, 8) + "\n"},
+               "PatchMesh \"bicubic\" 7 \"nonperiodic\" 7 \"nonperiodic\"" +
+                   counted(49, 15, 8) + "\n"},
         // Too few vertices for a patch in both directions: no patches, rather
         // than two negative factors making a positive count.
         Golden{"PatchMeshTooSmallForAPatch",
@@ -234,7 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
                    RiPatchMesh("bicubic", 1, "nonperiodic", 1, "nonperiodic", COUNTED);
                },
                "Basis \"bezier\" 1 \"bezier\" 1\n"
-               "PatchMesh \"bicubic\" 1 \"nonperiodic\" 1 \"nonperiodic\"" + counted(1, 0, 0) + "\n", quilltest::RoundTrip::Skip},
+               "PatchMesh \"bicubic\" 1 \"nonperiodic\" 1 \"nonperiodic\"" +
+                   counted(1, 0, 0) + "\n",
+               quilltest::RoundTrip::Skip},
         Golden{"TrimCurve",
                [] {
                    RtInt ncurves[1] = {1}, order[1] = {3}, n[1] = {3};
@@ -260,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"NuPatchTooFewControlPoints",
                [] { RiNuPatch(2, 4, seq, 0, 1, 2, 4, seq, 0, 1, COUNTED); },
                "NuPatch 2 4 " + floats(6) + " 0.000000 1.000000 2 4 " + floats(6) + " 0.000000 1.000000 " +
-                   counted(4, 0, 0) + "\n", quilltest::RoundTrip::Skip}),
+                   counted(4, 0, 0) + "\n",
+               quilltest::RoundTrip::Skip}),
     goldenName);
 
 // ---- Subdivision meshes -----------------------------------------------------------
@@ -463,19 +468,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "Blobby 3 [1000 0 1003 1 0 0 2 0 1 ] [0 1 2 3] []\n",
                  "\nquillcore error: RiBlobby nleaf [3] !=  leaf count [2]"
                  "\nquillcore error: RiBlobby nflt [4] != float count [5]"
-                 "\nquillcore error: RiBlobby nstr [0] != string count [1]", quilltest::RoundTrip::Skip},
+                 "\nquillcore error: RiBlobby nstr [0] != string count [1]",
+                 quilltest::RoundTrip::Skip},
         // Every operand is 1000, a leaf opcode: a walk that steps wrongly over
         // any operation counts a leaf too many.
         Reported{"OperandsAreNeverTakenForOpcodes",
                  [] {
-                     RtInt code[33] = {1000, 1000,                        // constant
-                                       1001, 1000,                        // ellipsoid
-                                       1002, 1000,                        // segment
-                                       1003, 1000, 1000,                  // repelling plane
-                                       4, 1000, 1000, 5, 1000, 1000,      // subtract, divide
-                                       6, 1000, 7, 1000,                  // negate, identity
+                     RtInt code[33] = {1000, 1000,                                // constant
+                                       1001, 1000,                                // ellipsoid
+                                       1002, 1000,                                // segment
+                                       1003, 1000, 1000,                          // repelling plane
+                                       4, 1000, 1000, 5, 1000, 1000,              // subtract, divide
+                                       6, 1000, 7, 1000,                          // negate, identity
                                        0, 2, 1000, 1000, 1, 0, 2, 1, 1000, 3, 0,  // counted lists
-                                       99,                                // unknown: one entry
+                                       99,                                        // unknown: one entry
                                        1000, 1000};
                      RtToken strings[1] = {"plane.zfile"};
                      RiBlobby(5, 33, code, 45, seq, 1, strings, RI_NULL);
@@ -520,7 +526,8 @@ INSTANTIATE_TEST_SUITE_P(
         Reported{"ProceduralOfTheCallersOwnFunction",
                  [] {
                      RtString data[1] = {"x"};
-                     RiProcedural(data, unitBound, [](RtPointer, RtFloat) {}, nullptr);
+                     RiProcedural(
+                         data, unitBound, [](RtPointer, RtFloat) {}, nullptr);
                      riSphere();
                  },
                  sphere, "quillcore error: procedural type\n"},
@@ -549,7 +556,8 @@ INSTANTIATE_TEST_SUITE_P(
                      RiPatch("bicubic", RI_NULL);
                  },
                  "Basis \"bezier\" 0 \"bezier\" 3\n"
-                 "PatchMesh \"bilinear\" 2 \"nonperiodic\" 2 \"nonperiodic\"" + counted(4, 4, 1) +
+                 "PatchMesh \"bilinear\" 2 \"nonperiodic\" 2 \"nonperiodic\"" +
+                     counted(4, 4, 1) +
                      "\nPatch \"bicubic\"\n",
                  "quill: PatchMesh: basis steps 0 and 3 cannot divide a bicubic mesh; request left out\n"}),
     reportedName);

@@ -1,6 +1,8 @@
 // The chained hash table: ELF hash, duplicates, chain counters, scopes,
 // levels and the statistics report.
 
+#include "hash_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "hash_table.h"
 #include "test_support.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // The param/value list: pooled entries, copied and interned values, the list
 // operations and the pool report.
 
+#include "param_value_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "param_value_list.h"
 #include "test_support.h"
 #include "token_dictionary.h"
 
@@ -93,8 +94,10 @@ TEST_F(FreshCounters, EntryCountersAndReport) {
     const std::string kb = std::to_string(40 * sizeof(ParamValue) / 1024);
     EXPECT_EQ(printed(printPoolStatistics),
               "Param/value list stats:\n"
-              "    param/value entries: 40 requested, 30 outstanding, 40 peak (" + kb + " kb)\n"
-              "    param/value data memory: 2k requested, 0k outstanding,  2k peak\n");
+              "    param/value entries: 40 requested, 30 outstanding, 40 peak (" +
+                  kb +
+                  " kb)\n"
+                  "    param/value data memory: 2k requested, 0k outstanding,  2k peak\n");
     entries[11]->releaseData();
     for (int i = 10; i < 40; ++i) releaseEntry(entries[i]);
     EXPECT_EQ(paramValuePool.entriesOutstanding, 0);

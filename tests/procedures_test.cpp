@@ -29,8 +29,14 @@ void varArchiveRecord(RtToken type, char *format, ...) {
     va_end(args);
 }
 
-#define NAMED(Name, ...) Call{#Name, [] { (void)Name(__VA_ARGS__); }, true}
-#define UNNAMED(Name, ...) Call{#Name, [] { (void)Name(__VA_ARGS__); }, false}
+#define NAMED(Name, ...)                             \
+    Call {                                           \
+#Name, [] { (void)Name(__VA_ARGS__); }, true \
+    }
+#define UNNAMED(Name, ...)                            \
+    Call {                                            \
+#Name, [] { (void)Name(__VA_ARGS__); }, false \
+    }
 
 const std::vector<Call> &allProcedures() {
     static const std::vector<Call> calls = {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "render_context.h"
-#include "rib_writer.h"
 #include "ri.h"
+#include "rib_writer.h"
 #include "test_support.h"
 
 using namespace std::string_literals;
@@ -488,11 +488,11 @@ struct Forms {
 
 void PrintTo(const Forms &forms, std::ostream *out) { *out << forms.name; }
 
-#define FORMS(Name, writesPairs, ...)                                     \
-    Forms {                                                               \
-        #Name, [] { Ri##Name(__VA_ARGS__, PAIRS); },                      \
-            [] { Ri##Name##V(__VA_ARGS__, VECTOR); },                     \
-            [] { current().Name(__VA_ARGS__, PAIRS); }, writesPairs       \
+#define FORMS(Name, writesPairs, ...)                                                                                                            \
+    Forms {                                                                                                                                      \
+#Name, [] { Ri##Name(__VA_ARGS__, PAIRS); },                                                                                             \
+                                                  [] { Ri##Name##V(__VA_ARGS__, VECTOR); },                                                      \
+                                                                                         [] { current().Name(__VA_ARGS__, PAIRS); }, writesPairs \
     }
 
 class ListForm : public testing::TestWithParam<Forms> {
@@ -566,12 +566,12 @@ struct PairRun {
 void PrintTo(const PairRun &run, std::ostream *out) { *out << run.name; }
 
 // `call` receives the arguments of 512 pairs (or 513 and RI_NULL).
-#define PAIR_RUN(label, keyword, ...)                                                          \
-    PairRun {                                                                                  \
-        label,                                                                                 \
-            [] { withPairs([](auto... pairs) { __VA_ARGS__; }, std::make_index_sequence<2 * kMaxPairs>{}, false); }, \
+#define PAIR_RUN(label, keyword, ...)                                                                                   \
+    PairRun {                                                                                                           \
+        label,                                                                                                          \
+            [] { withPairs([](auto... pairs) { __VA_ARGS__; }, std::make_index_sequence<2 * kMaxPairs>{}, false); },    \
             [] { withPairs([](auto... pairs) { __VA_ARGS__; }, std::make_index_sequence<2 * kMaxPairs + 2>{}, true); }, \
-            keyword                                                                            \
+            keyword                                                                                                     \
     }
 
 template <typename Call, size_t... I>

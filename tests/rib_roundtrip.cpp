@@ -20,8 +20,21 @@ using quill::Value;
 
 // ---- Declarations -----------------------------------------------------------------
 
-enum class Class { Constant, Uniform, Varying, Vertex, FaceVarying };
-enum class Type { Float, Integer, String, Point, Color, Vector, Normal, HPoint, Matrix, MPoint };
+enum class Class { Constant,
+                   Uniform,
+                   Varying,
+                   Vertex,
+                   FaceVarying };
+enum class Type { Float,
+                  Integer,
+                  String,
+                  Point,
+                  Color,
+                  Vector,
+                  Normal,
+                  HPoint,
+                  Matrix,
+                  MPoint };
 
 struct Declaration {
     Class storage = Class::Uniform;
@@ -30,13 +43,24 @@ struct Declaration {
 };
 
 const std::pair<const char *, Class> kClasses[] = {
-    {"constant", Class::Constant}, {"uniform", Class::Uniform},          {"varying", Class::Varying},
-    {"vertex", Class::Vertex},     {"facevarying", Class::FaceVarying},
+    {"constant", Class::Constant},
+    {"uniform", Class::Uniform},
+    {"varying", Class::Varying},
+    {"vertex", Class::Vertex},
+    {"facevarying", Class::FaceVarying},
 };
 const std::pair<const char *, Type> kTypes[] = {
-    {"float", Type::Float},   {"integer", Type::Integer}, {"int", Type::Integer},   {"string", Type::String},
-    {"point", Type::Point},   {"color", Type::Color},     {"vector", Type::Vector}, {"normal", Type::Normal},
-    {"hpoint", Type::HPoint}, {"matrix", Type::Matrix},   {"mpoint", Type::MPoint},
+    {"float", Type::Float},
+    {"integer", Type::Integer},
+    {"int", Type::Integer},
+    {"string", Type::String},
+    {"point", Type::Point},
+    {"color", Type::Color},
+    {"vector", Type::Vector},
+    {"normal", Type::Normal},
+    {"hpoint", Type::HPoint},
+    {"matrix", Type::Matrix},
+    {"mpoint", Type::MPoint},
 };
 
 // "a float array", "an integer".
@@ -122,8 +146,9 @@ bool parseDeclaration(std::string_view text, Declaration &out, std::string *name
 
 // The tokens every stream may use without declaring them.
 const std::pair<const char *, const char *> kPredeclared[] = {
-    {"float", "intensity,coneangle,conedeltaangle,beamdistribution,Ka,Kd,Ks,Kr,roughness,mindistance,"
-              "maxdistance,distance,amplitude,fov"},
+    {"float",
+     "intensity,coneangle,conedeltaangle,beamdistribution,Ka,Kd,Ks,Kr,roughness,mindistance,"
+     "maxdistance,distance,amplitude,fov"},
     {"color", "lightcolor,specularcolor,background"},
     {"point", "from,to,Np"},
     {"string", "texturename,rgb"},
@@ -145,13 +170,15 @@ const std::pair<const char *, const char *> kPredeclared[] = {
      "doubleshaded,outputalldeclares,rasterorient,subpixel,strategy,mpcache,mpmemory,mpcachestride,ysplits,timer,"
      "opacitycull,hair,clampwidth,safetyfile,centered,extrapolate,curvethinning,curvethinthreshold,useprmandspy,"
      "useprmannoise,minvalid,interpolate,preseed,stitch,maxdepth,vpimage,vpdepth,enable,newgroup"},
-    {"float", "patch_multiplier,branch_ratio,max_branch_ratio,patchsize,elemsize,minsize,minshadowbias,"
-              "maxshadowbias,refractionindex,displacement,bias0,bias1,zlerp,sphere,backfacetolerance,maxerror,"
-              "maxpixeldist"},
-    {"string", "archive,include,texture,shader,procedural,serverresource,resource,display,casts_shadows,shadows,"
-               "zonal,verbosity,cache,name,shadinggroup,algorithm,interleave,coordinatesystem,sense,"
-               "framebufferaddr,scanlinecallback,resolutionunit,compression,zcompression,rowsperstrip,filename,"
-               "mpcachedir,seedfile,savefile,resize,__category"},
+    {"float",
+     "patch_multiplier,branch_ratio,max_branch_ratio,patchsize,elemsize,minsize,minshadowbias,"
+     "maxshadowbias,refractionindex,displacement,bias0,bias1,zlerp,sphere,backfacetolerance,maxerror,"
+     "maxpixeldist"},
+    {"string",
+     "archive,include,texture,shader,procedural,serverresource,resource,display,casts_shadows,shadows,"
+     "zonal,verbosity,cache,name,shadinggroup,algorithm,interleave,coordinatesystem,sense,"
+     "framebufferaddr,scanlinecallback,resolutionunit,compression,zcompression,rowsperstrip,filename,"
+     "mpcachedir,seedfile,savefile,resize,__category"},
     {"color", "averagecolor,emissioncolor,refractioncolor,clearcolor,zthreshold,othreshold"},
     {"integer[2]", "origin,bucketsize,windowlocation"},
     {"float[2]", "colorclamp,resolution"},
@@ -330,10 +357,13 @@ void Checker::checkParameters(const Request &r, size_t first, const Counts &coun
         switch (d.type) {
             case Type::Integer: kindFits = value.isIntegral(); break;
             case Type::String: kindFits = value.isTextual(); break;
-            case Type::Point: case Type::Vector: case Type::Normal: perElement = 3; break;
+            case Type::Point:
+            case Type::Vector:
+            case Type::Normal: perElement = 3; break;
             case Type::Color: perElement = colorSamples; break;
             case Type::HPoint: perElement = 4; break;
-            case Type::Matrix: case Type::MPoint: perElement = 16; break;
+            case Type::Matrix:
+            case Type::MPoint: perElement = 16; break;
             case Type::Float: break;
         }
         const std::string what = quoted + " (" + describe(d) + ")";
@@ -372,10 +402,13 @@ void Checker::checkImplicitVertices(const Request &r, Counts counts) {
     if (source < r.args.size()) {
         long long perElement = 1;
         switch (sourceDeclaration.type) {
-            case Type::Point: case Type::Vector: case Type::Normal: perElement = 3; break;
+            case Type::Point:
+            case Type::Vector:
+            case Type::Normal: perElement = 3; break;
             case Type::Color: perElement = colorSamples_.back(); break;
             case Type::HPoint: perElement = 4; break;
-            case Type::Matrix: case Type::MPoint: perElement = 16; break;
+            case Type::Matrix:
+            case Type::MPoint: perElement = 16; break;
             default: break;
         }
         const long long size = perElement * sourceDeclaration.arrayLength;
@@ -536,7 +569,8 @@ void Checker::patchMesh(const Request &r) {
         const long long n = sizes[d], step = steps[d];
         if (cubic && step <= 0)
             return find(r, std::string(direction) + " basis step " + std::to_string(step) + " cannot divide a bicubic mesh");
-        if (n < (periodic ? 1 : cubic ? 4 : 2))
+        if (n < (periodic ? 1 : cubic ? 4
+                                      : 2))
             return find(r, std::to_string(n) + " vertices in " + direction + " make no " + std::string(type) + " patch");
         if (cubic) {
             patches[d] = periodic ? n / step : (n - 4) / step + 1;
@@ -631,25 +665,33 @@ void Checker::blobby(const Request &r) {
         long long next = 0;
         bool fits = true;
         switch (op) {
-            case 0: case 1: case 2: case 3: {
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
                 const long long n = operand(1);
                 next = i + 2 + std::max(n, 0LL);
                 fits = n >= 0 && next <= ncode;
                 for (long long k = 0; fits && k < n; ++k) fits = code[i + 2 + k] >= 0 && code[i + 2 + k] < instructions;
                 break;
             }
-            case 4: case 5:
+            case 4:
+            case 5:
                 next = i + 3;
                 fits = next <= ncode && code[i + 1] >= 0 && code[i + 1] < instructions && code[i + 2] >= 0 &&
                        code[i + 2] < instructions;
                 break;
-            case 6: case 7:
+            case 6:
+            case 7:
                 next = i + 2;
                 fits = next <= ncode && code[i + 1] >= 0 && code[i + 1] < instructions;
                 break;
-            case 1000: case 1001: case 1002:
+            case 1000:
+            case 1001:
+            case 1002:
                 next = i + 2;
-                fits = next <= ncode && floatsAt(code[i + 1], op == 1000 ? 1 : op == 1001 ? 16 : 23);
+                fits = next <= ncode && floatsAt(code[i + 1], op == 1000 ? 1 : op == 1001 ? 16
+                                                                                          : 23);
                 ++leaves;
                 break;
             case 1003:
@@ -709,7 +751,13 @@ void Checker::take(const Request &r) {
     if (k == "SubdivisionMesh") return subdivisionMesh(r);
     if (k == "Blobby") return blobby(r);
     static const std::pair<const char *, size_t> quadrics[] = {
-        {"Sphere", 4}, {"Cone", 3}, {"Cylinder", 4}, {"Disk", 3}, {"Hyperboloid", 7}, {"Paraboloid", 4}, {"Torus", 5},
+        {"Sphere", 4},
+        {"Cone", 3},
+        {"Cylinder", 4},
+        {"Disk", 3},
+        {"Hyperboloid", 7},
+        {"Paraboloid", 4},
+        {"Torus", 5},
     };
     for (const auto &quadricEntry : quadrics)
         if (k == quadricEntry.first) return quadric(r, quadricEntry.second);

@@ -1,6 +1,8 @@
 // Whole streams of the writer: destinations, header and teardown, blocks,
 // value and parameter-list encoding (text and binary), records, declarations.
 
+#include "rib_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "rib_writer.h"
 #include "ri.h"
 #include "test_support.h"
 
@@ -209,7 +210,9 @@ TEST(BinaryFloats, ArrayHeadersGrowWithTheCount) {
         const int countBytes = header - 0xC7;
         ASSERT_GE(countBytes, 1);
         ASSERT_LE(countBytes, 4);
-        EXPECT_EQ(countBytes, count < 256 ? 1 : count < 65536 ? 2 : 3) << count;
+        EXPECT_EQ(countBytes, count < 256 ? 1 : count < 65536 ? 2
+                                                              : 3)
+            << count;
         unsigned long written = 0;
         for (int i = 0; i < countBytes; ++i)
             written = written << 8 | static_cast<unsigned char>(rib[keyword.size() + 1 + i]);

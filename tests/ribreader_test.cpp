@@ -143,18 +143,25 @@ INSTANTIATE_TEST_SUITE_P(
              "I \x80\xFF \x81\x01\x00 \x85\x01\x80 \x83\xFF\xFE\xEE\x90"s,
              "I@1:0 -1 256 1.5f -70000\n"},
         Good{"BinaryDouble", "D \xA5\x3F\xF8\x00\x00\x00\x00\x00\x00"s, "D@1:0 1.5f\n"},
-        Good{"BinaryStrings", "S \x93" "abc \xA0\x02xy \xA1\x00\x01z \x90"s, "S@1:0 \"abc\" \"xy\" \"z\" \"\"\n"},
+        Good{"BinaryStrings",
+             "S \x93"
+             "abc \xA0\x02xy \xA1\x00\x01z \x90"s,
+             "S@1:0 \"abc\" \"xy\" \"z\" \"\"\n"},
         Good{"DefinedRequestsAndStrings",
              "\xCC\x05\x96Sphere\xCD\x02\x91P\xCE\x01\x00\"st\"\xA6\x05 1 \xCF\x02 [\xD0\x01\x00]"s,
              "Sphere@1:20 1 \"P\" [\"st\"]\n"}),
     [](const testing::TestParamInfo<Good> &info) { return std::string(info.param.name); });
 
 TEST(Reader, StringEscapes) {
-    const std::string text = R"(S "a\nb\rc\td\be\ff\\g\"h\101\7\0101\q" "\)" "\n" R"(x")";
+    const std::string text = R"(S "a\nb\rc\td\be\ff\\g\"h\101\7\0101\q" "\)"
+                             "\n"
+                             R"(x")";
     RibReader reader(text);
     Request r;
     ASSERT_TRUE(reader.next(r)) << reader.error();
-    EXPECT_EQ(r.string(0), "a\nb\rc\td\be\ff\\g\"hA\x07\x08" "1q");
+    EXPECT_EQ(r.string(0),
+              "a\nb\rc\td\be\ff\\g\"hA\x07\x08"
+              "1q");
     EXPECT_EQ(r.string(1), "\nx");
     EXPECT_FALSE(reader.next(r));
     EXPECT_EQ(reader.error(), "");
@@ -191,7 +198,7 @@ TEST(Reader, AccessorsOutsideTheArgumentsAreEmpty) {
     RibReader reader("P \"s\" 2.5");
     Request r;
     ASSERT_TRUE(reader.next(r));
-    EXPECT_TRUE(r.floats(0).empty());  // a string has no numbers
+    EXPECT_TRUE(r.floats(0).empty());    // a string has no numbers
     EXPECT_TRUE(r.integers(1).empty());  // 2.5 is not integral
     EXPECT_EQ(r.string(1), "");
     EXPECT_EQ(r.string(0, 1), "");
@@ -245,8 +252,14 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"BinaryArrayCutShort", "A \xC8\x03"s + floatBytes(1) + floatBytes(2) + "\x00"s,
             "line 1, byte 2: binary float array cut short"},
         Bad{"BinaryArrayCountCutShort", "A \xCA\x00"s, "line 1, byte 2: binary float array cut short"},
-        Bad{"BinaryStringCutShort", "A \x95" "abc", "line 1, byte 2: binary string cut short"},
-        Bad{"LongBinaryStringCutShort", "A \xA3\xFF\xFF\xFF\xFF" "abc", "line 1, byte 2: binary string cut short"},
+        Bad{"BinaryStringCutShort",
+            "A \x95"
+            "abc",
+            "line 1, byte 2: binary string cut short"},
+        Bad{"LongBinaryStringCutShort",
+            "A \xA3\xFF\xFF\xFF\xFF"
+            "abc",
+            "line 1, byte 2: binary string cut short"},
         Bad{"UndefinedRequestCode", "A 1 \xA6\x07", "line 1, byte 4: binary request code 7 was never defined"},
         Bad{"UndefinedString", "A \xCF\x03", "line 1, byte 2: binary string token 3 was never defined"},
         Bad{"RequestDefinitionWithoutName", "\xCC\x01 1", "line 1, byte 0: binary request definition without a name"},
@@ -264,7 +277,9 @@ std::string longMixedStream() {
         text += "Polygon \"P\" \xC8\x06"s;
         for (int k = 0; k < 6; ++k) text += floatBytes(static_cast<float>(i * 6 + k) / 8);
         text += std::string(static_cast<size_t>(i % 5), ' ') + " \"Cs\" [0.5 1 " + std::to_string(i) + "] # c\n";
-        if (i % 7 == 0) text += "Surface \"s\" \"name\" \x9A" "0123456789\n"s;
+        if (i % 7 == 0) text +=
+                        "Surface \"s\" \"name\" \x9A"
+                        "0123456789\n"s;
     }
     return text;
 }
@@ -325,11 +340,16 @@ void expectSaneEnd(const std::string &input) {
 }
 
 TEST(Reader, EveryPrefixOfAStreamEndsCleanly) {
-    const std::string text = "version 3.03\nDeclare \"a\" \"varying float\"\n"
-                             "Polygon \"P\" \xC8\x03"s + floatBytes(1) + floatBytes(2) + floatBytes(3) +
-                             " \"a\" [1.5e3 -2]\n# c\nSurface \"x\\\"y\\101\" \xA1\x00\x03" "abc\n"
-                             "\xCC\x01\x94" "Cone\xA6\x01 1 \x85\x01\x80 \xA5\x3F\xF8\x00\x00\x00\x00\x00\x00"
-                             " \xCD\x01\x91P \xCF\x01 \xC9\x00\x01"s + floatBytes(4) + "\n";
+    const std::string text =
+        "version 3.03\nDeclare \"a\" \"varying float\"\n"
+        "Polygon \"P\" \xC8\x03"s +
+        floatBytes(1) + floatBytes(2) + floatBytes(3) +
+        " \"a\" [1.5e3 -2]\n# c\nSurface \"x\\\"y\\101\" \xA1\x00\x03"
+        "abc\n"
+        "\xCC\x01\x94"
+        "Cone\xA6\x01 1 \x85\x01\x80 \xA5\x3F\xF8\x00\x00\x00\x00\x00\x00"
+        " \xCD\x01\x91P \xCF\x01 \xC9\x00\x01"s +
+        floatBytes(4) + "\n";
     ASSERT_EQ(readText(text).error, "");
     for (size_t length = 0; length <= text.size(); ++length) expectSaneEnd(text.substr(0, length));
 }

@@ -62,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
              "PointsPolygons [3 3] [0 1 2 2 1 3] \"P\" [0 0 0 1 0 0 0 1 0 1 1 0] \"uniform color Cu\" [1 0 0 0 1 0] "
              "\"facevarying float f\" [1 2 3 4 5 6]",
              ""},
-        Case{"PointsPolygonsUniformIsPerPolygon", "PointsPolygons [3 3] [0 1 2 2 1 3] \"P\" [0 0 0 1 0 0 0 1 0 1 1 0] "
-                                                  "\"uniform float u\" [1]",
+        Case{"PointsPolygonsUniformIsPerPolygon",
+             "PointsPolygons [3 3] [0 1 2 2 1 3] \"P\" [0 0 0 1 0 0 0 1 0 1 1 0] "
+             "\"uniform float u\" [1]",
              "line 1: PointsPolygons: \"uniform float u\" (uniform float) has 1 values, expected 2 (2 elements)"},
         Case{"PointsPolygonsIndicesDoNotAddUp", "PointsPolygons [3 3] [0 1 2 2 1] \"P\" [0 0 0 1 0 0 0 1 0]",
              "line 1: PointsPolygons: verts holds 5 indices, nverts adds up to 6"},
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"CubicCurvesUniformIsPerCurve",
              "Curves \"cubic\" [4 7] \"nonperiodic\" \"P\" " + values(33) + " \"width\" [1 2 3 4 5] "
-             "\"uniform float id\" [1 2]",
+                                                                            "\"uniform float id\" [1 2]",
              ""},
         Case{"CubicCurvesUniformIsNotPerSegment", "Curves \"cubic\" [4 7] \"nonperiodic\" \"uniform float id\" [1 2 3]",
              "line 1: Curves: \"uniform float id\" (uniform float) has 3 values, expected 2 (2 elements)"},
@@ -97,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
              "AttributeBegin\nBasis \"bezier\" 3 [1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1] 1\nAttributeEnd\n"
              "Curves \"cubic\" [7] \"nonperiodic\" \"width\" [1 2 3 4 5]",
              "line 4: Curves: \"width\" (varying float) has 5 values, expected 3 (3 elements)"},
-        Case{"LinearCurves", "Curves \"linear\" [3 5] \"periodic\" \"width\" [1 2 3 4 5 6 7 8] \"uniform float u\" [1 2]\n"
-                             "Curves \"linear\" [3 5] \"nonperiodic\" \"width\" [1 2 3 4 5 6 7 8]",
+        Case{"LinearCurves",
+             "Curves \"linear\" [3 5] \"periodic\" \"width\" [1 2 3 4 5 6 7 8] \"uniform float u\" [1 2]\n"
+             "Curves \"linear\" [3 5] \"nonperiodic\" \"width\" [1 2 3 4 5 6 7 8]",
              ""},
         Case{"UnknownCurveType", "Curves \"quadratic\" [3] \"nonperiodic\"",
              "line 1: Curves: unknown curve type \"quadratic\""},
@@ -111,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
              "PatchMesh \"bilinear\" 2 \"periodic\" 2 \"nonperiodic\" \"P\" [0 0 0 1 0 0 0 1 0 1 1 0] "
              "\"s\" [1 2 3 4] \"uniform float u\" [1 2]\n"
              "Basis \"bezier\" 1 \"bezier\" 1\n"
-             "PatchMesh \"bicubic\" 7 \"nonperiodic\" 4 \"nonperiodic\" \"Pz\" " + values(28) +
+             "PatchMesh \"bicubic\" 7 \"nonperiodic\" 4 \"nonperiodic\" \"Pz\" " +
+                 values(28) +
                  " \"s\" [1 2 3 4 5 6 7 8 9 10] \"uniform float u\" [1 2 3 4]",
              ""},
         Case{"PatchMeshPeriodicCubic",
@@ -125,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
              "line 1: PatchMesh: 3 vertices in u make no bicubic patch"},
         Case{"NuPatch",
              "NuPatch 4 4 [0 0 0 0 1 1 1 1] 0 1 5 4 [0 0 0 0 .5 1 1 1 1] 0 1 \"uniform float u\" [1 2] "
-             "\"s\" [1 2 3 4 5 6] \"Pw\" " + values(80),
+             "\"s\" [1 2 3 4 5 6] \"Pw\" " +
+                 values(80),
              ""},
         Case{"NuPatchKnots", "NuPatch 4 4 [0 0 0 1 1 1 1] 0 1 4 4 [0 0 0 0 1 1 1 1] 0 1",
              "line 1: NuPatch: uknot holds 7 knots, expected 8"}),
@@ -145,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SubdivisionMeshTagValues",
              "SubdivisionMesh \"catmull-clark\" [4] [0 1 2 3] [\"crease\"] [2 1] [0 1] [] " + square,
              "line 1: SubdivisionMesh: intargs and floatargs hold 2 and 0 values, nargs asks for 2 and 1"},
-        Case{"Blobby", "Blobby 2 [1001 0 1001 16 0 2 0 1] " + values(32) +
-                           " [] \"varying float w\" [1 2] \"uniform float u\" 3",
+        Case{"Blobby", "Blobby 2 [1001 0 1001 16 0 2 0 1] " + values(32) + " [] \"varying float w\" [1 2] \"uniform float u\" 3",
              ""},
         Case{"BlobbyLeafCount", "Blobby 2 [1001 0] " + values(16) + " []",
              "line 1: Blobby: nleaf 2 but the code has 1 leaves"},
@@ -167,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
              "line 1: Polygon: \"myKd\" is not declared in this stream"},
         Case{"InlineDeclarations",
              "Polygon " + square + " \"constant string name\" [\"a\"] \"uniform integer[2] ids\" [3 4] "
-             "\"vertex hpoint q\" " + values(16) + " \"constant matrix m\" " + values(16),
+                                   "\"vertex hpoint q\" " +
+                 values(16) + " \"constant matrix m\" " + values(16),
              ""},
         Case{"InlineDeclarationNotUnderstood", "Polygon " + square + " \"uniformfloat k\" [1]",
              "line 1: Polygon: inline declaration \"uniformfloat k\" not understood"},

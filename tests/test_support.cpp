@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "ri.h"
 #include "rib_roundtrip.h"
@@ -26,7 +25,8 @@ std::string childFindingsPath;
 
 void reportFindings(const std::string &findings) {
     if (childFindingsPath.empty())
-        ADD_FAILURE() << "the written stream does not read back right:\n" << findings;
+        ADD_FAILURE() << "the written stream does not read back right:\n"
+                      << findings;
     else
         std::ofstream(childFindingsPath, std::ios::app) << findings << "\n";
 }

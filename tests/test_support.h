@@ -41,7 +41,8 @@ private:
 // reader and check its geometric requests (checkRoundTrip of rib_roundtrip.h),
 // failing the current test on a finding. Skip is for streams that are odd on
 // purpose.
-enum class RoundTrip { Check, Skip };
+enum class RoundTrip { Check,
+                       Skip };
 
 // The whole stream written by RiBegin(file), `calls`, RiEnd(), read back.
 std::string ribOf(const std::function<void()> &calls, RoundTrip roundTrip = RoundTrip::Check);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "rib_reader.h"
 #include "ri.h"
+#include "rib_reader.h"
 
 namespace {
 
@@ -64,10 +64,7 @@ struct Token {
 };
 
 // Predeclared tokens, and names nobody declared.
-const Token kTokens[] = {{"P", 'f'}, {"N", 'f'}, {"Cs", 'f'}, {"st", 'f'}, {"Kd", 'f'},
-                         {"width", 'f'}, {"constantwidth", 'f'}, {"Pw", 'f'}, {"transform", 'f'},
-                         {"name", 's'}, {"texturename", 's'}, {"bucketsize", 'i'},
-                         {"undeclaredthing", 'f'}, {"", 'f'}};
+const Token kTokens[] = {{"P", 'f'}, {"N", 'f'}, {"Cs", 'f'}, {"st", 'f'}, {"Kd", 'f'}, {"width", 'f'}, {"constantwidth", 'f'}, {"Pw", 'f'}, {"transform", 'f'}, {"name", 's'}, {"texturename", 's'}, {"bucketsize", 'i'}, {"undeclaredthing", 'f'}, {"", 'f'}};
 
 class Calls {
 public:
@@ -83,7 +80,8 @@ public:
                 static const char *const types[] = {"float", "point", "color", "normal", "hpoint",
                                                     "matrix", "integer", "string", "mpoint", "vector"};
                 const char *valueType = types[in_.byte() % 10];
-                type = valueType[0] == 'i' ? 'i' : valueType[0] == 's' ? 's' : 'f';
+                type = valueType[0] == 'i' ? 'i' : valueType[0] == 's' ? 's'
+                                                                       : 'f';
                 std::string declaration = std::string(classes[in_.byte() % 5]) + valueType;
                 // Long arrays only where a token takes one element.
                 const int length = named && in_.flag() ? in_.range(0, 255) * 150 : in_.range(-3, 8);
@@ -95,7 +93,7 @@ public:
                 keep(token.name);
             }
             tokens[i] = strings_.back().data();
-            values[i] = type == 'i' ? static_cast<RtPointer>(intValues.data())
+            values[i] = type == 'i'   ? static_cast<RtPointer>(intValues.data())
                         : type == 's' ? static_cast<RtPointer>(stringValues.data())
                                       : static_cast<RtPointer>(floatValues.data());
         }
@@ -123,8 +121,16 @@ public:
         RtFloat *f = floatValues.data();
         switch (in_.byte() % 24) {
             case 0: RiTranslate(in_.real(), in_.real(), in_.real()); break;
-            case 1: { RtInt n = pairs(tokens, values, false); RiSphereV(in_.real(), in_.real(), in_.real(), in_.real(), n, tokens, values); break; }
-            case 2: { RtInt n = pairs(tokens, values, false); RiPolygonV(count(12), n, tokens, values); break; }
+            case 1: {
+                RtInt n = pairs(tokens, values, false);
+                RiSphereV(in_.real(), in_.real(), in_.real(), in_.real(), n, tokens, values);
+                break;
+            }
+            case 2: {
+                RtInt n = pairs(tokens, values, false);
+                RiPolygonV(count(12), n, tokens, values);
+                break;
+            }
             case 3: {
                 const RtInt npolys = count(6);
                 std::vector<RtInt> nverts = counts(npolys, 6), verts(64, 0);
@@ -167,16 +173,47 @@ public:
                 RiBlobbyV(count(3), ncode, code.data(), count(30), f, count(2), str, n, tokens, values);
                 break;
             }
-            case 9: { RtInt n = pairs(tokens, values, true); RiSurfaceV(text(), n, tokens, values); break; }
-            case 10: { RtInt n = pairs(tokens, values, true); RiAttributeV(text(), n, tokens, values); break; }
-            case 11: { RtInt n = pairs(tokens, values, true); RiOptionV(text(), n, tokens, values); break; }
+            case 9: {
+                RtInt n = pairs(tokens, values, true);
+                RiSurfaceV(text(), n, tokens, values);
+                break;
+            }
+            case 10: {
+                RtInt n = pairs(tokens, values, true);
+                RiAttributeV(text(), n, tokens, values);
+                break;
+            }
+            case 11: {
+                RtInt n = pairs(tokens, values, true);
+                RiOptionV(text(), n, tokens, values);
+                break;
+            }
             case 12: RiArchiveRecord(in_.flag() ? RI_COMMENT : RI_STRUCTURE, "%s", text()); break;
             case 13: RiDeclare(text(), in_.flag() ? text() : const_cast<char *>("varying float[3]")); break;
-            case 14: { RtString data[2] = {text(), text()}; RtBound bound = {0, 1, 0, 1, 0, 1}; RiProcedural(data, bound, in_.flag() ? RiProcRunProgram : RiProcDelayedReadArchive, nullptr); break; }
+            case 14: {
+                RtString data[2] = {text(), text()};
+                RtBound bound = {0, 1, 0, 1, 0, 1};
+                RiProcedural(data, bound, in_.flag() ? RiProcRunProgram : RiProcDelayedReadArchive, nullptr);
+                break;
+            }
             case 15: RiMakeTexture(text(), text(), "periodic", text(), in_.flag() ? RiBoxFilter : nullptr, in_.real(), in_.real(), RI_NULL); break;
-            case 16: { RtInt n = count(3); RiMotionBegin(n, 0.0, 0.5, 1.0); break; }
-            case 17: { RtObjectHandle h = RiObjectBegin(); RiObjectEnd(); RiObjectInstance(h); break; }
-            case 18: { RtInt n = pairs(tokens, values, true); RtLightHandle l = RiLightSourceV(text(), n, tokens, values); RiIlluminate(l, in_.flag()); break; }
+            case 16: {
+                RtInt n = count(3);
+                RiMotionBegin(n, 0.0, 0.5, 1.0);
+                break;
+            }
+            case 17: {
+                RtObjectHandle h = RiObjectBegin();
+                RiObjectEnd();
+                RiObjectInstance(h);
+                break;
+            }
+            case 18: {
+                RtInt n = pairs(tokens, values, true);
+                RtLightHandle l = RiLightSourceV(text(), n, tokens, values);
+                RiIlluminate(l, in_.flag());
+                break;
+            }
             case 19: {
                 const RtInt nloops = count(3);
                 std::vector<RtInt> ncurves = counts(nloops, 2), order(16, 0), nn(16, 0);
@@ -185,8 +222,16 @@ public:
                 RiTrimCurve(nloops, ncurves.data(), order.data(), f, f, f, nn.data(), f, f, f);
                 break;
             }
-            case 20: { RtInt n = pairs(tokens, values, false); RiNuPatchV(count(6), count(4), f, 0, 1, count(6), count(4), f, 0, 1, n, tokens, values); break; }
-            case 21: { RtInt n = pairs(tokens, values, false); RiPointsV(count(20), n, tokens, values); break; }
+            case 20: {
+                RtInt n = pairs(tokens, values, false);
+                RiNuPatchV(count(6), count(4), f, 0, 1, count(6), count(4), f, 0, 1, n, tokens, values);
+                break;
+            }
+            case 21: {
+                RtInt n = pairs(tokens, values, false);
+                RiPointsV(count(20), n, tokens, values);
+                break;
+            }
             case 22: RiWorldBegin(); break;
             default: RiWorldEnd(); break;
         }

@@ -699,7 +699,8 @@ void Previewer::patch(const Request &r) {
     Points points;
     if (!inWorld(r)) return;
     const std::string_view type = r.string(0);
-    const size_t side = type == "bilinear" ? 2 : type == "bicubic" ? 4 : 0;
+    const size_t side = type == "bilinear" ? 2 : type == "bicubic" ? 4
+                                                                   : 0;
     if (side == 0) {
         problem(r, "unknown patch type \"" + std::string(type) + "\"; skipped");
         return;
@@ -802,7 +803,8 @@ namespace {
 
 size_t stepsFor(double fraction) {
     const double steps = std::ceil(std::abs(fraction) * 32);
-    return steps >= 1 && steps <= 64 ? static_cast<size_t>(steps) : steps > 64 ? 64 : 1;
+    return steps >= 1 && steps <= 64 ? static_cast<size_t>(steps) : steps > 64 ? 64
+                                                                               : 1;
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ private:
         std::vector<Light> lights;     // the lights that are on
         std::vector<size_t> lightIds;  // their places in lights_
     };
-    enum class Block { Frame, World, Attribute, Transform };
+    enum class Block { Frame,
+                       World,
+                       Attribute,
+                       Transform };
     struct Saved {
         Block block;
         Attributes attributes;

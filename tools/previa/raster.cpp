@@ -7,9 +7,7 @@
 namespace quill::previa {
 
 Raster::Raster(int width, int height)
-    : width_(width), height_(height),
-      pixels_(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0),
-      depth_(static_cast<size_t>(width) * static_cast<size_t>(height), std::numeric_limits<float>::infinity()) {}
+    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0), depth_(static_cast<size_t>(width) * static_cast<size_t>(height), std::numeric_limits<float>::infinity()) {}
 
 namespace {
 

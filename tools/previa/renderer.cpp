@@ -23,8 +23,7 @@ uint8_t byte(double value) {
 }  // namespace
 
 Renderer::Renderer(const CameraOptions &camera)
-    : raster_(camera.width, camera.height), perspective_(camera.perspective),
-      focal_(1 / std::tan(camera.fov * M_PI / 360)), hither_(camera.hither), yon_(camera.yon) {
+    : raster_(camera.width, camera.height), perspective_(camera.perspective), focal_(1 / std::tan(camera.fov * M_PI / 360)), hither_(camera.hither), yon_(camera.yon) {
     double left, right, bottom, top;
     if (camera.hasScreenWindow) {
         left = camera.screenWindow[0];

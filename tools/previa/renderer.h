@@ -26,11 +26,13 @@ struct CameraOptions {
 
 // A light, in camera space.
 struct Light {
-    enum class Kind { Ambient, Distant, Point };
+    enum class Kind { Ambient,
+                      Distant,
+                      Point };
     Kind kind = Kind::Distant;
-    Vec3 colour{1, 1, 1};     // intensity times lightcolor
+    Vec3 colour{1, 1, 1};        // intensity times lightcolor
     Vec3 towardLight{0, 0, -1};  // distant lights
-    Vec3 position;            // point lights
+    Vec3 position;               // point lights
 };
 
 struct Surface {
