@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "number_text.h"
 #include "render_context.h"
 #include "rib_stream.h"
 
@@ -76,6 +77,26 @@ private:
     void namedRequest(const char *keyword, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
         printText(keyword);
         writeNamedParamList(name, 0, n, tokens, values);
+    }
+
+    // "[", each value formatted and followed by a blank, "]"; the blank after
+    // the last one only when `blankAfterLast`. Values go in runs, each given
+    // the room its longest values would take, so the stream is asked for room
+    // once a run rather than once a value.
+    template <typename T, typename Format>
+    void writeBracketedRuns(const T *values, RtInt n, size_t maxText, Format format, bool blankAfterLast) {
+        const RtInt run = static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (maxText + 1));
+        stream.put('[');
+        for (RtInt start = 0, end; start < n; start = end) {
+            end = n - start < run ? n : start + run;
+            char *out = stream.reserve(static_cast<size_t>(end - start) * (maxText + 1) + kMaxNumberText);
+            for (RtInt i = start; i < end; ++i) {
+                out = format(out, values[i]);
+                *out++ = ' ';
+            }
+            stream.commit(end == n && !blankAfterLast ? out - 1 : out);
+        }
+        stream.put(']');
     }
 
     void writeEscaped(const char *text);

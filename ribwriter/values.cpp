@@ -183,38 +183,15 @@ void RibWriter::writeFloatArray(const RtFloat *values, RtInt n) {
         }
         return;
     }
-    // Text too goes in runs, each given the room its longest values would take.
-    constexpr RtInt kTextRun =
-        static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (kMaxFloatText + 1));
-    stream.put('[');
-    for (RtInt start = 0, end; start < n; start = end) {
-        end = n - start < kTextRun ? n : start + kTextRun;
-        char *out = stream.reserve(static_cast<size_t>(end - start) * (kMaxFloatText + 1) +
-                                   kMaxNumberText);
-        for (RtInt i = start; i < end; ++i) {
-            out = formatFloat(out, values[i]);
-            *out++ = ' ';
-        }
-        stream.commit(end == n ? out - 1 : out);  // blanks stand between values only
-    }
-    stream.put(']');
+    // Blanks stand between values only.
+    writeBracketedRuns(
+        values, n, kMaxFloatText, [](char *out, RtFloat value) { return formatFloat(out, value); }, false);
 }
 
 void RibWriter::writeIntArray(const RtInt *values, RtInt n) {
-    constexpr RtInt kTextRun =
-        static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (kMaxIntText + 1));
-    stream.put('[');
-    for (RtInt start = 0, end; start < n; start = end) {
-        end = n - start < kTextRun ? n : start + kTextRun;
-        char *out = stream.reserve(static_cast<size_t>(end - start) * (kMaxIntText + 1) +
-                                   kMaxNumberText);
-        for (RtInt i = start; i < end; ++i) {
-            out = formatInteger(out, values[i]);
-            *out++ = ' ';
-        }
-        stream.commit(out);
-    }
-    stream.put(']');
+    // Every element is followed by a blank.
+    writeBracketedRuns(
+        values, n, kMaxIntText, [](char *out, RtInt value) { return formatInteger(out, value); }, true);
 }
 
 void RibWriter::writeStringArray(const RtString *values, RtInt n) {
