@@ -275,6 +275,8 @@ QUILL_API RtVoid RiInterior(RtToken name, ...);
 QUILL_API RtVoid RiInteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
 QUILL_API RtVoid RiExterior(RtToken name, ...);
 QUILL_API RtVoid RiExteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiDeformation(RtToken name, ...);
+QUILL_API RtVoid RiDeformationV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
 QUILL_API RtVoid RiImager(RtToken name, ...);
 QUILL_API RtVoid RiImagerV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
 /* LightSource "name" number and its parameters; returns the number as the handle. */
@@ -378,6 +380,12 @@ QUILL_API RtVoid RiMakeTexture(RtString picturename, RtString texturename, RtTok
 QUILL_API RtVoid RiMakeTextureV(RtString picturename, RtString texturename, RtToken swrap,
                                 RtToken twrap, RtFilterFunc filterfunc, RtFloat swidth,
                                 RtFloat twidth, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiMakeBump(RtString picturename, RtString texturename, RtToken swrap,
+                            RtToken twrap, RtFilterFunc filterfunc, RtFloat swidth,
+                            RtFloat twidth, ...);
+QUILL_API RtVoid RiMakeBumpV(RtString picturename, RtString texturename, RtToken swrap,
+                             RtToken twrap, RtFilterFunc filterfunc, RtFloat swidth,
+                             RtFloat twidth, RtInt n, RtToken tokens[], RtPointer values[]);
 QUILL_API RtVoid RiMakeLatLongEnvironment(RtString picturename, RtString texturename,
                                           RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth,
                                           ...);

@@ -175,6 +175,10 @@ const std::vector<Call> &allProcedures() {
               1, 1, RI_NULL),
         NAMED(RiMakeCubeFaceEnvironmentV, "1", "2", "3", "4", "5", "6", "c.env", 90, RiBoxFilter,
               1, 1, 0, nullptr, nullptr),
+        NAMED(RiDeformation, "twist", RI_NULL),
+        NAMED(RiDeformationV, "twist", 0, nullptr, nullptr),
+        NAMED(RiMakeBump, "a.tif", "a.bump", "periodic", "periodic", RiBoxFilter, 1, 1, RI_NULL),
+        NAMED(RiMakeBumpV, "a.tif", "a.bump", "periodic", "periodic", RiBoxFilter, 1, 1, 0, nullptr, nullptr),
         NAMED(RiMakeShadow, "a.z", "a.sm", RI_NULL),
         NAMED(RiMakeShadowV, "a.z", "a.sm", 0, nullptr, nullptr),
         UNNAMED(RiDeclare, "Kq", "float"),
@@ -209,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
     EveryProcedure, WithoutContext, testing::ValuesIn(allProcedures()),
     [](const testing::TestParamInfo<Call> &info) { return reportedName(info.param); });
 
-// The binding has 137 procedures besides the context control, the error
+// The binding has 141 procedures besides the context control, the error
 // handlers and the standard functions; the table names each once.
 TEST(WithoutContextTable, HoldsEveryProcedureOnce) {
     std::set<std::string> names;
     for (const Call &call : allProcedures()) names.insert(reportedName(call));
     EXPECT_EQ(names.size(), allProcedures().size());
-    EXPECT_EQ(names.size(), 137u);
+    EXPECT_EQ(names.size(), 141u);
 }
 
 }  // namespace

@@ -282,12 +282,17 @@ INSTANTIATE_TEST_SUITE_P(
                                              "nz.tif", "cube.env", 95, RiTriangleFilter, 2, 3,
                                              RI_KD, &half, RI_NULL);
                    RiMakeShadow("depth.z", "shadow.sm", RI_KD, &half, RI_NULL);
+                   RiMakeBump("h.tif", "h.bump", "clamp", "black", RiSincFilter, 4, 4, RI_KD, &half, RI_NULL);
                },
                "MakeTexture \"in.tif\" \"out.tx\" \"periodic\" \"clamp\" \"gaussian\" 2 2\n"
                "MakeLatLongEnvironment \"sky.tif\" \"sky.env\" \"box\" 1 1\n"
                "MakeCubeFaceEnvironment \"px.tif\" \"nx.tif\" \"py.tif\" \"ny.tif\" \"pz.tif\" "
                "\"nz.tif\" \"cube.env\" 95 \"triangle\" 2 3\n"
-               "MakeShadow \"depth.z\" \"shadow.sm\"\n"},
+               "MakeShadow \"depth.z\" \"shadow.sm\"\n"
+               "MakeBump \"h.tif\" \"h.bump\" \"clamp\" \"black\" \"sinc\" 4 4\n"},
+        Golden{"DeformationWritesItsParametersAsShadersDo",
+               [] { RiDeformation("twist", RI_KD, &half, RI_NULL); },
+               "Deformation \"twist\" \"Kd\" [0.5]\n"},
         Golden{"VectorFormsNeverWriteTheirPairs",
                [] {
                    RtToken kd[1] = {RI_KD};
@@ -537,7 +542,8 @@ INSTANTIATE_TEST_SUITE_P(
         FORMS(MakeLatLongEnvironment, false, "a.tif", "a.env", RiBoxFilter, 1, 1),
         FORMS(MakeCubeFaceEnvironment, false, "1", "2", "3", "4", "5", "6", "c.env", 90,
               RiBoxFilter, 1, 1),
-        FORMS(MakeShadow, false, "a.z", "a.sm")),
+        FORMS(MakeShadow, false, "a.z", "a.sm"), FORMS(Deformation, true, "twist"),
+        FORMS(MakeBump, false, "a.tif", "a.bump", "periodic", "clamp", RiBoxFilter, 1, 1)),
     [](const testing::TestParamInfo<Forms> &info) { return std::string(info.param.name); });
 
 // ---- At most 512 pairs -------------------------------------------------------------------
