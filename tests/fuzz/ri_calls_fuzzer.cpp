@@ -18,6 +18,7 @@
 
 #include "ri.h"
 #include "rib_reader.h"
+#include "rib_roundtrip.h"
 
 namespace {
 
@@ -86,10 +87,13 @@ public:
                 // Long arrays only where a token takes one element.
                 const int length = named && in_.flag() ? in_.range(0, 255) * 150 : in_.range(-3, 8);
                 if (length != 1) declaration += "[" + std::to_string(length) + "]";
+                odd = odd || length < 1 || length > 32767;
                 keep(declaration + " p" + std::to_string(in_.byte()));
             } else {
                 const Token &token = kTokens[in_.byte() % (sizeof kTokens / sizeof *kTokens)];
                 type = token.type;
+                // Whether these are declared depends on what earlier runs declared.
+                odd = odd || token.name[0] == '\0' || std::strcmp(token.name, "undeclaredthing") == 0;
                 keep(token.name);
             }
             tokens[i] = strings_.back().data();
@@ -97,7 +101,9 @@ public:
                         : type == 's' ? static_cast<RtPointer>(stringValues.data())
                                       : static_cast<RtPointer>(floatValues.data());
         }
-        return in_.flag() ? n : -in_.range(0, 2);
+        if (in_.flag()) return n;
+        odd = true;
+        return -in_.range(0, 2);
     }
 
     char *text() { return keep(in_.text()); }
@@ -107,7 +113,16 @@ public:
         return strings_.back().data();
     }
     // A small count, now and then a negative one.
-    RtInt count(int high) { return in_.byte() % 16 == 0 ? -in_.range(1, 3) : in_.range(0, high); }
+    RtInt count(int high) {
+        if (in_.byte() % 16 != 0) return in_.range(0, high);
+        odd = true;
+        return -in_.range(1, 3);
+    }
+
+    // Set once a call passes what the caller must not (negative counts, a
+    // blobby code that disagrees with its counts): the stream must still read
+    // back, but its values need not add up.
+    bool odd = false;
     // `n` small counts, each in 0..high.
     std::vector<RtInt> counts(RtInt n, int high) {
         std::vector<RtInt> out(static_cast<size_t>(n > 0 ? n : 0) + 1);
@@ -135,6 +150,7 @@ public:
                 const RtInt npolys = count(6);
                 std::vector<RtInt> nverts = counts(npolys, 6), verts(64, 0);
                 for (RtInt &v : verts) v = in_.range(0, 15);
+                odd = odd || npolys == 0;  // an empty mesh still gets one point
                 RtInt n = pairs(tokens, values, false);
                 RiPointsPolygonsV(npolys, nverts.data(), verts.data(), n, tokens, values);
                 break;
@@ -143,13 +159,19 @@ public:
                 const RtInt ncurves = count(4);
                 std::vector<RtInt> nverts = counts(ncurves, 12);
                 RtInt n = pairs(tokens, values, false);
-                RiCurvesV(word(in_.flag() ? "cubic" : "linear"), ncurves, nverts.data(), in_.flag() ? word("periodic") : text(), n, tokens, values);
+                const bool periodic = in_.flag();
+                odd = odd || !periodic;  // an unknown wrap counts as nonperiodic
+                RiCurvesV(word(in_.flag() ? "cubic" : "linear"), ncurves, nverts.data(), periodic ? word("periodic") : text(), n, tokens, values);
                 break;
             }
             case 5: {
                 static const char *const types[] = {"bilinear", "bicubic", "other"};
                 RtInt n = pairs(tokens, values, false);
-                RiPatchMeshV(const_cast<char *>(types[in_.byte() % 3]), count(10), word(in_.flag() ? "periodic" : "nonperiodic"), count(10), word(in_.flag() ? "periodic" : "nonperiodic"), n, tokens, values);
+                const char *type = types[in_.byte() % 3];
+                const RtInt nu = count(10), nv = count(10);
+                const RtInt smallest = type[2] == 'l' ? 2 : 4;  // vertices one patch needs
+                odd = odd || nu < smallest || nv < smallest;
+                RiPatchMeshV(word(type), nu, word(in_.flag() ? "periodic" : "nonperiodic"), nv, word(in_.flag() ? "periodic" : "nonperiodic"), n, tokens, values);
                 break;
             }
             case 6: RiBasis(in_.flag() ? RiBezierBasis : RiCatmullRomBasis, in_.range(-1, 4), RiBSplineBasis, in_.range(-1, 4)); break;
@@ -157,7 +179,10 @@ public:
                 const RtInt nfaces = count(4);
                 std::vector<RtInt> nverts = counts(nfaces, 5), verts(32, 0), nargs(8, 0), intargs(64, 0);
                 for (RtInt &v : verts) v = in_.range(0, 10);
-                for (RtInt &a : nargs) a = in_.range(-1, 4);
+                for (RtInt &a : nargs) {
+                    a = in_.range(-1, 4);
+                    odd = odd || a < 0;
+                }
                 RtToken tags[4] = {"hole", "crease", text(), "corner"};
                 RtInt n = pairs(tokens, values, false);
                 RiSubdivisionMeshV("catmull-clark", nfaces, nverts.data(), verts.data(), count(4), tags, nargs.data(), intargs.data(), f, n, tokens, values);
@@ -169,6 +194,7 @@ public:
                 static const RtInt opcodes[] = {0, 1, 4, 6, 1000, 1001, 1002, 1003, 9, -5, 40};
                 for (RtInt &c : code) c = opcodes[in_.byte() % 11];
                 RtToken str[2] = {text(), text()};
+                odd = true;  // random code rarely agrees with its counts
                 RtInt n = pairs(tokens, values, false);
                 RiBlobbyV(count(3), ncode, code.data(), count(30), f, count(2), str, n, tokens, values);
                 break;
@@ -189,7 +215,12 @@ public:
                 break;
             }
             case 12: RiArchiveRecord(in_.flag() ? RI_COMMENT : RI_STRUCTURE, "%s", text()); break;
-            case 13: RiDeclare(text(), in_.flag() ? text() : const_cast<char *>("varying float[3]")); break;
+            case 13: {
+                // A random declaration may name any class, type or length.
+                odd = true;
+                RiDeclare(text(), in_.flag() ? text() : const_cast<char *>("varying float[3]"));
+                break;
+            }
             case 14: {
                 RtString data[2] = {text(), text()};
                 RtBound bound = {0, 1, 0, 1, 0, 1};
@@ -224,7 +255,9 @@ public:
             }
             case 20: {
                 RtInt n = pairs(tokens, values, false);
-                RiNuPatchV(count(6), count(4), f, 0, 1, count(6), count(4), f, 0, 1, n, tokens, values);
+                const RtInt nu = count(6), uorder = count(4), nv = count(6), vorder = count(4);
+                odd = odd || uorder < 1 || vorder < 1 || nu < uorder || nv < vorder;
+                RiNuPatchV(nu, uorder, f, 0, 1, nv, vorder, f, 0, 1, n, tokens, values);
                 break;
             }
             case 21: {
@@ -263,9 +296,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RtString format = in.flag() ? const_cast<char *>("binary") : const_cast<char *>("ascii");
     RiOption("rib", "format", &format, RI_NULL);
     RiBegin(const_cast<char *>(path.c_str()));
+    bool odd = false;
     {
         Calls calls(in);
         for (int i = 0; i < 40 && !in.empty(); ++i) calls.one();
+        odd = calls.odd;
     }
     RiEnd();
 
@@ -281,6 +316,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::fprintf(stderr, "stream does not read back: %s%s\n", error.c_str(),
                      unknown.empty() ? "" : (" unknown request " + unknown).c_str());
         std::abort();
+    }
+    // A stream of well-formed calls must also carry, for every parameter of
+    // its geometry, the number of values its declaration and counts imply.
+    if (!odd) {
+        std::FILE *again = std::fopen(path.c_str(), "rb");
+        std::string rib;
+        char block[65536];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, again)) > 0;) rib.append(block, got);
+        std::fclose(again);
+        const std::string findings = quilltest::checkRoundTrip(rib);
+        if (!findings.empty()) {
+            std::fprintf(stderr, "values do not add up:\n%s\n", findings.c_str());
+            std::abort();
+        }
     }
     return 0;
 }
