@@ -61,12 +61,7 @@ RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtTo
 RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     npolys = checkedCount("PointsPolygons", "npolys", npolys);
     print("PointsPolygons");
-    writeIntArray(nvertices, npolys);
-    print(" ");
-    const RtInt total = sumOfCounts("PointsPolygons", "nvertices", nvertices, npolys);
-    writeIntArray(vertices, total);
-    print(" ");
-    const RtInt points = pointCount(vertices, total);
+    const RtInt points = writeFaceIndices("PointsPolygons", npolys, nvertices, vertices);
     writeCountedParamList(points, points, npolys, n, tokens, values);
 }
 
@@ -76,13 +71,17 @@ RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nve
     writeIntArray(nloops, npolys);
     print(" ");
     const RtInt loops = sumOfCounts("PointsGeneralPolygons", "nloops", nloops, npolys);
-    writeIntArray(nvertices, loops);
+    const RtInt points = writeFaceIndices("PointsGeneralPolygons", loops, nvertices, vertices);
+    writeCountedParamList(points, points, npolys, n, tokens, values);
+}
+
+RtInt RibWriter::writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]) {
+    writeIntArray(nvertices, nfaces);
     print(" ");
-    const RtInt total = sumOfCounts("PointsGeneralPolygons", "nvertices", nvertices, loops);
+    const RtInt total = sumOfCounts(request, "nvertices", nvertices, nfaces);
     writeIntArray(vertices, total);
     print(" ");
-    const RtInt points = pointCount(vertices, total);
-    writeCountedParamList(points, points, npolys, n, tokens, values);
+    return pointCount(vertices, total);
 }
 
 RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToken wrap, RtInt n, RtToken tokens[], RtPointer values[]) {

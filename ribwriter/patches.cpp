@@ -113,12 +113,7 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
 RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices[], RtInt vertices[], RtInt ntags, RtToken tags[], RtInt nargs[], RtInt intargs[], RtFloat floatargs[], RtInt n, RtToken tokens[], RtPointer values[]) {
     nfaces = checkedCount("SubdivisionMesh", "nfaces", nfaces);
     print("SubdivisionMesh \"%s\" ", scheme);
-    writeIntArray(nvertices, nfaces);
-    print(" ");
-    const RtInt total = sumOfCounts("SubdivisionMesh", "nvertices", nvertices, nfaces);
-    writeIntArray(vertices, total);
-    print(" ");
-    const RtInt points = pointCount(vertices, total);
+    const RtInt points = writeFaceIndices("SubdivisionMesh", nfaces, nvertices, vertices);
     ntags = checkedCount("SubdivisionMesh", "ntags", ntags);
     if (ntags > 0) {
         long long intCount = 0, floatCount = 0;

@@ -101,6 +101,15 @@ private:
 
     void writeEscaped(const char *text);
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
+    // Elements a token of each class takes on a primitive (constant takes one).
+    struct ClassCounts {
+        long long uniform, varying, vertex;
+    };
+    // The pairs and the line end; without counts every token takes one element.
+    void writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts);
+    // Face sizes and the vertex indices of those faces, each array followed by
+    // a blank; returns the number of points the indices reach.
+    RtInt writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]);
     void newline();
 
     RibStream stream;

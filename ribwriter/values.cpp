@@ -258,35 +258,30 @@ RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &decl
 
 void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                                     RtPointer values[]) {
-    n = checkedCount("parameter list", "number of pairs", n);
     if (name != nullptr) print(" \"%s\"", name);
     if (number > 0) print(" %d", number);
-    for (RtInt i = 0; i < n; ++i) {
-        const TokenDeclaration *declaration = declarationOf(tokens[i]);
-        if (declaration == nullptr) continue;
-        const RtInt count = valueCount(tokens[i], 1, *declaration);
-        if (count < 0) continue;
-        stream.write(" \"", 2);  // the token quoted, a blank either side
-        writeEscaped(tokens[i]);
-        stream.write("\" ", 2);
-        writeParamValues(*declaration, count, values[i]);
-    }
-    newline();
+    writePairs(n, tokens, values, nullptr);
 }
 
 void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount,
                                       RtInt n, RtToken tokens[], RtPointer values[]) {
+    const ClassCounts counts{uniformCount, varyingCount, vertexCount};
+    writePairs(n, tokens, values, &counts);
+}
+
+void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts) {
     n = checkedCount("parameter list", "number of pairs", n);
     for (RtInt i = 0; i < n; ++i) {
         const TokenDeclaration *declaration = declarationOf(tokens[i]);
         if (declaration == nullptr) continue;
-        long long elements = 0;
-        switch (declaration->storageClass) {
-            case StorageConstant: elements = 1; break;
-            case StorageUniform: elements = uniformCount; break;
-            case StorageVarying: elements = varyingCount; break;
-            case StorageVertex: elements = vertexCount; break;
-            default: break;
+        long long elements = 1;  // a named list: one element whatever the class
+        if (counts != nullptr) {
+            switch (declaration->storageClass) {
+                case StorageUniform: elements = counts->uniform; break;
+                case StorageVarying: elements = counts->varying; break;
+                case StorageVertex: elements = counts->vertex; break;
+                default: break;  // constant
+            }
         }
         const RtInt count = valueCount(tokens[i], elements, *declaration);
         if (count < 0) continue;
