@@ -14,18 +14,10 @@
 
 namespace {
 
+using quilltest::printed;
+
 using quill::HashEntry;
 using quill::HashTable;
-
-std::string printed(const std::function<void(FILE *)> &print) {
-    FILE *file = std::tmpfile();
-    print(file);
-    std::rewind(file);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
-}
 
 // Counts its destructions, so the tests can see which entries a table destroyed.
 struct CountedEntry : HashEntry {

@@ -16,17 +16,9 @@
 
 namespace {
 
-using namespace quill;
+using quilltest::printed;
 
-std::string printed(const std::function<void(FILE *)> &print) {
-    FILE *file = std::tmpfile();
-    print(file);
-    std::rewind(file);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
-}
+using namespace quill;
 
 constexpr std::int32_t wordsOf(std::size_t bytes) { return static_cast<std::int32_t>(bytes / 4); }
 

@@ -60,6 +60,16 @@ ChildResult runInChild(const std::function<void()> &body) {
     return result;
 }
 
+std::string printed(const std::function<void(std::FILE *)> &print) {
+    std::FILE *file = std::tmpfile();
+    print(file);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
+
 std::string readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

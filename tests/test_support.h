@@ -2,6 +2,7 @@
 // Helpers shared by the tests: whole RIB streams written through temporary
 // files, and calls run in a child process to see their exit and their output.
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,9 @@ struct ChildResult {
 ChildResult runInChild(const std::function<void()> &body);
 
 std::string readFile(const std::string &path);
+
+// What `print` writes into a temporary C stream.
+std::string printed(const std::function<void(std::FILE *)> &print);
 
 // A fresh path in the temporary directory, removed again by the destructor.
 class TempPath {
