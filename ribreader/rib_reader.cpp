@@ -276,12 +276,7 @@ bool RibReader::readValue(Request &request, int c) {
     } else if (isNumberStart(c) || isBinaryNumber(c)) {
         double number = 0;
         bool integral = false;
-        if (isNumberStart(c)) {
-            if (!readNumberText(number, integral)) return false;
-        } else {
-            ++cur_;
-            if (!readBinaryNumber(c, number, integral)) return false;
-        }
+        if (!readNumber(c, number, integral)) return false;
         value.first = request.floatPool.size();
         value.firstInt = request.intPool.size();
         value.count = 1;
@@ -340,12 +335,7 @@ bool RibReader::readArray(Request &request) {
             numbers = true;
             double number = 0;
             bool integral = false;
-            if (isNumberStart(c)) {
-                if (!readNumberText(number, integral)) return false;
-            } else {
-                ++cur_;
-                if (!readBinaryNumber(c, number, integral)) return false;
-            }
+            if (!readNumber(c, number, integral)) return false;
             pushNumber(request, number, integral, allIntegral);
         } else if (isBinaryFloatArray(c)) {
             if (strings) return mixed();
@@ -439,6 +429,12 @@ bool RibReader::readUnsigned(int bytes, uint64_t &value, const char *what) {
         value = value << 8 | static_cast<uint64_t>(c);
     }
     return true;
+}
+
+bool RibReader::readNumber(int c, double &value, bool &integral) {
+    if (isNumberStart(c)) return readNumberText(value, integral);
+    ++cur_;
+    return readBinaryNumber(c, value, integral);
 }
 
 bool RibReader::readBinaryNumber(int c, double &value, bool &integral) {

@@ -133,6 +133,8 @@ private:
     bool readBinaryRequestName(std::string &keyword);
     bool readValue(Request &request, int c);
     bool readArray(Request &request);
+    // A number in text or binary form; `c` is its first byte, not yet taken.
+    bool readNumber(int c, double &value, bool &integral);
     bool readNumberText(double &value, bool &integral);
     bool readBinaryNumber(int c, double &value, bool &integral);
     bool readStringInto(std::string &out, int c);
