@@ -2,6 +2,11 @@
 // Follows the requests of a RIB stream: options, attribute and transform
 // blocks, lights and shaders, and hands each piece of geometry as faces to
 // the renderer of the current world block.
+//
+// previewer.cpp dispatches requests; graphics_state.cpp keeps options,
+// blocks, transforms and shading; arguments.cpp reads arguments;
+// tessellation.cpp turns geometry into faces; objects.cpp records and
+// replays retained objects and motion blocks.
 
 #include <cstdint>
 #include <cstdio>
