@@ -1,6 +1,7 @@
 #include "request_layouts.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
@@ -235,6 +236,18 @@ bool FixedArguments::match(const Request &request, const RequestLayout &layout, 
         if (i + 1 == args.size()) return fail("parameter \"" + printable(request.string(i)) + "\" has no value");
     }
     return true;
+}
+
+std::string FixedArguments::nonFinite() const {
+    for (const Slot &slot : slots_) {
+        if (slot.kind != 'f' && slot.kind != 'F' && slot.kind != 'b') continue;
+        const Span<float> values = request_->floats(slot.arg);
+        const size_t first = slot.kind == 'f' ? slot.element : 0;
+        const size_t end = slot.kind == 'f' ? slot.element + 1 : values.size();
+        for (size_t k = first; k < end; ++k)
+            if (!std::isfinite(values[k])) return argument(slot.arg) + " holds a number that is not finite";
+    }
+    return "";
 }
 
 const FixedArguments::Slot *FixedArguments::take(std::string_view kinds) {

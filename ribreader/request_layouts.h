@@ -47,6 +47,10 @@ public:
     // parameter list must consist of pairs whose first item is a string.
     bool match(const Request &request, const RequestLayout &layout, std::string &problem);
 
+    // After a match: "" when every number of the fixed arguments is finite,
+    // else which argument holds a NaN or an infinity (binary floats can).
+    std::string nonFinite() const;
+
     // Where the parameter list starts: the index of its first token.
     size_t parameters() const { return parameters_; }
     // The letter of the next slot to take; 0 after the last one given.
