@@ -29,37 +29,6 @@ bool paramTriple(const Request &r, size_t first, std::string_view name, Vec3 &ou
     return true;
 }
 
-std::string text(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    return buffer;
-}
-
-std::string handleText(const Request &r, size_t i) {
-    if (i >= r.args.size()) return "";
-    if (r.args[i].isString()) return std::string(r.string(i));
-    if (r.args[i].kind == Value::Kind::Integer) return std::to_string(r.integers(i)[0]);
-    if (r.args[i].kind == Value::Kind::Float) return text(r.number(i));
-    return "";
-}
-
-bool integral(const Request &r, size_t i) { return i < r.args.size() && r.args[i].isIntegral(); }
-
-// The leading numeric arguments, single or in arrays, flattened: at least
-// count - optional and at most count of them. `out` holds the defaults.
-bool Previewer::numbers(const Request &r, size_t count, double *out, size_t optional) {
-    size_t got = 0;
-    for (size_t i = 0; i < r.args.size() && r.args[i].isNumeric(); ++i) {
-        for (const float v : r.floats(i)) {
-            if (got < count) out[got] = v;
-            ++got;
-        }
-    }
-    if (got + optional >= count && got <= count) return true;
-    problem(r, "expects " + std::to_string(count) + " numbers, has " + std::to_string(got) + "; skipped");
-    return false;
-}
-
 bool Previewer::readPoints(const Request &r, size_t first, Points &points) {
     size_t i = findParam(r, first, "P");
     points.stride = 3;

@@ -1,8 +1,6 @@
 #pragma once
-// Reading the arguments of a request: parameters by name, handles, and the
-// checks shared by the geometry requests.
+// Reading the parameter lists of requests: parameters by name.
 
-#include <string>
 #include <string_view>
 
 #include "matrix.h"
@@ -18,9 +16,5 @@ size_t findParam(const Request &r, size_t first, std::string_view name);
 double paramNumber(const Request &r, size_t first, std::string_view name, double otherwise);
 // A point or colour parameter of three numbers; false when it has another count.
 bool paramTriple(const Request &r, size_t first, std::string_view name, Vec3 &out);
-std::string text(double value);
-// A light or object handle: a number or a string.
-std::string handleText(const Request &r, size_t i);
-bool integral(const Request &r, size_t i);
 
 }  // namespace quill::previa

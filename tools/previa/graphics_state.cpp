@@ -16,34 +16,34 @@ constexpr double kSmallestHither = 1e-10;
 
 // ---- Options and frames ----------------------------------------------------------
 
-void Previewer::format(const Request &r) {
-    double v[3] = {0, 0, 1};
-    if (!numbers(r, 3, v, 1)) return;
-    const double pixels = v[0] * v[1];
-    if (!(v[0] >= 1 && v[1] >= 1 && v[0] <= kLargestSide && v[1] <= kLargestSide && pixels <= kMostPixels)) {
-        problem(r, "cannot make a picture of " + text(v[0]) + " by " + text(v[1]) + " pixels; skipped");
+void Previewer::format(const Request &r, FixedArguments &a) {
+    const int32_t width = a.integer(), height = a.integer();
+    const double aspect = a.number();
+    if (!(width >= 1 && height >= 1 && width <= kLargestSide && height <= kLargestSide &&
+          static_cast<double>(width) * height <= kMostPixels)) {
+        problem(r, "cannot make a picture of " + std::to_string(width) + " by " + std::to_string(height) +
+                       " pixels; skipped");
         return;
     }
-    options_.width = static_cast<int>(std::lround(v[0]));
-    options_.height = static_cast<int>(std::lround(v[1]));
-    if (v[2] > 0 && std::isfinite(v[2]))
-        options_.pixelAspect = v[2];
+    options_.width = width;
+    options_.height = height;
+    if (aspect > 0)
+        options_.pixelAspect = aspect;
     else
         problem(r, "pixel aspect ratio must be positive; 1 used");
 }
 
-void Previewer::frameAspectRatio(const Request &r) {
-    double v = 0;
-    if (!numbers(r, 1, &v)) return;
-    if (v > 0 && std::isfinite(v))
-        options_.frameAspect = v;
+void Previewer::frameAspectRatio(const Request &r, FixedArguments &a) {
+    const double aspect = a.number();
+    if (aspect > 0)
+        options_.frameAspect = aspect;
     else
         problem(r, "must be positive; skipped");
 }
 
-void Previewer::screenWindow(const Request &r) {
+void Previewer::screenWindow(const Request &r, FixedArguments &a) {
     double v[4];
-    if (!numbers(r, 4, v)) return;
+    for (double &value : v) value = a.number();
     if (!(v[0] != v[1] && v[2] != v[3]) || !std::isfinite(v[1] - v[0]) || !std::isfinite(v[3] - v[2])) {
         problem(r, "the window has no area; skipped");
         return;
@@ -52,11 +52,11 @@ void Previewer::screenWindow(const Request &r) {
     std::copy(v, v + 4, options_.screenWindow);
 }
 
-void Previewer::projection(const Request &r) {
-    const std::string_view name = r.string(0);
+void Previewer::projection(const Request &r, FixedArguments &a) {
+    const std::string_view name = a.string();
     if (name == "perspective") {
         options_.perspective = true;
-        const double fov = paramNumber(r, 1, "fov", 90);
+        const double fov = paramNumber(r, a.parameters(), "fov", 90);
         if (fov > 0 && fov < 180) {
             options_.fov = fov;
         } else {
@@ -65,50 +65,52 @@ void Previewer::projection(const Request &r) {
         }
     } else {
         options_.perspective = false;
-        if (name != "orthographic") problem(r, "unknown projection \"" + std::string(name) + "\"; orthographic used");
+        if (name != "orthographic") problem(r, "unknown projection \"" + printable(name) + "\"; orthographic used");
     }
 }
 
-void Previewer::clipping(const Request &r) {
-    double v[2];
-    if (!numbers(r, 2, v)) return;
-    const double hither = std::max(v[0], kSmallestHither);
-    if (!(v[1] > hither)) {
+void Previewer::clipping(const Request &r, FixedArguments &a) {
+    const double hither = std::max<double>(a.number(), kSmallestHither), yon = a.number();
+    if (!(yon > hither)) {
         problem(r, "the far plane must lie beyond the near plane; skipped");
         return;
     }
     options_.hither = hither;
-    options_.yon = v[1];
+    options_.yon = yon;
 }
 
-void Previewer::display(const Request &r) {
-    if (r.args.empty() || !r.args[0].isString()) {
-        problem(r, "expects a file name; skipped");
-        return;
-    }
-    const std::string_view name = r.string(0);
+void Previewer::display(const Request &r, FixedArguments &a) {
+    const std::string name(a.string());
     // Further outputs, named with a "+", are not made.
     if (!name.empty() && name[0] == '+') return;
-    options_.display = std::string(name);
+    const std::string refused = name.empty() ? "" : output_.refusal(name);
+    if (!refused.empty()) {
+        problem(r, "\"" + printable(name) + "\" is refused: " + refused + "; the picture goes to previa.png");
+        options_.display.clear();
+        return;
+    }
+    options_.display = name;
 }
 
-void Previewer::frameBegin(const Request &) { push(Block::Frame); }
+void Previewer::frameBegin(const Request &, FixedArguments &) { push(Block::Frame); }
 
-void Previewer::frameEnd(const Request &r) { pop(r, Block::Frame); }
+void Previewer::frameEnd(const Request &r, FixedArguments &) { pop(r, Block::Frame); }
 
-void Previewer::worldBegin(const Request &r) {
+void Previewer::worldBegin(const Request &r, FixedArguments &) {
     if (renderer_) {
         problem(r, "inside a world block; skipped");
         return;
     }
+    // Clearing and writing the picture cost as much as filling it.
+    budget_.charge(Work::Pixels, static_cast<uint64_t>(options_.width) * static_cast<uint64_t>(options_.height));
     push(Block::World);
     camera_ = transform_;
     transform_ = Matrix();
-    renderer_ = std::make_unique<Renderer>(options_);
+    renderer_ = std::make_unique<Renderer>(options_, budget_);
     worldDisplay_ = options_.display.empty() ? "previa.png" : options_.display;
 }
 
-void Previewer::worldEnd(const Request &r) {
+void Previewer::worldEnd(const Request &r, FixedArguments &) {
     if (!renderer_) {
         problem(r, "without WorldBegin; skipped");
         return;
@@ -125,13 +127,8 @@ void Previewer::worldEnd(const Request &r) {
 void Previewer::endWorld() {
     while (stack_.back().block != Block::World) stack_.pop_back();
     const Raster &raster = renderer_->raster();
-    Picture picture{worldDisplay_, raster.width(), raster.height(), raster.pixels()};
-    const auto same = std::find_if(pictures_.begin(), pictures_.end(),
-                                   [&](const Picture &p) { return p.path == picture.path; });
-    if (same != pictures_.end())
-        *same = std::move(picture);
-    else
-        pictures_.push_back(std::move(picture));
+    if (!output_.write(worldDisplay_, raster.width(), raster.height(), raster.pixels())) writeFailed_ = true;
+    ++pictures_;
     renderer_.reset();
     attributes_ = std::move(stack_.back().attributes);
     transform_ = stack_.back().transform;
@@ -156,32 +153,29 @@ bool Previewer::pop(const Request &r, Block block) {
     return true;
 }
 
-void Previewer::attributeBegin(const Request &) { push(Block::Attribute); }
-void Previewer::attributeEnd(const Request &r) { pop(r, Block::Attribute); }
-void Previewer::transformBegin(const Request &) { push(Block::Transform); }
-void Previewer::transformEnd(const Request &r) { pop(r, Block::Transform); }
+void Previewer::attributeBegin(const Request &, FixedArguments &) { push(Block::Attribute); }
+void Previewer::attributeEnd(const Request &r, FixedArguments &) { pop(r, Block::Attribute); }
+void Previewer::transformBegin(const Request &, FixedArguments &) { push(Block::Transform); }
+void Previewer::transformEnd(const Request &r, FixedArguments &) { pop(r, Block::Transform); }
 
-void Previewer::identity(const Request &) { transform_ = Matrix(); }
+void Previewer::identity(const Request &, FixedArguments &) { transform_ = Matrix(); }
 
-void Previewer::setTransform(const Request &r) {
-    double v[16];
-    if (!numbers(r, 16, v)) return;
-    float f[16];
-    std::copy(v, v + 16, f);
-    transform_ = Matrix::fromRows(f);
+namespace {
+
+Matrix matrixOf(FixedArguments &a) {
+    float rows[16];
+    for (float &value : rows) value = a.number();
+    return Matrix::fromRows(rows);
 }
 
-void Previewer::concatTransform(const Request &r) {
-    double v[16];
-    if (!numbers(r, 16, v)) return;
-    float f[16];
-    std::copy(v, v + 16, f);
-    transform_ = Matrix::fromRows(f) * transform_;
-}
+}  // namespace
 
-void Previewer::perspective(const Request &r) {
-    double fov;
-    if (!numbers(r, 1, &fov)) return;
+void Previewer::setTransform(const Request &, FixedArguments &a) { transform_ = matrixOf(a); }
+
+void Previewer::concatTransform(const Request &, FixedArguments &a) { transform_ = matrixOf(a) * transform_; }
+
+void Previewer::perspective(const Request &r, FixedArguments &a) {
+    const double fov = a.number();
     if (!(fov > 0 && fov < 180)) {
         problem(r, "fov must lie between 0 and 180; skipped");
         return;
@@ -189,44 +183,51 @@ void Previewer::perspective(const Request &r) {
     transform_ = perspectiveMatrix(fov) * transform_;
 }
 
-void Previewer::translate(const Request &r) {
-    double v[3];
-    if (numbers(r, 3, v)) transform_ = translation(v[0], v[1], v[2]) * transform_;
+void Previewer::translate(const Request &, FixedArguments &a) {
+    const double x = a.number(), y = a.number(), z = a.number();
+    transform_ = translation(x, y, z) * transform_;
 }
 
-void Previewer::rotate(const Request &r) {
-    double v[4];
-    if (numbers(r, 4, v)) transform_ = rotation(v[0], {v[1], v[2], v[3]}) * transform_;
+void Previewer::rotate(const Request &, FixedArguments &a) {
+    const double angle = a.number(), x = a.number(), y = a.number(), z = a.number();
+    transform_ = rotation(angle, {x, y, z}) * transform_;
 }
 
-void Previewer::scale(const Request &r) {
-    double v[3];
-    if (numbers(r, 3, v)) transform_ = scaling(v[0], v[1], v[2]) * transform_;
+void Previewer::scale(const Request &, FixedArguments &a) {
+    const double x = a.number(), y = a.number(), z = a.number();
+    transform_ = scaling(x, y, z) * transform_;
 }
 
 // ---- Shading -------------------------------------------------------------------------
 
-void Previewer::color(const Request &r) {
-    double v[3];
-    if (numbers(r, 3, v)) attributes_.surface.colour = {v[0], v[1], v[2]};
+void Previewer::color(const Request &, FixedArguments &a) {
+    const double red = a.number(), green = a.number(), blue = a.number();
+    attributes_.surface.colour = {red, green, blue};
 }
 
-void Previewer::surface(const Request &r) {
+void Previewer::surface(const Request &r, FixedArguments &a) {
     Surface &s = attributes_.surface;
     // Every shader but "constant" is shaded as "matte".
-    s.constant = r.string(0) == "constant";
-    s.ka = paramNumber(r, 1, "Ka", 1);
-    s.kd = paramNumber(r, 1, "Kd", 1);
+    s.constant = a.string() == "constant";
+    s.ka = paramNumber(r, a.parameters(), "Ka", 1);
+    s.kd = paramNumber(r, a.parameters(), "Kd", 1);
 }
 
-void Previewer::lightSource(const Request &r) {
-    const std::string_view name = r.string(0);
-    size_t first = 1;
-    std::string handle;
-    if (r.args.size() > 1 && (r.args[1].isNumber() || (r.args[1].isString() && r.args.size() % 2 == 0))) {
-        handle = handleText(r, 1);
-        first = 2;
+Previewer::LightList &Previewer::changeLights() {
+    std::shared_ptr<LightList> &lights = attributes_.lights;
+    if (!lights) {
+        lights = std::make_shared<LightList>();
+    } else if (lights.use_count() > 1) {
+        budget_.charge(Work::Lights, lights->lights.size());
+        lights = std::make_shared<LightList>(*lights);
     }
+    return *lights;
+}
+
+void Previewer::lightSource(const Request &r, FixedArguments &a) {
+    const std::string_view name = a.string();
+    const std::string handle = a.handle();
+    const size_t first = a.parameters();
     Light light;
     Vec3 colour{1, 1, 1}, from{0, 0, 0}, to{0, 0, 1};
     if (!paramTriple(r, first, "lightcolor", colour) || !paramTriple(r, first, "from", from) ||
@@ -250,34 +251,39 @@ void Previewer::lightSource(const Request &r) {
         light.kind = Light::Kind::Point;
         light.position = transformPoint(from, toCamera);
     } else {
-        problem(r, "unknown light \"" + std::string(name) + "\"; skipped");
+        problem(r, "unknown light \"" + printable(name) + "\"; skipped");
         return;
     }
     const size_t id = lights_.size();
     lights_.push_back(light);
-    if (!handle.empty()) lightHandles_[handle] = id;
-    attributes_.lights.push_back(light);
-    attributes_.lightIds.push_back(id);
+    lightHandles_[handle] = id;
+    LightList &on = changeLights();
+    on.lights.push_back(light);
+    on.ids.push_back(id);
 }
 
-void Previewer::illuminate(const Request &r) {
-    const auto found = lightHandles_.find(handleText(r, 0));
-    if (found == lightHandles_.end() || r.args.size() < 2 || !r.args[1].isNumber()) {
-        problem(r, "expects the handle of a light and 0 or 1; skipped");
+void Previewer::illuminate(const Request &r, FixedArguments &a) {
+    const std::string handle = a.handle();
+    const bool on = a.integer() != 0;
+    const auto found = lightHandles_.find(handle);
+    if (found == lightHandles_.end()) {
+        problem(r, "no light has handle " + printable(handle) + "; skipped");
         return;
     }
     const size_t id = found->second;
-    Attributes &a = attributes_;
-    const auto at = std::find(a.lightIds.begin(), a.lightIds.end(), id);
-    if (r.number(1) != 0) {
-        if (at == a.lightIds.end()) {
-            a.lightIds.push_back(id);
-            a.lights.push_back(lights_[id]);
-        }
-    } else if (at != a.lightIds.end()) {
-        a.lights.erase(a.lights.begin() + (at - a.lightIds.begin()));
-        a.lightIds.erase(at);
+    const LightList *lights = attributes_.lights.get();
+    if (lights) budget_.charge(Work::Lights, lights->ids.size());
+    const bool isOn = lights && std::find(lights->ids.begin(), lights->ids.end(), id) != lights->ids.end();
+    if (on == isOn) return;
+    LightList &list = changeLights();
+    if (on) {
+        list.ids.push_back(id);
+        list.lights.push_back(lights_[id]);
+        return;
     }
+    const size_t at = static_cast<size_t>(std::find(list.ids.begin(), list.ids.end(), id) - list.ids.begin());
+    list.lights.erase(list.lights.begin() + static_cast<std::ptrdiff_t>(at));
+    list.ids.erase(list.ids.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 }  // namespace quill::previa

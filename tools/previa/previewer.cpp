@@ -1,6 +1,6 @@
 #include "previewer.h"
 
-#include "arguments.h"
+#include <cstdlib>
 
 namespace quill::previa {
 
@@ -10,105 +10,131 @@ constexpr size_t kShownProblems = 20;
 
 }  // namespace
 
-Previewer::Previewer(std::FILE *messages) : messages_(messages) {}
+Previewer::Previewer(std::FILE *messages, PictureOutput &output, const Limits &limits)
+    : messages_(messages), output_(output), budget_(limits), replayed_(kDeepestInstance + 1) {}
 
 Previewer::~Previewer() = default;
 
-const std::map<std::string_view, Previewer::Handler> &Previewer::handlers() {
-    static const std::map<std::string_view, Handler> table = {
-        {"Format", &Previewer::format},
-        {"FrameAspectRatio", &Previewer::frameAspectRatio},
-        {"ScreenWindow", &Previewer::screenWindow},
-        {"Projection", &Previewer::projection},
-        {"Clipping", &Previewer::clipping},
-        {"Display", &Previewer::display},
-        {"FrameBegin", &Previewer::frameBegin},
-        {"FrameEnd", &Previewer::frameEnd},
-        {"WorldBegin", &Previewer::worldBegin},
-        {"WorldEnd", &Previewer::worldEnd},
-        {"AttributeBegin", &Previewer::attributeBegin},
-        {"AttributeEnd", &Previewer::attributeEnd},
-        {"TransformBegin", &Previewer::transformBegin},
-        {"TransformEnd", &Previewer::transformEnd},
-        {"Identity", &Previewer::identity},
-        {"Transform", &Previewer::setTransform},
-        {"ConcatTransform", &Previewer::concatTransform},
-        {"Perspective", &Previewer::perspective},
-        {"Translate", &Previewer::translate},
-        {"Rotate", &Previewer::rotate},
-        {"Scale", &Previewer::scale},
-        {"Color", &Previewer::color},
-        {"Surface", &Previewer::surface},
-        {"LightSource", &Previewer::lightSource},
-        {"Illuminate", &Previewer::illuminate},
-        {"Polygon", &Previewer::polygon},
-        {"GeneralPolygon", &Previewer::generalPolygon},
-        {"PointsPolygons", &Previewer::pointsPolygons},
-        {"PointsGeneralPolygons", &Previewer::pointsGeneralPolygons},
-        {"SubdivisionMesh", &Previewer::subdivisionMesh},
-        {"Patch", &Previewer::patch},
-        {"PatchMesh", &Previewer::patchMesh},
-        {"NuPatch", &Previewer::nuPatch},
-        {"Sphere", &Previewer::sphere},
-        {"Cylinder", &Previewer::cylinder},
-        {"Cone", &Previewer::cone},
-        {"Disk", &Previewer::disk},
-        {"Paraboloid", &Previewer::paraboloid},
-        {"Hyperboloid", &Previewer::hyperboloid},
-        {"Torus", &Previewer::torus},
-        {"MotionBegin", &Previewer::motionBegin},
-        {"ObjectBegin", &Previewer::objectBegin},
-        {"ObjectInstance", &Previewer::objectInstance},
-        // Reached only out of place: inside their blocks handle() takes them.
-        {"MotionEnd", &Previewer::blockEndOutOfPlace},
-        {"ObjectEnd", &Previewer::blockEndOutOfPlace},
-        // What changes nothing a preview shows.
-        {"version", &Previewer::ignore},
-        {"Declare", &Previewer::ignore},
-        {"Opacity", &Previewer::ignore},
-        {"Option", &Previewer::ignore},
-        {"Attribute", &Previewer::ignore},
-        {"Hider", &Previewer::ignore},
-        {"PixelSamples", &Previewer::ignore},
-        {"PixelVariance", &Previewer::ignore},
-        {"PixelFilter", &Previewer::ignore},
-        {"Exposure", &Previewer::ignore},
-        {"Quantize", &Previewer::ignore},
-        {"Shutter", &Previewer::ignore},
-        {"DepthOfField", &Previewer::ignore},
-        {"ColorSamples", &Previewer::ignore},
-        {"RelativeDetail", &Previewer::ignore},
-        {"ShadingRate", &Previewer::ignore},
-        {"ShadingInterpolation", &Previewer::ignore},
-        {"Sides", &Previewer::ignore},
-        {"Orientation", &Previewer::ignore},
-        {"ReverseOrientation", &Previewer::ignore},
-        {"Bound", &Previewer::ignore},
-        {"Detail", &Previewer::ignore},
-        {"DetailRange", &Previewer::ignore},
-        {"GeometricApproximation", &Previewer::ignore},
-        {"TextureCoordinates", &Previewer::ignore},
-        {"Basis", &Previewer::ignore},
-        {"Displacement", &Previewer::ignore},
-        {"Atmosphere", &Previewer::ignore},
-        {"Interior", &Previewer::ignore},
-        {"Exterior", &Previewer::ignore},
-        {"Imager", &Previewer::ignore},
-        {"ErrorHandler", &Previewer::ignore},
-    };
+const std::map<std::string_view, Previewer::Entry> &Previewer::handlers() {
+    static const std::map<std::string_view, Entry> table = [] {
+        const std::pair<std::string_view, Handler> handlers[] = {
+            {"Format", &Previewer::format},
+            {"FrameAspectRatio", &Previewer::frameAspectRatio},
+            {"ScreenWindow", &Previewer::screenWindow},
+            {"Projection", &Previewer::projection},
+            {"Clipping", &Previewer::clipping},
+            {"Display", &Previewer::display},
+            {"FrameBegin", &Previewer::frameBegin},
+            {"FrameEnd", &Previewer::frameEnd},
+            {"WorldBegin", &Previewer::worldBegin},
+            {"WorldEnd", &Previewer::worldEnd},
+            {"AttributeBegin", &Previewer::attributeBegin},
+            {"AttributeEnd", &Previewer::attributeEnd},
+            {"TransformBegin", &Previewer::transformBegin},
+            {"TransformEnd", &Previewer::transformEnd},
+            {"Identity", &Previewer::identity},
+            {"Transform", &Previewer::setTransform},
+            {"ConcatTransform", &Previewer::concatTransform},
+            {"Perspective", &Previewer::perspective},
+            {"Translate", &Previewer::translate},
+            {"Rotate", &Previewer::rotate},
+            {"Scale", &Previewer::scale},
+            {"Color", &Previewer::color},
+            {"Surface", &Previewer::surface},
+            {"LightSource", &Previewer::lightSource},
+            {"Illuminate", &Previewer::illuminate},
+            {"Polygon", &Previewer::polygon},
+            {"GeneralPolygon", &Previewer::generalPolygon},
+            {"PointsPolygons", &Previewer::pointsPolygons},
+            {"PointsGeneralPolygons", &Previewer::pointsGeneralPolygons},
+            {"SubdivisionMesh", &Previewer::subdivisionMesh},
+            {"Patch", &Previewer::patch},
+            {"PatchMesh", &Previewer::patchMesh},
+            {"NuPatch", &Previewer::nuPatch},
+            {"Sphere", &Previewer::sphere},
+            {"Cylinder", &Previewer::cylinder},
+            {"Cone", &Previewer::cone},
+            {"Disk", &Previewer::disk},
+            {"Paraboloid", &Previewer::paraboloid},
+            {"Hyperboloid", &Previewer::hyperboloid},
+            {"Torus", &Previewer::torus},
+            {"MotionBegin", &Previewer::motionBegin},
+            {"ObjectBegin", &Previewer::objectBegin},
+            {"ObjectInstance", &Previewer::objectInstance},
+            // Reached only out of place: inside their blocks handle() takes them.
+            {"MotionEnd", &Previewer::blockEndOutOfPlace},
+            {"ObjectEnd", &Previewer::blockEndOutOfPlace},
+            // What changes nothing a preview shows.
+            {"version", &Previewer::ignore},
+            {"Declare", &Previewer::ignore},
+            {"Opacity", &Previewer::ignore},
+            {"Option", &Previewer::ignore},
+            {"Attribute", &Previewer::ignore},
+            {"Hider", &Previewer::ignore},
+            {"PixelSamples", &Previewer::ignore},
+            {"PixelVariance", &Previewer::ignore},
+            {"PixelFilter", &Previewer::ignore},
+            {"Exposure", &Previewer::ignore},
+            {"Quantize", &Previewer::ignore},
+            {"Shutter", &Previewer::ignore},
+            {"DepthOfField", &Previewer::ignore},
+            {"ColorSamples", &Previewer::ignore},
+            {"RelativeDetail", &Previewer::ignore},
+            {"ShadingRate", &Previewer::ignore},
+            {"ShadingInterpolation", &Previewer::ignore},
+            {"Sides", &Previewer::ignore},
+            {"Orientation", &Previewer::ignore},
+            {"ReverseOrientation", &Previewer::ignore},
+            {"Bound", &Previewer::ignore},
+            {"Detail", &Previewer::ignore},
+            {"DetailRange", &Previewer::ignore},
+            {"GeometricApproximation", &Previewer::ignore},
+            {"TextureCoordinates", &Previewer::ignore},
+            {"Basis", &Previewer::ignore},
+            {"Displacement", &Previewer::ignore},
+            {"Atmosphere", &Previewer::ignore},
+            {"Interior", &Previewer::ignore},
+            {"Exterior", &Previewer::ignore},
+            {"Imager", &Previewer::ignore},
+            {"ErrorHandler", &Previewer::ignore},
+        };
+        std::map<std::string_view, Entry> byKeyword;
+        for (const auto &[keyword, handler] : handlers) {
+            const RequestLayout *layout = findLayout(keyword);
+            if (layout == nullptr) {
+                std::fprintf(stderr, "previa: no layout for %s\n", std::string(keyword).c_str());
+                std::abort();
+            }
+            byKeyword[keyword] = {handler, layout};
+        }
+        return byKeyword;
+    }();
     return table;
 }
 
-void Previewer::handle(const Request &r) {
+bool Previewer::handle(const Request &r) {
+    try {
+        follow(r);
+        return true;
+    } catch (const CapReached &cap) {
+        stopReason_ = "line " + std::to_string(r.line) + ": " + printable(r.keyword) + ": " + cap.what + "; stopped";
+        if (renderer_) stopReason_ += ", the picture of this world block is not written";
+        renderer_.reset();
+        return false;
+    }
+}
+
+void Previewer::follow(const Request &r) {
     if (recording_) {
         if (r.keyword == "ObjectEnd") {
             objects_[recordingHandle_] = std::move(recorded_);
-            recorded_.clear();
+            recorded_ = Recording();
             recording_ = false;
         } else if (r.keyword == "ObjectBegin") {
             problem(r, "inside another object definition; skipped");
         } else {
-            recorded_.push_back(r);
+            budget_.charge(Work::RecordedBytes, Recording::sizeOf(r));
+            recorded_.append(r);
         }
         return;
     }
@@ -129,15 +155,21 @@ void Previewer::dispatch(const Request &r) {
     const auto found = table.find(r.keyword);
     if (found == table.end()) {
         if (skipped_.insert(r.keyword).second)
-            std::fprintf(messages_, "previa: skipping unsupported request %s\n", r.keyword.c_str());
+            std::fprintf(messages_, "previa: skipping unsupported request %s\n", printable(r.keyword).c_str());
         return;
     }
-    (this->*found->second)(r);
+    FixedArguments args;
+    std::string wrong;
+    if (!args.match(r, *found->second.layout, wrong) || !(wrong = args.nonFinite()).empty()) {
+        problem(r, wrong + "; skipped");
+        return;
+    }
+    (this->*found->second.handler)(r, args);
 }
 
 void Previewer::problem(const Request &r, const std::string &what) {
     if (problems_ < kShownProblems)
-        std::fprintf(messages_, "previa: line %zu: %s: %s\n", r.line, r.keyword.c_str(), what.c_str());
+        std::fprintf(messages_, "previa: line %zu: %s: %s\n", r.line, printable(r.keyword).c_str(), what.c_str());
     else if (problems_ == kShownProblems)
         std::fprintf(messages_, "previa: more problems in the stream; not shown\n");
     ++problems_;

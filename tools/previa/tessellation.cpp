@@ -23,6 +23,7 @@ void Previewer::drawFaces(const Points &points, size_t faces, const int32_t *loo
     const float *cs = points.colours.data();
     if (single) surface.colour = {cs[0], cs[1], cs[2]};
     const int stride = points.stride;
+    const std::vector<Light> *lights = attributes_.lights ? &attributes_.lights->lights : nullptr;
 
     size_t loop = 0, vertex = 0;
     for (size_t f = 0; f < faces; ++f) {
@@ -42,7 +43,8 @@ void Previewer::drawFaces(const Points &points, size_t faces, const int32_t *loo
         }
         if (perFace) surface.colour = {cs[3 * f], cs[3 * f + 1], cs[3 * f + 2]};
         if (perPoint && loops > 0 && faceSizes_[0] > 0) surface.colour = sum * (1.0 / faceSizes_[0]);
-        renderer_->drawFace(facePoints_.data(), faceSizes_.data(), faceSizes_.size(), surface, &attributes_.lights);
+        budget_.charge(Work::Vertices, facePoints_.size());
+        renderer_->drawFace(facePoints_.data(), faceSizes_.data(), faceSizes_.size(), surface, lights);
     }
 }
 
@@ -66,9 +68,9 @@ void Previewer::drawGrid(const Points &points, size_t nu, size_t nv, bool uPerio
     drawFaces(points, gridSizes_.size(), nullptr, gridSizes_.data(), gridIndices_.data());
 }
 
-void Previewer::polygon(const Request &r) {
+void Previewer::polygon(const Request &r, FixedArguments &a) {
     Points points;
-    if (!inWorld(r) || !readPoints(r, 0, points)) return;
+    if (!inWorld(r) || !readPoints(r, a.parameters(), points)) return;
     if (points.count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         problem(r, "too many vertices; skipped");
         return;
@@ -77,16 +79,11 @@ void Previewer::polygon(const Request &r) {
     drawFaces(points, 1, nullptr, &n, nullptr);
 }
 
-void Previewer::generalPolygon(const Request &r) {
+void Previewer::generalPolygon(const Request &r, FixedArguments &a) {
     Points points;
     size_t total;
-    if (!inWorld(r)) return;
-    if (!integral(r, 0)) {
-        problem(r, "expects the vertex counts of its loops; skipped");
-        return;
-    }
-    const Span<int32_t> loops = r.integers(0);
-    if (!sumCounts(r, loops, "vertices", total) || !readPoints(r, 1, points)) return;
+    const Span<int32_t> loops = a.integers();
+    if (!inWorld(r) || !sumCounts(r, loops, "vertices", total) || !readPoints(r, a.parameters(), points)) return;
     if (points.count < total) {
         problem(r, "the loops have " + std::to_string(total) + " vertices, there are " +
                        std::to_string(points.count) + " points; skipped");
@@ -96,75 +93,62 @@ void Previewer::generalPolygon(const Request &r) {
     drawFaces(points, 1, &loopCount, loops.data(), nullptr);
 }
 
-void Previewer::pointsPolygons(const Request &r) {
+void Previewer::pointsPolygons(const Request &r, FixedArguments &a) {
     Points points;
     size_t total;
-    if (!inWorld(r)) return;
-    if (!integral(r, 0) || !integral(r, 1)) {
-        problem(r, "expects vertex counts and vertex numbers; skipped");
-        return;
-    }
-    const Span<int32_t> sizes = r.integers(0), indices = r.integers(1);
-    if (!sumCounts(r, sizes, "vertices", total) || !readPoints(r, 2, points) ||
+    const Span<int32_t> sizes = a.integers(), indices = a.integers();
+    if (!inWorld(r) || !sumCounts(r, sizes, "vertices", total) || !readPoints(r, a.parameters(), points) ||
         !checkIndices(r, indices, total, points.count))
         return;
     drawFaces(points, sizes.size(), nullptr, sizes.data(), indices.data());
 }
 
-void Previewer::pointsGeneralPolygons(const Request &r) {
+void Previewer::pointsGeneralPolygons(const Request &r, FixedArguments &a) {
     Points points;
     size_t loopTotal, vertexTotal;
-    if (!inWorld(r)) return;
-    if (!integral(r, 0) || !integral(r, 1) || !integral(r, 2)) {
-        problem(r, "expects loop counts, vertex counts and vertex numbers; skipped");
-        return;
-    }
-    const Span<int32_t> loops = r.integers(0), sizes = r.integers(1), indices = r.integers(2);
-    if (!sumCounts(r, loops, "loops", loopTotal)) return;
+    const Span<int32_t> loops = a.integers(), sizes = a.integers(), indices = a.integers();
+    if (!inWorld(r) || !sumCounts(r, loops, "loops", loopTotal)) return;
     if (sizes.size() < loopTotal) {
         problem(r, "the polygons have " + std::to_string(loopTotal) + " loops, there are " +
                        std::to_string(sizes.size()) + " vertex counts; skipped");
         return;
     }
     if (!sumCounts(r, Span<int32_t>(sizes.data(), loopTotal), "vertices", vertexTotal) ||
-        !readPoints(r, 3, points) || !checkIndices(r, indices, vertexTotal, points.count))
+        !readPoints(r, a.parameters(), points) || !checkIndices(r, indices, vertexTotal, points.count))
         return;
     drawFaces(points, loops.size(), loops.data(), sizes.data(), indices.data());
 }
 
 // The faces of the control mesh; tags are not applied.
-void Previewer::subdivisionMesh(const Request &r) {
+void Previewer::subdivisionMesh(const Request &r, FixedArguments &a) {
     Points points;
     size_t total;
-    if (!inWorld(r)) return;
-    if (!r.args.empty() && !r.args[0].isString()) {
-        problem(r, "expects a scheme name first; skipped");
-        return;
-    }
-    if (!integral(r, 1) || !integral(r, 2)) {
-        problem(r, "expects vertex counts and vertex numbers; skipped");
-        return;
-    }
-    size_t first = 3;
-    while (first < r.args.size() && !r.args[first].isString()) ++first;
-    const Span<int32_t> sizes = r.integers(1), indices = r.integers(2);
-    if (!sumCounts(r, sizes, "vertices", total) || !readPoints(r, first, points) ||
+    a.string();  // the scheme
+    const Span<int32_t> sizes = a.integers(), indices = a.integers();
+    if (!inWorld(r) || !sumCounts(r, sizes, "vertices", total) || !readPoints(r, a.parameters(), points) ||
         !checkIndices(r, indices, total, points.count))
         return;
     drawFaces(points, sizes.size(), nullptr, sizes.data(), indices.data());
 }
 
-void Previewer::patch(const Request &r) {
+namespace {
+
+// The points on a side of a patch of `type`; 0 for an unknown type.
+size_t patchSide(std::string_view type) { return type == "bilinear" ? 2 : type == "bicubic" ? 4
+                                                                                            : 0; }
+
+}  // namespace
+
+void Previewer::patch(const Request &r, FixedArguments &a) {
     Points points;
+    const std::string_view type = a.string();
+    const size_t side = patchSide(type);
     if (!inWorld(r)) return;
-    const std::string_view type = r.string(0);
-    const size_t side = type == "bilinear" ? 2 : type == "bicubic" ? 4
-                                                                   : 0;
     if (side == 0) {
-        problem(r, "unknown patch type \"" + std::string(type) + "\"; skipped");
+        problem(r, "unknown patch type \"" + printable(type) + "\"; skipped");
         return;
     }
-    if (!readPoints(r, 1, points)) return;
+    if (!readPoints(r, a.parameters(), points)) return;
     if (points.count != side * side) {
         problem(r, "a " + std::string(type) + " patch has " + std::to_string(side * side) + " points, not " +
                        std::to_string(points.count) + "; skipped");
@@ -173,64 +157,64 @@ void Previewer::patch(const Request &r) {
     drawGrid(points, side, side, false, false);
 }
 
-void Previewer::patchMesh(const Request &r) {
+void Previewer::patchMesh(const Request &r, FixedArguments &a) {
     Points points;
+    const std::string_view type = a.string();
+    const int32_t nu = a.integer();
+    const bool uPeriodic = a.string() == "periodic";
+    const int32_t nv = a.integer();
+    const bool vPeriodic = a.string() == "periodic";
     if (!inWorld(r)) return;
-    const std::string_view type = r.string(0);
-    if (type != "bilinear" && type != "bicubic") {
-        problem(r, "unknown patch type \"" + std::string(type) + "\"; skipped");
+    if (patchSide(type) == 0) {
+        problem(r, "unknown patch type \"" + printable(type) + "\"; skipped");
         return;
     }
-    if (!integral(r, 1) || !r.args[1].isNumber() || !integral(r, 3) || !r.args[3].isNumber() ||
-        !r.args[2].isString() || !r.args[4].isString()) {
-        problem(r, "expects a type, nu, a u wrap, nv and a v wrap; skipped");
-        return;
-    }
-    const int32_t nu = r.integers(1)[0], nv = r.integers(3)[0];
     if (nu < 1 || nv < 1) {
         problem(r, "nu and nv must be at least 1; skipped");
         return;
     }
-    if (!readPoints(r, 5, points)) return;
+    if (!readPoints(r, a.parameters(), points)) return;
     const size_t count = static_cast<size_t>(nu) * static_cast<size_t>(nv);
     if (points.count != count) {
         problem(r, "nu times nv is " + std::to_string(count) + ", there are " + std::to_string(points.count) +
                        " points; skipped");
         return;
     }
-    drawGrid(points, nu, nv, r.string(2) == "periodic", r.string(4) == "periodic");
+    drawGrid(points, static_cast<size_t>(nu), static_cast<size_t>(nv), uPeriodic, vPeriodic);
 }
 
-void Previewer::nuPatch(const Request &r) {
+// The control points as a bilinear mesh; knots, orders and ranges are not applied.
+void Previewer::nuPatch(const Request &r, FixedArguments &a) {
     Points points;
+    const int32_t nu = a.integer();
+    // uorder, uknot, umin and umax
+    a.integer();
+    a.numbers();
+    a.number();
+    a.number();
+    const int32_t nv = a.integer();
     if (!inWorld(r)) return;
-    if (r.args.size() < 10 || !integral(r, 0) || !r.args[0].isNumber() || !integral(r, 5) ||
-        !r.args[5].isNumber()) {
-        problem(r, "expects nu, uorder, uknot, umin, umax, nv, vorder, vknot, vmin and vmax; skipped");
-        return;
-    }
-    const int32_t nu = r.integers(0)[0], nv = r.integers(5)[0];
     if (nu < 1 || nv < 1) {
         problem(r, "nu and nv must be at least 1; skipped");
         return;
     }
-    if (!readPoints(r, 10, points)) return;
+    if (!readPoints(r, a.parameters(), points)) return;
     const size_t count = static_cast<size_t>(nu) * static_cast<size_t>(nv);
     if (points.count != count) {
         problem(r, "nu times nv is " + std::to_string(count) + ", there are " + std::to_string(points.count) +
                        " points; skipped");
         return;
     }
-    drawGrid(points, nu, nv, false, false);
+    drawGrid(points, static_cast<size_t>(nu), static_cast<size_t>(nv), false, false);
 }
 
 // A surface of revolution: `point(theta, v)` with theta in radians from 0 to
-// thetaMax and v from 0 to 1, cut into vSteps rings.
+// thetaMax and v from 0 to 1, cut into vSteps rings. The arguments are finite.
 template <typename SurfacePoint>
 void Previewer::drawQuadric(const Request &r, size_t first, double thetaMax, size_t vSteps, SurfacePoint point) {
     thetaMax = std::clamp(thetaMax, -360.0, 360.0);
+    if (thetaMax == 0) return;
     const size_t uSteps = std::max<size_t>(1, static_cast<size_t>(std::ceil(64 * std::abs(thetaMax) / 360)));
-    if (thetaMax == 0 || !std::isfinite(thetaMax)) return;
     vSteps = std::clamp<size_t>(vSteps, 1, 64);
     quadricPoints_.clear();
     for (size_t j = 0; j <= vSteps; ++j) {
@@ -260,81 +244,88 @@ void Previewer::drawQuadric(const Request &r, size_t first, double thetaMax, siz
 
 namespace {
 
+// Rings for a sweep of `fraction` of a full turn: 32 a turn, 1 to 64.
 size_t stepsFor(double fraction) {
     const double steps = std::ceil(std::abs(fraction) * 32);
-    return steps >= 1 && steps <= 64 ? static_cast<size_t>(steps) : steps > 64 ? 64
-                                                                               : 1;
+    if (!(steps >= 1)) return 1;
+    return steps > 64 ? 64 : static_cast<size_t>(steps);
 }
 
 }  // namespace
 
-void Previewer::sphere(const Request &r) {
-    double v[4];
-    if (!inWorld(r) || !numbers(r, 4, v)) return;
-    const double radius = v[0], size = std::abs(radius);
-    if (!(size > 0)) return;
-    const double zLow = std::clamp(std::min(v[1], v[2]), -size, size);
-    const double zHigh = std::clamp(std::max(v[1], v[2]), -size, size);
+void Previewer::sphere(const Request &r, FixedArguments &a) {
+    const double radius = a.number(), z0 = a.number(), z1 = a.number(), thetaMax = a.number();
+    const double size = std::abs(radius);
+    if (!inWorld(r) || !(size > 0)) return;
+    const double zLow = std::clamp(std::min(z0, z1), -size, size);
+    const double zHigh = std::clamp(std::max(z0, z1), -size, size);
     const double phiLow = std::asin(zLow / size), phiHigh = std::asin(zHigh / size);
-    drawQuadric(r, 4, v[3], stepsFor((phiHigh - phiLow) / M_PI), [&](double theta, double t) {
+    drawQuadric(r, a.parameters(), thetaMax, stepsFor((phiHigh - phiLow) / M_PI), [&](double theta, double t) {
         const double phi = phiLow + t * (phiHigh - phiLow);
         return Vec3{radius * std::cos(phi) * std::cos(theta), radius * std::cos(phi) * std::sin(theta),
                     size * std::sin(phi)};
     });
 }
 
-void Previewer::cylinder(const Request &r) {
-    double v[4];
-    if (!inWorld(r) || !numbers(r, 4, v)) return;
-    drawQuadric(r, 4, v[3], 1, [&](double theta, double t) {
-        return Vec3{v[0] * std::cos(theta), v[0] * std::sin(theta), v[1] + t * (v[2] - v[1])};
+void Previewer::cylinder(const Request &r, FixedArguments &a) {
+    const double radius = a.number(), zMin = a.number(), zMax = a.number(), thetaMax = a.number();
+    if (!inWorld(r)) return;
+    drawQuadric(r, a.parameters(), thetaMax, 1, [&](double theta, double t) {
+        return Vec3{radius * std::cos(theta), radius * std::sin(theta), zMin + t * (zMax - zMin)};
     });
 }
 
-void Previewer::cone(const Request &r) {
-    double v[3];
-    if (!inWorld(r) || !numbers(r, 3, v)) return;
-    drawQuadric(r, 3, v[2], 1, [&](double theta, double t) {
-        return Vec3{v[1] * (1 - t) * std::cos(theta), v[1] * (1 - t) * std::sin(theta), t * v[0]};
+void Previewer::cone(const Request &r, FixedArguments &a) {
+    const double height = a.number(), radius = a.number(), thetaMax = a.number();
+    if (!inWorld(r)) return;
+    drawQuadric(r, a.parameters(), thetaMax, 1, [&](double theta, double t) {
+        return Vec3{radius * (1 - t) * std::cos(theta), radius * (1 - t) * std::sin(theta), t * height};
     });
 }
 
-void Previewer::disk(const Request &r) {
-    double v[3];
-    if (!inWorld(r) || !numbers(r, 3, v)) return;
-    drawQuadric(r, 3, v[2], 1, [&](double theta, double t) {
-        return Vec3{v[1] * (1 - t) * std::cos(theta), v[1] * (1 - t) * std::sin(theta), v[0]};
+void Previewer::disk(const Request &r, FixedArguments &a) {
+    const double height = a.number(), radius = a.number(), thetaMax = a.number();
+    if (!inWorld(r)) return;
+    drawQuadric(r, a.parameters(), thetaMax, 1, [&](double theta, double t) {
+        return Vec3{radius * (1 - t) * std::cos(theta), radius * (1 - t) * std::sin(theta), height};
     });
 }
 
-void Previewer::paraboloid(const Request &r) {
-    double v[4];
-    if (!inWorld(r) || !numbers(r, 4, v)) return;
-    drawQuadric(r, 4, v[3], 16, [&](double theta, double t) {
-        const double z = v[1] + t * (v[2] - v[1]);
-        const double radius = v[2] != 0 ? v[0] * std::sqrt(std::max(0.0, z / v[2])) : 0;
+void Previewer::paraboloid(const Request &r, FixedArguments &a) {
+    const double rMax = a.number(), zMin = a.number(), zMax = a.number(), thetaMax = a.number();
+    if (!inWorld(r)) return;
+    drawQuadric(r, a.parameters(), thetaMax, 16, [&](double theta, double t) {
+        const double z = zMin + t * (zMax - zMin);
+        const double radius = zMax != 0 ? rMax * std::sqrt(std::max(0.0, z / zMax)) : 0;
         return Vec3{radius * std::cos(theta), radius * std::sin(theta), z};
     });
 }
 
-void Previewer::hyperboloid(const Request &r) {
-    double v[7];
-    if (!inWorld(r) || !numbers(r, 7, v)) return;
-    drawQuadric(r, 7, v[6], 1, [&](double theta, double t) {
-        const Vec3 p = Vec3{v[0], v[1], v[2]} + (Vec3{v[3], v[4], v[5]} - Vec3{v[0], v[1], v[2]}) * t;
+void Previewer::hyperboloid(const Request &r, FixedArguments &a) {
+    Vec3 ends[2];
+    for (Vec3 &end : ends) {
+        const double x = a.number(), y = a.number(), z = a.number();
+        end = {x, y, z};
+    }
+    const double thetaMax = a.number();
+    if (!inWorld(r)) return;
+    drawQuadric(r, a.parameters(), thetaMax, 1, [&](double theta, double t) {
+        const Vec3 p = ends[0] + (ends[1] - ends[0]) * t;
         const double c = std::cos(theta), s = std::sin(theta);
         return Vec3{p.x * c - p.y * s, p.x * s + p.y * c, p.z};
     });
 }
 
-void Previewer::torus(const Request &r) {
-    double v[5];
-    if (!inWorld(r) || !numbers(r, 5, v)) return;
-    const double phiLow = v[2] * M_PI / 180, phiHigh = v[3] * M_PI / 180;
-    drawQuadric(r, 5, v[4], stepsFor((phiHigh - phiLow) / (2 * M_PI)), [&](double theta, double t) {
+void Previewer::torus(const Request &r, FixedArguments &a) {
+    const double major = a.number(), minor = a.number();
+    const double phiLow = a.number() * M_PI / 180, phiHigh = a.number() * M_PI / 180;
+    const double thetaMax = a.number();
+    if (!inWorld(r)) return;
+    drawQuadric(r, a.parameters(), thetaMax, stepsFor((phiHigh - phiLow) / (2 * M_PI)), [&](double theta, double t) {
         const double phi = phiLow + t * (phiHigh - phiLow);
-        const double ring = v[0] + v[1] * std::cos(phi);
-        return Vec3{ring * std::cos(theta), ring * std::sin(theta), v[1] * std::sin(phi)};
+        const double ring = major + minor * std::cos(phi);
+        return Vec3{ring * std::cos(theta), ring * std::sin(theta), minor * std::sin(phi)};
     });
 }
+
 }  // namespace quill::previa
