@@ -103,7 +103,9 @@ quilltest::ChildResult runPreviaWithin(const ScratchDir &dir, const std::string 
     std::ofstream(dir / "scene.rib", std::ios::binary) << rib;
     return quilltest::runInChild([&] {
         if (chdir(dir.str().c_str()) != 0) std::_Exit(98);
-#ifndef QUILL_ASAN
+#ifdef QUILL_ASAN
+        static_cast<void>(headroom);
+#else
         if (headroom > 0) {
             size_t pages = 0;
             std::ifstream("/proc/self/statm") >> pages;

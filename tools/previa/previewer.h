@@ -183,7 +183,7 @@ private:
     // Scratch, kept between requests.
     std::vector<Vec4> facePoints_;
     std::vector<uint32_t> faceSizes_;
-    std::vector<int32_t> gridIndices_, gridSizes_, sequence_;
+    std::vector<int32_t> gridIndices_, gridSizes_;
     std::vector<float> quadricPoints_;
 };
 
