@@ -302,6 +302,19 @@ TEST(Previa, DisplayNamesOutsideTheFolderOrOfOtherEntriesAreRefused) {
     }
 }
 
+TEST(Previa, TheDefaultNameIsCheckedToo) {
+    ScratchDir dir;
+    std::ofstream(dir / "target.txt") << "target";
+    fs::create_symlink("target.txt", dir / "previa.png");
+    const quilltest::ChildResult run = runPrevia(dir, "WorldBegin\n" + std::string(kSquare) + "WorldEnd\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "previa: cannot write previa.png: it exists and is a symbolic link\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "previa.png"));
+    EXPECT_EQ(quilltest::readFile(dir / "target.txt"), "target");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"previa.png", "scene.rib", "target.txt"}));
+}
+
 TEST(Previa, AFailedWriteLeavesTheFileThatWasThere) {
     ScratchDir dir;
     std::ofstream(dir / "keep.png") << "precious";
