@@ -113,6 +113,7 @@ const std::map<std::string_view, Previewer::Entry> &Previewer::handlers() {
 }
 
 bool Previewer::handle(const Request &r) {
+    if (!stopReason_.empty()) return false;
     try {
         follow(r);
         return true;
@@ -120,6 +121,7 @@ bool Previewer::handle(const Request &r) {
         stopReason_ = "line " + std::to_string(r.line) + ": " + printable(r.keyword) + ": " + cap.what + "; stopped";
         if (renderer_) stopReason_ += ", the picture of this world block is not written";
         renderer_.reset();
+        replaying_.clear();
         return false;
     }
 }

@@ -34,7 +34,8 @@ public:
     ~Previewer();
 
     // False when the stream asked for more work than the limits allow; the
-    // picture of an open world block is dropped, and stopReason() says why.
+    // picture of an open world block is dropped, stopReason() says why, and
+    // later requests are not taken.
     bool handle(const Request &request);
     // After the last request: a world block left open is finished.
     void finish();
@@ -92,6 +93,7 @@ private:
     void drawFaces(const Points &points, size_t faces, const int32_t *loopsPerFace, const int32_t *loopSizes,
                    const int32_t *indices);
     void drawGrid(const Points &points, size_t nu, size_t nv, bool uPeriodic, bool vPeriodic);
+    void drawMesh(const Request &r, size_t first, int32_t nu, int32_t nv, bool uPeriodic, bool vPeriodic);
     template <typename SurfacePoint>
     void drawQuadric(const Request &r, size_t first, double thetaMax, size_t vSteps, SurfacePoint point);
     Matrix objectToCamera() const { return transform_ * camera_; }

@@ -158,7 +158,6 @@ void Previewer::patch(const Request &r, FixedArguments &a) {
 }
 
 void Previewer::patchMesh(const Request &r, FixedArguments &a) {
-    Points points;
     const std::string_view type = a.string();
     const int32_t nu = a.integer();
     const bool uPeriodic = a.string() == "periodic";
@@ -169,23 +168,11 @@ void Previewer::patchMesh(const Request &r, FixedArguments &a) {
         problem(r, "unknown patch type \"" + printable(type) + "\"; skipped");
         return;
     }
-    if (nu < 1 || nv < 1) {
-        problem(r, "nu and nv must be at least 1; skipped");
-        return;
-    }
-    if (!readPoints(r, a.parameters(), points)) return;
-    const size_t count = static_cast<size_t>(nu) * static_cast<size_t>(nv);
-    if (points.count != count) {
-        problem(r, "nu times nv is " + std::to_string(count) + ", there are " + std::to_string(points.count) +
-                       " points; skipped");
-        return;
-    }
-    drawGrid(points, static_cast<size_t>(nu), static_cast<size_t>(nv), uPeriodic, vPeriodic);
+    drawMesh(r, a.parameters(), nu, nv, uPeriodic, vPeriodic);
 }
 
 // The control points as a bilinear mesh; knots, orders and ranges are not applied.
 void Previewer::nuPatch(const Request &r, FixedArguments &a) {
-    Points points;
     const int32_t nu = a.integer();
     // uorder, uknot, umin and umax
     a.integer();
@@ -193,19 +180,24 @@ void Previewer::nuPatch(const Request &r, FixedArguments &a) {
     a.number();
     a.number();
     const int32_t nv = a.integer();
-    if (!inWorld(r)) return;
+    if (inWorld(r)) drawMesh(r, a.parameters(), nu, nv, false, false);
+}
+
+// The nu by nv points of the parameter list from `first` as a grid.
+void Previewer::drawMesh(const Request &r, size_t first, int32_t nu, int32_t nv, bool uPeriodic, bool vPeriodic) {
+    Points points;
     if (nu < 1 || nv < 1) {
         problem(r, "nu and nv must be at least 1; skipped");
         return;
     }
-    if (!readPoints(r, a.parameters(), points)) return;
+    if (!readPoints(r, first, points)) return;
     const size_t count = static_cast<size_t>(nu) * static_cast<size_t>(nv);
     if (points.count != count) {
         problem(r, "nu times nv is " + std::to_string(count) + ", there are " + std::to_string(points.count) +
                        " points; skipped");
         return;
     }
-    drawGrid(points, static_cast<size_t>(nu), static_cast<size_t>(nv), false, false);
+    drawGrid(points, static_cast<size_t>(nu), static_cast<size_t>(nv), uPeriodic, vPeriodic);
 }
 
 // A surface of revolution: `point(theta, v)` with theta in radians from 0 to
