@@ -38,14 +38,6 @@ std::string hexByte(int c) {
     return std::string("0x") + digits[(c >> 4) & 15] + digits[c & 15];
 }
 
-// Quoted for a message, cut to a readable length.
-std::string shown(const std::string &text) {
-    std::string out = text.size() > 40 ? text.substr(0, 40) + "..." : text;
-    for (char &c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return out;
-}
-
 float floatFromBits(uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
@@ -53,6 +45,14 @@ float floatFromBits(uint32_t bits) {
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out(text.substr(0, 40));
+    if (text.size() > 40) out += "...";
+    for (char &c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return out;
+}
 
 const char *kindName(Value::Kind kind) {
     switch (kind) {
@@ -397,7 +397,7 @@ bool RibReader::readNumberText(double &value, bool &integral) {
     }
     // Whatever clings to the number makes it malformed ("1.2.3", "5x", "-nan").
     while (c != kEnd && (isKeywordChar(c) || c == '.' || c == '+' || c == '-')) take(), malformed = true;
-    if (malformed) return fail(itemLine_, itemOffset_, "malformed number \"" + shown(text) + "\"");
+    if (malformed) return fail(itemLine_, itemOffset_, "malformed number \"" + printable(text) + "\"");
 
     const char *first = text.data() + (text[0] == '+' ? 1 : 0);
     const char *last = text.data() + text.size();
@@ -417,7 +417,7 @@ bool RibReader::readNumberText(double &value, bool &integral) {
         return true;
     }
     if (result.ec != std::errc() || result.ptr != last || std::fabs(value) > FLT_MAX)
-        return fail(itemLine_, itemOffset_, "number out of range \"" + shown(text) + "\"");
+        return fail(itemLine_, itemOffset_, "number out of range \"" + printable(text) + "\"");
     return true;
 }
 
@@ -574,7 +574,7 @@ bool RibReader::defineRequest() {
     if (!readStringInto(name, c)) return false;
     bool keyword = !name.empty() && isKeywordStart(static_cast<unsigned char>(name[0]));
     for (const char ch : name) keyword = keyword && isKeywordChar(static_cast<unsigned char>(ch));
-    if (!keyword) return fail(itemLine_, itemOffset_, "binary request definition names no request: \"" + shown(name) + "\"");
+    if (!keyword) return fail(itemLine_, itemOffset_, "binary request definition names no request: \"" + printable(name) + "\"");
     if (definedRequests_.empty()) definedRequests_.resize(256);
     definedRequests_[code] = std::move(name);
     return true;

@@ -73,6 +73,10 @@ struct Value {
 
 const char *kindName(Value::Kind kind);
 
+// Text from a stream made fit for a message: control bytes and bytes outside
+// ASCII become '?', and text longer than 40 bytes is cut, with "..." after it.
+std::string printable(std::string_view text);
+
 struct Request {
     std::string keyword;
     std::vector<Value> args;

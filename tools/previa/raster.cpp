@@ -6,8 +6,8 @@
 
 namespace quill::previa {
 
-Raster::Raster(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0), depth_(static_cast<size_t>(width) * static_cast<size_t>(height), std::numeric_limits<float>::infinity()) {}
+Raster::Raster(int width, int height, WorkBudget &budget)
+    : width_(width), height_(height), budget_(budget), pixels_(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0), depth_(static_cast<size_t>(width) * static_cast<size_t>(height), std::numeric_limits<float>::infinity()) {}
 
 namespace {
 
@@ -35,6 +35,8 @@ void Raster::fill(const ScreenPoint *points, const uint32_t *loopSizes, size_t l
     const int endRow = firstCentreFrom(bottom, 0, height_ - 1);
 
     for (int row = firstRow; row < endRow; ++row) {
+        // Every edge is tried on every row.
+        budget_.charge(Work::Pixels, total);
         const double yc = row + 0.5;
         crossings_.clear();
         const ScreenPoint *loop = points;
@@ -60,6 +62,7 @@ void Raster::fill(const ScreenPoint *points, const uint32_t *loopSizes, size_t l
             const int first = firstCentreFrom(left.x, 0, width_ - 1);
             const int end = firstCentreFrom(right.x, 0, width_ - 1);
             if (first >= end) continue;
+            budget_.charge(Work::Pixels, static_cast<uint64_t>(end - first));
             const double slope = (right.depth - left.depth) / (right.x - left.x);
             for (int x = first; x < end; ++x) {
                 const float depth = static_cast<float>(left.depth + slope * (x + 0.5 - left.x));

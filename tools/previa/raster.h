@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "work_budget.h"
+
 namespace quill::previa {
 
 // A vertex in raster space: x to the right and y down, in pixels; depth is a
@@ -19,7 +21,8 @@ struct Rgb {
 
 class Raster {
 public:
-    Raster(int width, int height);
+    // Fills are charged to `budget`.
+    Raster(int width, int height, WorkBudget &budget);
 
     // Fills the polygon bounded by `loops` loops of points, `loopSizes[i]`
     // points each, one after the other; a pixel is inside when a ray from it
@@ -38,6 +41,7 @@ private:
     };
 
     int width_, height_;
+    WorkBudget &budget_;
     std::vector<uint8_t> pixels_;
     std::vector<float> depth_;
     std::vector<Crossing> crossings_;

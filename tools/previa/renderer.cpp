@@ -22,8 +22,8 @@ uint8_t byte(double value) {
 
 }  // namespace
 
-Renderer::Renderer(const CameraOptions &camera)
-    : raster_(camera.width, camera.height), perspective_(camera.perspective), focal_(1 / std::tan(camera.fov * M_PI / 360)), hither_(camera.hither), yon_(camera.yon) {
+Renderer::Renderer(const CameraOptions &camera, WorkBudget &budget)
+    : budget_(budget), raster_(camera.width, camera.height, budget), perspective_(camera.perspective), focal_(1 / std::tan(camera.fov * M_PI / 360)), hither_(camera.hither), yon_(camera.yon) {
     double left, right, bottom, top;
     if (camera.hasScreenWindow) {
         left = camera.screenWindow[0];
@@ -123,7 +123,7 @@ void Renderer::drawFace(const Vec4 *points, const uint32_t *loopSizes, size_t lo
     raster_.fill(screen_.data(), sizes_.data(), sizes_.size(), colour);
 }
 
-Rgb Renderer::shade(const Surface &surface, const std::vector<Light> *lights) const {
+Rgb Renderer::shade(const Surface &surface, const std::vector<Light> *lights) {
     Vec3 colour = surface.colour;
     if (!surface.constant) {
         // Newell's normal of the outline, then turned toward the eye.
@@ -146,6 +146,7 @@ Rgb Renderer::shade(const Surface &surface, const std::vector<Light> *lights) co
         if (lights == nullptr || lights->empty()) {
             diffuse = Vec3{1, 1, 1} * -dot(normal, toSurface);
         } else {
+            budget_.charge(Work::Lights, lights->size());
             for (const Light &light : *lights) {
                 switch (light.kind) {
                     case Light::Kind::Ambient:

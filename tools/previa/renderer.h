@@ -43,7 +43,8 @@ struct Surface {
 
 class Renderer {
 public:
-    explicit Renderer(const CameraOptions &camera);
+    // The work of drawing is charged to `budget`.
+    Renderer(const CameraOptions &camera, WorkBudget &budget);
 
     // From the space of the points handed to drawFace to camera space.
     void setTransform(const Matrix &objectToCamera) { toCamera_ = objectToCamera; }
@@ -60,8 +61,9 @@ private:
     // Keeps the parts of the loops where `distance` is not negative.
     template <typename Distance>
     bool clip(Distance distance);
-    Rgb shade(const Surface &surface, const std::vector<Light> *lights) const;
+    Rgb shade(const Surface &surface, const std::vector<Light> *lights);
 
+    WorkBudget &budget_;
     Raster raster_;
     Matrix toCamera_;
     bool perspective_;

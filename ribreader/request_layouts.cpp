@@ -1,0 +1,304 @@
+#include "request_layouts.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+namespace quill {
+
+namespace {
+
+constexpr bool P = true;   // a parameter list follows
+constexpr bool N = false;  // nothing follows
+
+// clang-format off
+const std::vector<RequestLayout> kLayouts = {
+    // Options and frames.
+    {"version",                 "f",           N},
+    {"Format",                  "iif",         N},
+    {"FrameAspectRatio",        "f",           N},
+    {"ScreenWindow",            "4f",          N},
+    {"CropWindow",              "4f",          N},
+    {"Projection",              "s",           P},
+    {"Clipping",                "ff",          N},
+    {"ClippingPlane",           "6f",          N},
+    {"DepthOfField",            "fff",         N},
+    {"Shutter",                 "ff",          N},
+    {"PixelVariance",           "f",           N},
+    {"PixelSamples",            "ff",          N},
+    {"PixelFilter",             "sff",         N},
+    {"Exposure",                "ff",          N},
+    {"Imager",                  "s",           P},
+    {"Quantize",                "siiif",       N},
+    {"Display",                 "sss",         P},
+    {"Hider",                   "s",           P},
+    {"ColorSamples",            "FF",          N},
+    {"RelativeDetail",          "f",           N},
+    {"Option",                  "s",           P},
+    {"FrameBegin",              "i",           N},
+    {"FrameEnd",                "",            N},
+    {"WorldBegin",              "",            N},
+    {"WorldEnd",                "",            N},
+    // Attributes and shading.
+    {"AttributeBegin",          "",            N},
+    {"AttributeEnd",            "",            N},
+    {"Color",                   "3f",          N},
+    {"Opacity",                 "3f",          N},
+    {"TextureCoordinates",      "8f",          N},
+    {"LightSource",             "sh",          P},
+    {"AreaLightSource",         "sh",          P},
+    {"Illuminate",              "hi",          N},
+    {"Surface",                 "s",           P},
+    {"Displacement",            "s",           P},
+    {"Atmosphere",              "s",           P},
+    {"Interior",                "s",           P},
+    {"Exterior",                "s",           P},
+    {"Deformation",             "s",           P},
+    {"ShadingRate",             "f",           N},
+    {"ShadingInterpolation",    "s",           N},
+    {"Matte",                   "i",           N},
+    {"Bound",                   "6f",          N},
+    {"Detail",                  "6f",          N},
+    {"DetailRange",             "4f",          N},
+    {"GeometricApproximation",  "sf",          N},
+    {"GeometricRepresentation", "s",           N},
+    {"Orientation",             "s",           N},
+    {"ReverseOrientation",      "",            N},
+    {"Sides",                   "i",           N},
+    {"Attribute",               "s",           P},
+    // Transformations.
+    {"Identity",                "",            N},
+    {"Transform",               "16f",         N},
+    {"ConcatTransform",         "16f",         N},
+    {"Perspective",             "f",           N},
+    {"Translate",               "3f",          N},
+    {"Rotate",                  "4f",          N},
+    {"Scale",                   "3f",          N},
+    {"Skew",                    "7f",          N},
+    {"CoordinateSystem",        "s",           N},
+    {"CoordSysTransform",       "s",           N},
+    {"TransformBegin",          "",            N},
+    {"TransformEnd",            "",            N},
+    // Geometry.
+    {"Polygon",                 "",            P},
+    {"GeneralPolygon",          "I",           P},
+    {"PointsPolygons",          "II",          P},
+    {"PointsGeneralPolygons",   "III",         P},
+    {"Basis",                   "bibi",        N},
+    {"Patch",                   "s",           P},
+    {"PatchMesh",               "sisis",       P},
+    {"NuPatch",                 "iiFffiiFff",  P},
+    {"TrimCurve",               "IIFFFIFFF",   N},
+    {"SubdivisionMesh",         "sII?SIIF",    P},
+    {"Sphere",                  "4f",          P},
+    {"Cone",                    "3f",          P},
+    {"Cylinder",                "4f",          P},
+    {"Hyperboloid",             "7f",          P},
+    {"Paraboloid",              "4f",          P},
+    {"Disk",                    "3f",          P},
+    {"Torus",                   "5f",          P},
+    {"Points",                  "",            P},
+    {"Curves",                  "sIs",         P},
+    {"Blobby",                  "iIFS",        P},
+    {"Procedural",              "sSF",         N},
+    {"Geometry",                "s",           P},
+    {"SolidBegin",              "s",           N},
+    {"SolidEnd",                "",            N},
+    {"ObjectBegin",             "h",           N},
+    {"ObjectEnd",               "",            N},
+    {"ObjectInstance",          "h",           N},
+    {"MotionBegin",             "F",           N},
+    {"MotionEnd",               "",            N},
+    // Textures and the rest.
+    {"MakeTexture",             "sssssff",     P},
+    {"MakeBump",                "sssssff",     P},
+    {"MakeLatLongEnvironment",  "sssff",       P},
+    {"MakeCubeFaceEnvironment", "sssssssfsff", P},
+    {"MakeShadow",              "ss",          P},
+    {"ReadArchive",             "s",           P},
+    {"ErrorHandler",            "s",           N},
+    {"Declare",                 "ss",          N},
+};
+// clang-format on
+
+bool isNumberSlot(char kind) { return kind == 'f' || kind == 'i'; }
+
+// The slots with counts written out: "3fs" gives "fffs".
+std::string expanded(std::string_view slots) {
+    std::string out;
+    size_t repeat = 0;
+    for (const char c : slots) {
+        if (c >= '0' && c <= '9') {
+            repeat = repeat * 10 + static_cast<size_t>(c - '0');
+            continue;
+        }
+        out.append(repeat > 0 ? repeat : 1, c);
+        repeat = 0;
+    }
+    return out;
+}
+
+const char *slotName(char kind) {
+    switch (kind) {
+        case 'f': return "a number";
+        case 'i': return "an integer";
+        case 'F': return "a number array";
+        case 'I': return "an integer array";
+        case 'S': return "a string array";
+        case 's': return "a string";
+        case 'h': return "a handle (a number or a string)";
+        case 'b': return "a basis name or 16 numbers";
+    }
+    return "a value";
+}
+
+bool fits(char kind, const Value &v) {
+    switch (kind) {
+        case 'f': return v.isNumeric() && v.kind != Value::Kind::EmptyArray;
+        case 'i': return v.isIntegral() && v.kind != Value::Kind::EmptyArray;
+        case 'F': return v.isArray() && v.isNumeric();
+        case 'I': return v.isArray() && v.isIntegral();
+        case 'S': return v.isArray() && v.isTextual();
+        case 's': return v.isString();
+        case 'h': return v.isNumber() || v.isString();
+        case 'b': return v.isString() || (v.isArray() && v.isNumeric() && v.count == 16);
+    }
+    return false;
+}
+
+std::string argument(size_t i) { return "argument " + std::to_string(i + 1); }
+
+// "an integer", "a float array".
+std::string withArticle(Value::Kind kind) {
+    const std::string name = kindName(kind);
+    return (name[0] == 'i' || name[0] == 'e' ? "an " : "a ") + name;
+}
+
+std::string numberText(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+}  // namespace
+
+const std::vector<RequestLayout> &requestLayouts() { return kLayouts; }
+
+const RequestLayout *findLayout(std::string_view keyword) {
+    static const std::unordered_map<std::string_view, const RequestLayout *> byKeyword = [] {
+        std::unordered_map<std::string_view, const RequestLayout *> map;
+        for (const RequestLayout &layout : kLayouts) map.emplace(layout.keyword, &layout);
+        return map;
+    }();
+    const auto found = byKeyword.find(keyword);
+    return found == byKeyword.end() ? nullptr : found->second;
+}
+
+bool FixedArguments::match(const Request &request, const RequestLayout &layout, std::string &problem) {
+    request_ = &request;
+    slots_.clear();
+    next_ = parameters_ = 0;
+    const std::vector<Value> &args = request.args;
+    const auto fail = [&](std::string text) {
+        problem = std::move(text);
+        slots_.clear();
+        return false;
+    };
+    const auto tooMany = [&](size_t i) { return fail(argument(i) + " has more numbers than the request takes there"); };
+    size_t arg = 0, element = 0;  // element > 0: inside an array that fills numbers in a row
+    bool optional = false;
+    for (const char kind : expanded(layout.slots)) {
+        if (kind == '?') {
+            optional = true;
+            continue;
+        }
+        if (element > 0 && !isNumberSlot(kind)) return tooMany(arg);
+        if (optional && (arg == args.size() || args[arg].isString())) break;
+        if (arg == args.size()) return fail(argument(arg) + " should be " + slotName(kind) + "; it is missing");
+        const Value &v = args[arg];
+        if (!fits(kind, v))
+            return fail(argument(arg) + " should be " + slotName(kind) + "; it is " + withArticle(v.kind));
+        slots_.push_back({kind, arg, element});
+        if (isNumberSlot(kind) && ++element < v.count) continue;
+        ++arg;
+        element = 0;
+    }
+    if (element > 0) return tooMany(arg);
+    parameters_ = arg;
+    if (!layout.parameterList) {
+        if (arg < args.size()) return fail(argument(arg) + " is more than the request takes");
+        return true;
+    }
+    for (size_t i = arg; i < args.size(); i += 2) {
+        if (!args[i].isString())
+            return fail(argument(i) + " should be a parameter name; it is " + withArticle(args[i].kind));
+        if (i + 1 == args.size()) return fail("parameter \"" + printable(request.string(i)) + "\" has no value");
+    }
+    return true;
+}
+
+std::string FixedArguments::nonFinite() const {
+    for (const Slot &slot : slots_) {
+        if (slot.kind != 'f' && slot.kind != 'F' && slot.kind != 'b') continue;
+        const Span<float> values = request_->floats(slot.arg);
+        const size_t first = slot.kind == 'f' ? slot.element : 0;
+        const size_t end = slot.kind == 'f' ? slot.element + 1 : values.size();
+        for (size_t k = first; k < end; ++k)
+            if (!std::isfinite(values[k])) return argument(slot.arg) + " holds a number that is not finite";
+    }
+    return "";
+}
+
+const FixedArguments::Slot *FixedArguments::take(std::string_view kinds) {
+    assert(next_ < slots_.size() && kinds.find(slots_[next_].kind) != std::string_view::npos);
+    if (next_ >= slots_.size() || kinds.find(slots_[next_].kind) == std::string_view::npos) return nullptr;
+    return &slots_[next_++];
+}
+
+bool FixedArguments::nextIsString() const {
+    return next_ < slots_.size() && request_->args[slots_[next_].arg].isString();
+}
+
+float FixedArguments::number() {
+    const Slot *slot = take("fi");
+    return slot ? request_->floats(slot->arg)[slot->element] : 0;
+}
+
+int32_t FixedArguments::integer() {
+    const Slot *slot = take("i");
+    return slot ? request_->integers(slot->arg)[slot->element] : 0;
+}
+
+std::string_view FixedArguments::string() {
+    const Slot *slot = take("sb");
+    return slot ? request_->string(slot->arg) : std::string_view();
+}
+
+Span<float> FixedArguments::numbers() {
+    const Slot *slot = take("FIb");
+    return slot ? request_->floats(slot->arg) : Span<float>();
+}
+
+Span<int32_t> FixedArguments::integers() {
+    const Slot *slot = take("I");
+    return slot ? request_->integers(slot->arg) : Span<int32_t>();
+}
+
+std::vector<std::string_view> FixedArguments::strings() {
+    std::vector<std::string_view> out;
+    if (const Slot *slot = take("S"))
+        for (size_t k = 0; k < request_->args[slot->arg].count; ++k) out.push_back(request_->string(slot->arg, k));
+    return out;
+}
+
+std::string FixedArguments::handle() {
+    const Slot *slot = take("h");
+    if (!slot) return "";
+    const Value &v = request_->args[slot->arg];
+    if (v.isString()) return std::string(request_->string(slot->arg));
+    if (v.kind == Value::Kind::Integer) return std::to_string(request_->integers(slot->arg)[0]);
+    return numberText(request_->floats(slot->arg)[0]);
+}
+
+}  // namespace quill

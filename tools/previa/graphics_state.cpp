@@ -1,0 +1,289 @@
+#include <algorithm>
+#include <cmath>
+
+#include "arguments.h"
+#include "previewer.h"
+
+namespace quill::previa {
+
+namespace {
+
+constexpr int kLargestSide = 16384;
+constexpr double kMostPixels = 1 << 25;
+constexpr double kSmallestHither = 1e-10;
+
+}  // namespace
+
+// ---- Options and frames ----------------------------------------------------------
+
+void Previewer::format(const Request &r, FixedArguments &a) {
+    const int32_t width = a.integer(), height = a.integer();
+    const double aspect = a.number();
+    if (!(width >= 1 && height >= 1 && width <= kLargestSide && height <= kLargestSide &&
+          static_cast<double>(width) * height <= kMostPixels)) {
+        problem(r, "cannot make a picture of " + std::to_string(width) + " by " + std::to_string(height) +
+                       " pixels; skipped");
+        return;
+    }
+    options_.width = width;
+    options_.height = height;
+    if (aspect > 0)
+        options_.pixelAspect = aspect;
+    else
+        problem(r, "pixel aspect ratio must be positive; 1 used");
+}
+
+void Previewer::frameAspectRatio(const Request &r, FixedArguments &a) {
+    const double aspect = a.number();
+    if (aspect > 0)
+        options_.frameAspect = aspect;
+    else
+        problem(r, "must be positive; skipped");
+}
+
+void Previewer::screenWindow(const Request &r, FixedArguments &a) {
+    double v[4];
+    for (double &value : v) value = a.number();
+    if (!(v[0] != v[1] && v[2] != v[3]) || !std::isfinite(v[1] - v[0]) || !std::isfinite(v[3] - v[2])) {
+        problem(r, "the window has no area; skipped");
+        return;
+    }
+    options_.hasScreenWindow = true;
+    std::copy(v, v + 4, options_.screenWindow);
+}
+
+void Previewer::projection(const Request &r, FixedArguments &a) {
+    const std::string_view name = a.string();
+    if (name == "perspective") {
+        options_.perspective = true;
+        const double fov = paramNumber(r, a.parameters(), "fov", 90);
+        if (fov > 0 && fov < 180) {
+            options_.fov = fov;
+        } else {
+            problem(r, "fov must lie between 0 and 180; 90 used");
+            options_.fov = 90;
+        }
+    } else {
+        options_.perspective = false;
+        if (name != "orthographic") problem(r, "unknown projection \"" + printable(name) + "\"; orthographic used");
+    }
+}
+
+void Previewer::clipping(const Request &r, FixedArguments &a) {
+    const double hither = std::max<double>(a.number(), kSmallestHither), yon = a.number();
+    if (!(yon > hither)) {
+        problem(r, "the far plane must lie beyond the near plane; skipped");
+        return;
+    }
+    options_.hither = hither;
+    options_.yon = yon;
+}
+
+void Previewer::display(const Request &r, FixedArguments &a) {
+    const std::string name(a.string());
+    // Further outputs, named with a "+", are not made.
+    if (!name.empty() && name[0] == '+') return;
+    const std::string refused = name.empty() ? "" : output_.refusal(name);
+    if (!refused.empty()) {
+        problem(r, "\"" + printable(name) + "\" is refused: " + refused + "; the picture goes to previa.png");
+        options_.display.clear();
+        return;
+    }
+    options_.display = name;
+}
+
+void Previewer::frameBegin(const Request &, FixedArguments &) { push(Block::Frame); }
+
+void Previewer::frameEnd(const Request &r, FixedArguments &) { pop(r, Block::Frame); }
+
+void Previewer::worldBegin(const Request &r, FixedArguments &) {
+    if (renderer_) {
+        problem(r, "inside a world block; skipped");
+        return;
+    }
+    // Clearing and writing the picture cost as much as filling it.
+    budget_.charge(Work::Pixels, static_cast<uint64_t>(options_.width) * static_cast<uint64_t>(options_.height));
+    push(Block::World);
+    camera_ = transform_;
+    transform_ = Matrix();
+    renderer_ = std::make_unique<Renderer>(options_, budget_);
+    worldDisplay_ = options_.display.empty() ? "previa.png" : options_.display;
+}
+
+void Previewer::worldEnd(const Request &r, FixedArguments &) {
+    if (!renderer_) {
+        problem(r, "without WorldBegin; skipped");
+        return;
+    }
+    size_t open = 0;
+    while (stack_.back().block != Block::World) {
+        stack_.pop_back();
+        ++open;
+    }
+    if (open > 0) problem(r, "closes " + std::to_string(open) + " open attribute or transform blocks");
+    endWorld();
+}
+
+void Previewer::endWorld() {
+    while (stack_.back().block != Block::World) stack_.pop_back();
+    const Raster &raster = renderer_->raster();
+    if (!output_.write(worldDisplay_, raster.width(), raster.height(), raster.pixels())) writeFailed_ = true;
+    ++pictures_;
+    renderer_.reset();
+    attributes_ = std::move(stack_.back().attributes);
+    transform_ = stack_.back().transform;
+    stack_.pop_back();
+    camera_ = Matrix();
+}
+
+// ---- Blocks and transformations ------------------------------------------------------
+
+void Previewer::push(Block block) { stack_.push_back({block, attributes_, transform_, options_}); }
+
+bool Previewer::pop(const Request &r, Block block) {
+    if (stack_.empty() || stack_.back().block != block) {
+        problem(r, "does not close the innermost open block; skipped");
+        return false;
+    }
+    Saved &saved = stack_.back();
+    transform_ = saved.transform;
+    if (block != Block::Transform) attributes_ = std::move(saved.attributes);
+    if (block == Block::Frame) options_ = std::move(saved.options);
+    stack_.pop_back();
+    return true;
+}
+
+void Previewer::attributeBegin(const Request &, FixedArguments &) { push(Block::Attribute); }
+void Previewer::attributeEnd(const Request &r, FixedArguments &) { pop(r, Block::Attribute); }
+void Previewer::transformBegin(const Request &, FixedArguments &) { push(Block::Transform); }
+void Previewer::transformEnd(const Request &r, FixedArguments &) { pop(r, Block::Transform); }
+
+void Previewer::identity(const Request &, FixedArguments &) { transform_ = Matrix(); }
+
+namespace {
+
+Matrix matrixOf(FixedArguments &a) {
+    float rows[16];
+    for (float &value : rows) value = a.number();
+    return Matrix::fromRows(rows);
+}
+
+}  // namespace
+
+void Previewer::setTransform(const Request &, FixedArguments &a) { transform_ = matrixOf(a); }
+
+void Previewer::concatTransform(const Request &, FixedArguments &a) { transform_ = matrixOf(a) * transform_; }
+
+void Previewer::perspective(const Request &r, FixedArguments &a) {
+    const double fov = a.number();
+    if (!(fov > 0 && fov < 180)) {
+        problem(r, "fov must lie between 0 and 180; skipped");
+        return;
+    }
+    transform_ = perspectiveMatrix(fov) * transform_;
+}
+
+void Previewer::translate(const Request &, FixedArguments &a) {
+    const double x = a.number(), y = a.number(), z = a.number();
+    transform_ = translation(x, y, z) * transform_;
+}
+
+void Previewer::rotate(const Request &, FixedArguments &a) {
+    const double angle = a.number(), x = a.number(), y = a.number(), z = a.number();
+    transform_ = rotation(angle, {x, y, z}) * transform_;
+}
+
+void Previewer::scale(const Request &, FixedArguments &a) {
+    const double x = a.number(), y = a.number(), z = a.number();
+    transform_ = scaling(x, y, z) * transform_;
+}
+
+// ---- Shading -------------------------------------------------------------------------
+
+void Previewer::color(const Request &, FixedArguments &a) {
+    const double red = a.number(), green = a.number(), blue = a.number();
+    attributes_.surface.colour = {red, green, blue};
+}
+
+void Previewer::surface(const Request &r, FixedArguments &a) {
+    Surface &s = attributes_.surface;
+    // Every shader but "constant" is shaded as "matte".
+    s.constant = a.string() == "constant";
+    s.ka = paramNumber(r, a.parameters(), "Ka", 1);
+    s.kd = paramNumber(r, a.parameters(), "Kd", 1);
+}
+
+Previewer::LightList &Previewer::changeLights() {
+    std::shared_ptr<LightList> &lights = attributes_.lights;
+    if (!lights) {
+        lights = std::make_shared<LightList>();
+    } else if (lights.use_count() > 1) {
+        budget_.charge(Work::Lights, lights->lights.size());
+        lights = std::make_shared<LightList>(*lights);
+    }
+    return *lights;
+}
+
+void Previewer::lightSource(const Request &r, FixedArguments &a) {
+    const std::string_view name = a.string();
+    const std::string handle = a.handle();
+    const size_t first = a.parameters();
+    Light light;
+    Vec3 colour{1, 1, 1}, from{0, 0, 0}, to{0, 0, 1};
+    if (!paramTriple(r, first, "lightcolor", colour) || !paramTriple(r, first, "from", from) ||
+        !paramTriple(r, first, "to", to)) {
+        problem(r, "\"lightcolor\", \"from\" and \"to\" take three numbers; skipped");
+        return;
+    }
+    light.colour = colour * paramNumber(r, first, "intensity", 1);
+    const Matrix toCamera = objectToCamera();
+    if (name == "ambientlight") {
+        light.kind = Light::Kind::Ambient;
+    } else if (name == "distantlight") {
+        light.kind = Light::Kind::Distant;
+        light.towardLight = normalized(transformPoint(from, toCamera) - transformPoint(to, toCamera));
+        if (length(light.towardLight) == 0) {
+            problem(r, "\"from\" and \"to\" are the same point; skipped");
+            return;
+        }
+    } else if (name == "pointlight" || name == "spotlight") {
+        // A spot light shines as a point light, without its cone.
+        light.kind = Light::Kind::Point;
+        light.position = transformPoint(from, toCamera);
+    } else {
+        problem(r, "unknown light \"" + printable(name) + "\"; skipped");
+        return;
+    }
+    const size_t id = lights_.size();
+    lights_.push_back(light);
+    lightHandles_[handle] = id;
+    LightList &on = changeLights();
+    on.lights.push_back(light);
+    on.ids.push_back(id);
+}
+
+void Previewer::illuminate(const Request &r, FixedArguments &a) {
+    const std::string handle = a.handle();
+    const bool on = a.integer() != 0;
+    const auto found = lightHandles_.find(handle);
+    if (found == lightHandles_.end()) {
+        problem(r, "no light has handle " + printable(handle) + "; skipped");
+        return;
+    }
+    const size_t id = found->second;
+    const LightList *lights = attributes_.lights.get();
+    if (lights) budget_.charge(Work::Lights, lights->ids.size());
+    const bool isOn = lights && std::find(lights->ids.begin(), lights->ids.end(), id) != lights->ids.end();
+    if (on == isOn) return;
+    LightList &list = changeLights();
+    if (on) {
+        list.ids.push_back(id);
+        list.lights.push_back(lights_[id]);
+        return;
+    }
+    const size_t at = static_cast<size_t>(std::find(list.ids.begin(), list.ids.end(), id) - list.ids.begin());
+    list.lights.erase(list.lights.begin() + static_cast<std::ptrdiff_t>(at));
+    list.ids.erase(list.ids.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+}  // namespace quill::previa
