@@ -1,4 +1,4 @@
-// Camera, display and option requests.
+// Option requests: camera, display and renderer options.
 
 #include <cstring>
 
