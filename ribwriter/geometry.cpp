@@ -1,4 +1,4 @@
-// Quadric, polygon, curve and point requests.
+// Quadric, polygon, curve and point requests, and the Geometry request.
 
 #include <cstring>
 
@@ -111,5 +111,7 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
     print(" \"%s\" ", wrap);
     writeCountedParamList(clampCount(vertexCount), clampCount(varyingCount), ncurves, n, tokens, values);
 }
+
+RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Geometry", type, n, tokens, values); }
 
 }  // namespace quill

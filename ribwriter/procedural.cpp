@@ -1,0 +1,31 @@
+// The procedural request.
+
+#include <cstdio>
+
+#include "rib_writer.h"
+#include "standard_functions.h"
+
+namespace quill {
+
+RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc subdivfunc, RtProcFreeFunc) {
+    const RtString *strings = static_cast<const RtString *>(data);
+    const auto string = [strings](int i) -> const char * { return strings != nullptr ? strings[i] : nullptr; };
+    switch (proceduralType(subdivfunc)) {
+        case ProceduralType::DelayedReadArchive:
+            print("Procedural \"DelayedReadArchive\" [\"%s\"] ", string(0));
+            break;
+        case ProceduralType::RunProgram:
+            print("Procedural \"RunProgram\" [\"%s\" \"%s\"] ", string(0), string(1));
+            break;
+        case ProceduralType::DynamicLoad:
+            print("Procedural \"DynamicLoad\" [\"%s\" \"%s\"] ", string(0), string(1));
+            break;
+        default:
+            std::fprintf(stderr, "quillcore error: procedural type\n");
+            return;
+    }
+    writeFloatArray(bound, 6);
+    newline();
+}
+
+}  // namespace quill
