@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "param_list.h"
+#include "report.h"
 
 namespace quill {
 
@@ -43,7 +44,7 @@ void forwardMotionTimes(RenderContext &context, RtInt n, va_list times) {
         try {
             heapTimes.resize(static_cast<size_t>(count));
         } catch (const std::bad_alloc &) {
-            RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>("MotionBegin"));
+            reportError(RIE_NOMEM, RIE_ERROR, "MotionBegin");
             return;
         }
         converted = heapTimes.data();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "report.h"
 #include "ri.h"
 #include "token_dictionary.h"
 
@@ -31,7 +32,7 @@ ParamValue *allocateEntry() {
     if (pool.freeEntries == nullptr) {
         ParamValue *chunk = new (std::nothrow) ParamValue[kParamValueChunk];
         if (chunk == nullptr) {
-            RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>("param/value entries"));
+            reportError(RIE_NOMEM, RIE_ERROR, "param/value entries");
             return nullptr;
         }
         ++pool.chunksAllocated;
@@ -83,7 +84,7 @@ void ParamValue::initialise(const char *newToken, int newValueType, int newStora
     dataCounted = false;
     dataSize = 0;
     if (words < 0 || words > INT32_MAX / 4) {
-        std::fprintf(stderr, "quill: %ld words of values for \"%s\" cannot be held; none kept\n",
+        reportf("quill: %ld words of values for \"%s\" cannot be held; none kept\n",
                      static_cast<long>(words), token != nullptr ? token : "");
         return;
     }
@@ -92,7 +93,7 @@ void ParamValue::initialise(const char *newToken, int newValueType, int newStora
     }
     data = std::malloc(static_cast<std::size_t>(words) * 4);
     if (data == nullptr) {
-        RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>("param/value data"));
+        reportError(RIE_NOMEM, RIE_ERROR, "param/value data");
         return;
     }
     dataSize = words * 4;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "report.h"
 #include "ri.h"
 
 namespace quill {
@@ -35,13 +36,13 @@ const char *skipBlanks(const char *text) {
     return text;
 }
 
-void reportNoMemory(const char *what) { RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>(what)); }
+void reportNoMemory(const char *what) { reportError(RIE_NOMEM, RIE_ERROR, what); }
 
 // The writer multiplies the length into value counts, so nothing negative or
 // wrapped may reach the 16-bit field.
 std::int16_t storedArrayLength(long length, const char *name) {
     if (length >= 0 && length <= kMaxArrayLength) return static_cast<std::int16_t>(length);
-    std::fprintf(stderr, "quill: array length %ld of \"%s\" is outside 0 to %d; declared as 0\n",
+    reportf("quill: array length %ld of \"%s\" is outside 0 to %d; declared as 0\n",
                  length, name, kMaxArrayLength);
     return 0;
 }

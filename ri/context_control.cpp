@@ -7,6 +7,7 @@
 
 #include "current_context.h"
 #include "param_list.h"
+#include "report.h"
 #include "rib_writer.h"
 
 namespace quill {
@@ -66,7 +67,7 @@ void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPo
 
 RenderContext *contextFor(const char *procedure) {
     if (currentContext == nullptr) {
-        RiErrorPrint(RIE_NOTSTARTED, RIE_SEVERE, const_cast<char *>(procedure));
+        reportError(RIE_NOTSTARTED, RIE_SEVERE, procedure);
         return nullptr;
     }
     return currentContext;
@@ -82,7 +83,7 @@ RtVoid RiBegin(RtToken name) {
 
 RtVoid RiEnd(void) {
     if (currentContext == nullptr)
-        RiErrorPrint(RIE_NESTING, RIE_SEVERE, const_cast<char *>("RiEnd called at inappropriate level"));
+        quill::reportError(RIE_NESTING, RIE_SEVERE, "RiEnd called at inappropriate level");
     auto &contexts = quill::liveContexts();
     contexts.erase(std::remove(contexts.begin(), contexts.end(), currentContext), contexts.end());
     delete currentContext;
@@ -95,7 +96,7 @@ RtVoid RiContext(RtContextHandle handle) {
     auto *context = static_cast<quill::RenderContext *>(handle);
     if (context != nullptr && !quill::isLive(context)) {
         // A context that has ended: nothing may be written through it.
-        RiErrorPrint(RIE_BADHANDLE, RIE_ERROR, const_cast<char *>("RiContext: the context of this handle has ended"));
+        quill::reportError(RIE_BADHANDLE, RIE_ERROR, "RiContext: the context of this handle has ended");
         context = nullptr;
     }
     currentContext = context;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "counts.h"
+#include "report.h"
 #include "rib_writer.h"
 
 namespace quill {
@@ -19,11 +20,11 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
         long long next = i + 1LL;
         if (opcode >= 0 && opcode <= 3) {
             if (i + 1 >= ncode) {
-                std::fprintf(stderr, "quill: Blobby: operation %d at code[%d] has no operand count within ncode %d; walk stopped\n", opcode, i, ncode);
+                reportf("quill: Blobby: operation %d at code[%d] has no operand count within ncode %d; walk stopped\n", opcode, i, ncode);
                 break;
             }
             if (code[i + 1] < 0) {
-                std::fprintf(stderr, "quill: Blobby: operation %d at code[%d] has a negative operand count %d; walk stopped\n", opcode, i, code[i + 1]);
+                reportf("quill: Blobby: operation %d at code[%d] has a negative operand count %d; walk stopped\n", opcode, i, code[i + 1]);
                 break;
             }
             next = i + 2LL + code[i + 1];
@@ -41,14 +42,14 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
             leaves += 1, floats += 4, strings += 1, next = i + 3LL;
         }
         if (next > ncode) {
-            std::fprintf(stderr, "quill: Blobby: operands of operation %d at code[%d] run past ncode %d; walk stopped\n", opcode, i, ncode);
+            reportf("quill: Blobby: operands of operation %d at code[%d] run past ncode %d; walk stopped\n", opcode, i, ncode);
             break;
         }
         i = static_cast<RtInt>(next);
     }
-    if (nleaf != leaves) std::fprintf(stderr, "\nquillcore error: RiBlobby nleaf [%d] !=  leaf count [%lld]", nleaf, leaves);
-    if (nflt != floats) std::fprintf(stderr, "\nquillcore error: RiBlobby nflt [%d] != float count [%lld]", nflt, floats);
-    if (nstr != strings) std::fprintf(stderr, "\nquillcore error: RiBlobby nstr [%d] != string count [%lld]", nstr, strings);
+    if (nleaf != leaves) reportf("\nquillcore error: RiBlobby nleaf [%d] !=  leaf count [%lld]", nleaf, leaves);
+    if (nflt != floats) reportf("\nquillcore error: RiBlobby nflt [%d] != float count [%lld]", nflt, floats);
+    if (nstr != strings) reportf("\nquillcore error: RiBlobby nstr [%d] != string count [%lld]", nstr, strings);
 
     print("Blobby %d ", nleaf);
     writeIntArray(code, ncode);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "counts.h"
+#include "report.h"
 #include "rib_writer.h"
 
 namespace quill {
@@ -90,7 +91,7 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
     const bool periodic = wrap != nullptr && std::strcmp(wrap, "periodic") == 0;
     const RtInt step = vBasisStep;
     if (cubic && step <= 0) {
-        std::fprintf(stderr, "quill: Curves: v basis step %d cannot divide cubic curves; request left out\n", step);
+        reportf("quill: Curves: v basis step %d cannot divide cubic curves; request left out\n", step);
         return;
     }
     // Uniform values are one per curve, as a reader of the stream counts them;

@@ -8,6 +8,7 @@
 
 #include "param_list.h"
 #include "predeclared.h"
+#include "report.h"
 #include "rib_writer.h"
 #include "token_dictionary.h"
 
@@ -46,7 +47,7 @@ RibWriter::RibWriter(RtToken name, ...) {
         // POSIX pipes carry bytes unchanged, and glibc refuses the mode "wb".
         FILE *pipe = popen(destinationName, "w");
         if (pipe == nullptr) {
-            std::fprintf(stderr, "Error opening pipe to %s\n", destinationName);
+            reportf("Error opening pipe to %s\n", destinationName);
             std::exit(1);
         }
         isPipe = 1;
@@ -54,7 +55,7 @@ RibWriter::RibWriter(RtToken name, ...) {
     } else {
         FILE *file = std::fopen(name, "wb");
         if (file == nullptr) {
-            std::fprintf(stderr, "Error making RIB file: bad filename\n");
+            reportf("Error making RIB file: bad filename\n");
             std::exit(1);
         }
         stream.attach(file, RibStream::Sink::File, destinationName);

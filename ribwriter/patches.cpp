@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "counts.h"
+#include "report.h"
 #include "rib_writer.h"
 #include "standard_functions.h"
 
@@ -43,11 +44,11 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     // Checked before anything is written, so that a request that cannot be
     // counted leaves no half line behind.
     if (!bilinear && !bicubic) {
-        std::fprintf(stderr, "quill: unknown patch type %s\n", type != nullptr ? type : "");
+        reportf("quill: unknown patch type %s\n", type != nullptr ? type : "");
         return;
     }
     if (bicubic && (uBasisStep <= 0 || vBasisStep <= 0)) {
-        std::fprintf(stderr, "quill: PatchMesh: basis steps %d and %d cannot divide a bicubic mesh; request left out\n", uBasisStep, vBasisStep);
+        reportf("quill: PatchMesh: basis steps %d and %d cannot divide a bicubic mesh; request left out\n", uBasisStep, vBasisStep);
         return;
     }
     nu = checkedCount("PatchMesh", "nu", nu);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "report.h"
 #include "rib_writer.h"
 #include "standard_functions.h"
 
@@ -21,7 +22,7 @@ RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc sub
             print("Procedural \"DynamicLoad\" [\"%s\" \"%s\"] ", string(0), string(1));
             break;
         default:
-            std::fprintf(stderr, "quillcore error: procedural type\n");
+            reportf("quillcore error: procedural type\n");
             return;
     }
     writeFloatArray(bound, 6);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "report.h"
 #include "ri.h"
 
 namespace quill {
@@ -57,7 +58,7 @@ private:
 };
 
 void reportSystemError(const std::string &message) {
-    RiErrorPrint(RIE_SYSTEM, RIE_ERROR, const_cast<char *>(message.c_str()));
+    reportError(RIE_SYSTEM, RIE_ERROR, message.c_str());
 }
 
 }  // namespace

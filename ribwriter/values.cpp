@@ -13,6 +13,7 @@
 #include "counts.h"
 #include "declaration.h"
 #include "number_text.h"
+#include "report.h"
 #include "rib_writer.h"
 #include "token_dictionary.h"
 
@@ -229,13 +230,13 @@ namespace {
 const TokenDeclaration *declarationOf(RtToken token) {
     const TokenDeclaration *declaration = token != nullptr ? tokenDictionary().lookup(token) : nullptr;
     if (declaration == nullptr) {
-        std::fprintf(stderr, "quillcore error: undeclared parameter \"%s\"\n",
+        reportf("quillcore error: undeclared parameter \"%s\"\n",
                      token != nullptr ? token : "");
         return nullptr;
     }
     if (floatsPerValue(declaration->valueType) == 0 &&
         declaration->valueType != TypeString && declaration->valueType != TypeInteger) {
-        std::fprintf(stderr, "quill: parameter \"%s\" has no value type; left out\n", token);
+        reportf("quill: parameter \"%s\" has no value type; left out\n", token);
         return nullptr;
     }
     return declaration;
@@ -247,7 +248,7 @@ RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &decl
     const int perElement = floatsPerValue(declaration.valueType);
     const long long count = elements * declaration.arrayLength * (perElement > 0 ? perElement : 1);
     if (elements < 0 || count > INT_MAX) {
-        std::fprintf(stderr, "quill: parameter \"%s\" would take %lld values; left out\n", token,
+        reportf("quill: parameter \"%s\" would take %lld values; left out\n", token,
                      count);
         return -1;
     }

@@ -60,6 +60,17 @@ ChildResult runInChild(const std::function<void()> &body) {
     return result;
 }
 
+CapturedReports::CapturedReports() {
+    quill::ReportSink sink;
+    sink.write = [](void *context, const char *text, std::size_t length) {
+        static_cast<std::string *>(context)->append(text, length);
+    };
+    sink.context = &text_;
+    previous_ = quill::setReportSink(sink);
+}
+
+CapturedReports::~CapturedReports() { quill::setReportSink(previous_); }
+
 std::string printed(const std::function<void(std::FILE *)> &print) {
     std::FILE *file = std::tmpfile();
     print(file);
