@@ -1,7 +1,8 @@
 // Creating, selecting and ending contexts, and the "rib" option.
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -16,8 +17,8 @@ RenderContext *currentContext = nullptr;
 
 namespace {
 
-// Binary floats for the streams RiBegin opens from now on.
-RtInt ribOptionBinary = 0;
+// The "rib" option, for the streams RiBegin opens from now on.
+StreamSettings ribOption;
 
 // Contexts created and not yet ended: a handle of one that RiEnd destroyed
 // must never be used again.
@@ -36,28 +37,33 @@ bool isLive(RenderContext *context) {
     return std::find(contexts.begin(), contexts.end(), context) != contexts.end();
 }
 
-bool isRibOption(RtToken name) {
-    return name != nullptr && (std::strcmp(name, "rib") == 0 || std::strcmp(name, "RIB") == 0);
-}
-
-void applyRibOption(RtInt n, RtToken tokens[], RtPointer values[]) {
-    for (RtInt i = 0; i < n; ++i) {
-        if (tokens[i] == nullptr || values[i] == nullptr) continue;
-        if (std::strcmp(tokens[i], "format") == 0) {
-            const char *format = *static_cast<RtString *>(values[i]);
-            ribOptionBinary = format != nullptr && std::strcmp(format, "binary") == 0;
-        } else if (std::strcmp(tokens[i], "binary") == 0) {
-            ribOptionBinary = *static_cast<RtInt *>(values[i]);
-        }
-        // "compression" is accepted; output is never compressed.
+// Opens the destination `name` chooses and a writer onto it. A destination
+// that cannot be opened ends the program with status 1; a writer that cannot
+// be allocated is reported, and no context is made.
+RenderContext *openWriter(const char *procedure, RtToken name, const StreamSettings &settings) {
+    Destination destination = openDestination(name);
+    if (destination.file == nullptr) {
+        if (destination.sink == RibStream::Sink::Pipe)
+            reportf("Error opening pipe to %s\n", destination.description);
+        else
+            reportf("Error making RIB file: bad filename\n");
+        std::exit(1);
     }
+    auto *writer = new (std::nothrow) RibWriter(destination, settings);
+    if (writer == nullptr) {
+        closeUnused(destination);
+        char message[80];
+        std::snprintf(message, sizeof message, "%s: no memory for the RIB writer", procedure);
+        reportError(RIE_NOMEM, RIE_ERROR, message);
+    }
+    return created(writer);
 }
 
 // The "rib" option is kept here for the streams to come, whether or not a
 // context is current; every other option goes to the current context.
 void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    if (isRibOption(name)) {
-        applyRibOption(n, tokens, values);
+    if (StreamSettings::isRibOption(name)) {
+        ribOption.apply(n, tokens, values);
         return;
     }
     if (RenderContext *context = contextFor(procedure)) context->OptionV(name, n, tokens, values);
@@ -78,7 +84,7 @@ RenderContext *contextFor(const char *procedure) {
 using quill::currentContext;
 
 RtVoid RiBegin(RtToken name) {
-    currentContext = quill::created(new (std::nothrow) quill::RibWriter(name, "binary", &quill::ribOptionBinary, RI_NULL));
+    currentContext = quill::openWriter("RiBegin", name, quill::ribOption);
 }
 
 RtVoid RiEnd(void) {
@@ -103,7 +109,8 @@ RtVoid RiContext(RtContextHandle handle) {
 }
 
 RtContextHandle RiCreateContext(RtToken name) {
-    return quill::created(new (std::nothrow) quill::RibWriter(name, RI_NULL));
+    // Always text: the "rib" option is for the streams RiBegin opens.
+    return quill::openWriter("RiCreateContext", name, quill::StreamSettings());
 }
 
 RtVoid RiOption(RtToken name, ...) {

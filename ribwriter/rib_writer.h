@@ -3,9 +3,11 @@
 
 #include <initializer_list>
 
+#include "destination.h"
 #include "number_text.h"
 #include "render_context.h"
 #include "rib_stream.h"
+#include "stream_settings.h"
 
 namespace quill {
 
@@ -17,11 +19,10 @@ extern int echoDeclarations;
 
 class RibWriter final : public RenderContext {
 public:
-    // `name` chooses the destination (null: standard output; "lumatrace",
-    // "previa", "prman" or "|command": a pipe; else a file). The variable part
-    // is a settings list of (token, value) pairs ended by RI_NULL: "format"
-    // (RtString "binary" or other), "binary" (RtInt), "compression", "gzip".
-    explicit RibWriter(RtToken name, ...);
+    // Takes over the opened `destination` (a null file leaves the stream
+    // without one, which drops every write), writes the header and declares
+    // the predeclared tokens.
+    RibWriter(const Destination &destination, const StreamSettings &settings);
     ~RibWriter() override;
 
     using RenderContext::ArchiveRecord;
@@ -112,12 +113,12 @@ private:
     RtInt writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]);
     void newline();
 
+    bool binary() const { return settings_.format == StreamSettings::Format::Binary; }
+
     RibStream stream;
-    const char *destinationName = nullptr;
-    int isPipe = 0;
+    StreamSettings settings_;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
-    RtInt binary = 0;
     RtInt lightNumber = 1;
     RtInt objectNumber = 1;
 };

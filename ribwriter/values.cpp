@@ -151,7 +151,7 @@ void RibWriter::newline() {
 // ---- Value writers ------------------------------------------------------------
 
 void RibWriter::writeFloat(RtFloat value) {
-    if (binary) {
+    if (binary()) {
         char *out = stream.reserve(5);
         *out = static_cast<char>(kBinaryFloat);
         stream.commit(putBigEndian(out + 1, value));
@@ -164,7 +164,7 @@ void RibWriter::writeFloat(RtFloat value) {
 
 void RibWriter::writeFloatArray(const RtFloat *values, RtInt n) {
     if (n < 0) n = 0;
-    if (binary) {
+    if (binary()) {
         const auto count = static_cast<std::uint32_t>(n);
         const int countBytes = count < 0x100u ? 1 : count < 0x10000u ? 2
                                                 : count < 0x1000000u ? 3
