@@ -185,6 +185,13 @@ std::size_t TokenDictionary::valueSize(const char *token) {
     return static_cast<std::size_t>(record->arrayLength) * elementSize(record->valueType);
 }
 
+const char *declareToken(const char *name, const char *declaration) {
+    if (name == nullptr) return nullptr;
+    if (declaration != nullptr && declaration[0] != '\0')
+        return tokenDictionary().declare(name, declaration, nullptr, false);
+    return intern(name);
+}
+
 // ---- The process-wide tables ----------------------------------------------------
 
 // Left to the end of the process rather than destroyed at exit, where a

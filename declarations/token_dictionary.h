@@ -95,4 +95,9 @@ TokenDictionary &tokenDictionary();
 
 inline const char *intern(const char *text) { return stringPool().intern(text); }
 
+// Declares `name` in the dictionary and returns its interned name; a null or
+// empty declaration only interns the name. Null for a null name, or when
+// memory runs out.
+const char *declareToken(const char *name, const char *declaration);
+
 }  // namespace quill

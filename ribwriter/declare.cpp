@@ -6,11 +6,8 @@
 namespace quill {
 
 RtToken RibWriter::Declare(RtString name, RtString declaration) {
-    if (echoDeclarations) print("Declare \"%s\" \"%s\"\n", name, declaration);
-    if (name == nullptr) return nullptr;
-    if (declaration != nullptr && declaration[0] != '\0')
-        return const_cast<RtToken>(tokenDictionary().declare(name, declaration, nullptr, false));
-    return const_cast<RtToken>(intern(name));
+    print("Declare \"%s\" \"%s\"\n", name, declaration);
+    return const_cast<RtToken>(declareToken(name, declaration));
 }
 
 }  // namespace quill

@@ -13,10 +13,6 @@ namespace quill {
 
 class TokenDeclaration;
 
-// While nonzero, Declare writes its "Declare" line (off while the predeclared
-// tokens are declared).
-extern int echoDeclarations;
-
 class RibWriter final : public RenderContext {
 public:
     // Takes over the opened `destination` (a null file leaves the stream
