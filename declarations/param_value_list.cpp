@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "declaration.h"
 #include "report.h"
 #include "ri.h"
 #include "token_dictionary.h"
@@ -104,7 +105,7 @@ void ParamValue::initialise(const char *newToken, int newValueType, int newStora
     add(paramValuePool.dataOutstanding, dataSize);
     raisePeak(paramValuePool.dataPeak, paramValuePool.dataOutstanding);
     dataCounted = true;
-    if (valueType == 4 && count > 0) {
+    if (valueType == TypeString && count > 0) {
         // Never past the end of the copy, whatever count claims.
         const std::size_t pointers = static_cast<std::size_t>(dataSize) / sizeof(char *);
         const std::size_t wanted = static_cast<std::size_t>(count);
