@@ -1,11 +1,11 @@
-#include "hash_table.h"
+#include "containers/hash_table.h"
 
 #include <climits>
 #include <cstring>
 #include <new>
 
-#include "report.h"
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 

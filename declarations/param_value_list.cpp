@@ -1,14 +1,14 @@
-#include "param_value_list.h"
+#include "declarations/param_value_list.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "declaration.h"
-#include "report.h"
-#include "ri.h"
-#include "token_dictionary.h"
+#include "declarations/declaration.h"
+#include "declarations/token_dictionary.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 
@@ -86,7 +86,7 @@ void ParamValue::initialise(const char *newToken, int newValueType, int newStora
     dataSize = 0;
     if (words < 0 || words > INT32_MAX / 4) {
         reportf("quill: %ld words of values for \"%s\" cannot be held; none kept\n",
-                     static_cast<long>(words), token != nullptr ? token : "");
+                static_cast<long>(words), token != nullptr ? token : "");
         return;
     }
     if (words == 0) {

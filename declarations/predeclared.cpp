@@ -1,15 +1,15 @@
-#include "predeclared.h"
+#include "declarations/predeclared.h"
 
 #include <iterator>
 
-#include "ri.h"
-#include "token_dictionary.h"
+#include "declarations/token_dictionary.h"
+#include "ri/ri.h"
 
 // The token variables of the binding, each holding its own name until the
 // first writer points most of them at the interned copies.
 extern "C" {
 #define QUILL_TOKEN(variable, name) RtToken variable = const_cast<RtToken>(name);
-#include "token_variables.def"
+#include "declarations/token_variables.def"
 #undef QUILL_TOKEN
 }
 

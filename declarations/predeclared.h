@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "ri.h"
+#include "ri/ri.h"
 
 namespace quill {
 

@@ -1,12 +1,12 @@
-#include "token_dictionary.h"
+#include "declarations/token_dictionary.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "report.h"
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 
@@ -43,7 +43,7 @@ void reportNoMemory(const char *what) { reportError(RIE_NOMEM, RIE_ERROR, what);
 std::int16_t storedArrayLength(long length, const char *name) {
     if (length >= 0 && length <= kMaxArrayLength) return static_cast<std::int16_t>(length);
     reportf("quill: array length %ld of \"%s\" is outside 0 to %d; declared as 0\n",
-                 length, name, kMaxArrayLength);
+            length, name, kMaxArrayLength);
     return 0;
 }
 

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "declaration.h"
-#include "hash_table.h"
+#include "containers/hash_table.h"
+#include "declarations/declaration.h"
 
 namespace quill {
 

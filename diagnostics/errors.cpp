@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "report.h"
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 RtInt RiLastError = RIE_NOERROR;
 

@@ -1,4 +1,4 @@
-#include "report.h"
+#include "diagnostics/report.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "ri.h"
+#include "ri/ri.h"
 
 namespace quill {
 

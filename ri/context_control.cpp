@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "current_context.h"
-#include "param_list.h"
-#include "report.h"
-#include "rib_writer.h"
+#include "context/param_list.h"
+#include "diagnostics/report.h"
+#include "ri/current_context.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

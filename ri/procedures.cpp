@@ -4,8 +4,8 @@
 
 #include <cstdarg>
 
-#include "current_context.h"
-#include "param_list.h"
+#include "context/param_list.h"
+#include "ri/current_context.h"
 
 using quill::contextFor;
 using quill::RenderContext;
@@ -25,7 +25,7 @@ using quill::RenderContext;
         if (RenderContext *context = contextFor("Ri" #Name "V"))                                        \
             context->Name##V(QUILL_UNPACK Args, n, tokens, values);                                     \
     }
-#include "requests.def"
+#include "context/requests.def"
 
 // ---- Procedures written by hand: results, other variable arguments ------------
 

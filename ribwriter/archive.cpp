@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rib_writer.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

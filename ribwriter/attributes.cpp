@@ -1,6 +1,6 @@
 // Attribute requests.
 
-#include "rib_writer.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

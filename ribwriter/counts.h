@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "report.h"
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 

@@ -1,7 +1,7 @@
 // The declaration request.
 
-#include "rib_writer.h"
-#include "token_dictionary.h"
+#include "declarations/token_dictionary.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

@@ -1,8 +1,8 @@
-#include "destination.h"
+#include "ribwriter/destination.h"
 
 #include <cstring>
 
-#include "token_dictionary.h"
+#include "declarations/token_dictionary.h"
 
 namespace quill {
 

@@ -1,6 +1,6 @@
 // The error-handler request.
 
-#include "rib_writer.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "counts.h"
-#include "report.h"
-#include "rib_writer.h"
+#include "diagnostics/report.h"
+#include "ribwriter/counts.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

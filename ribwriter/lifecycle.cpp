@@ -1,8 +1,8 @@
 // The writer's life: header, predeclared tokens and teardown, and the frame
 // and world blocks.
 
-#include "predeclared.h"
-#include "rib_writer.h"
+#include "declarations/predeclared.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

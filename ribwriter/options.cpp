@@ -1,7 +1,7 @@
 // Option requests: camera, display and renderer options.
 
-#include "rib_writer.h"
-#include "standard_functions.h"
+#include "context/standard_functions.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "counts.h"
-#include "report.h"
-#include "rib_writer.h"
-#include "standard_functions.h"
+#include "context/standard_functions.h"
+#include "diagnostics/report.h"
+#include "ribwriter/counts.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

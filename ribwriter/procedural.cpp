@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "report.h"
-#include "rib_writer.h"
-#include "standard_functions.h"
+#include "context/standard_functions.h"
+#include "diagnostics/report.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

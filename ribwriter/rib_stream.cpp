@@ -1,4 +1,4 @@
-#include "rib_stream.h"
+#include "ribwriter/rib_stream.h"
 
 #include <pthread.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "report.h"
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 

@@ -3,11 +3,11 @@
 
 #include <initializer_list>
 
-#include "destination.h"
-#include "number_text.h"
-#include "render_context.h"
-#include "rib_stream.h"
-#include "stream_settings.h"
+#include "context/render_context.h"
+#include "ribwriter/destination.h"
+#include "ribwriter/number_text.h"
+#include "ribwriter/rib_stream.h"
+#include "ribwriter/stream_settings.h"
 
 namespace quill {
 
@@ -30,7 +30,7 @@ public:
 #define RI_CUSTOM_OP(Result, Name, Params) Result Name Params override;
 #define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last) \
     Result Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override;
-#include "requests.def"
+#include "context/requests.def"
 
     // Value writers shared by the requests.
     void writeFloat(RtFloat value);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rib_writer.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

@@ -1,6 +1,6 @@
 // Solid blocks.
 
-#include "rib_writer.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

@@ -1,4 +1,4 @@
-#include "stream_settings.h"
+#include "ribwriter/stream_settings.h"
 
 #include <cstring>
 

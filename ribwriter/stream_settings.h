@@ -4,7 +4,7 @@
 // takes a copy when it is made. A new setting is a field here and a line in
 // the token table of stream_settings.cpp.
 
-#include "ri.h"
+#include "ri/ri.h"
 
 namespace quill {
 

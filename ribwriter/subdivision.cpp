@@ -1,7 +1,7 @@
 // The subdivision-mesh request.
 
-#include "counts.h"
-#include "rib_writer.h"
+#include "ribwriter/counts.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

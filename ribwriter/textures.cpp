@@ -1,7 +1,7 @@
 // Texture-making requests.
 
-#include "rib_writer.h"
-#include "standard_functions.h"
+#include "context/standard_functions.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

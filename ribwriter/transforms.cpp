@@ -1,8 +1,8 @@
 // Transformation requests, coordinate systems, and the motion blocks that
 // vary transformations over time.
 
-#include "counts.h"
-#include "rib_writer.h"
+#include "ribwriter/counts.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 

@@ -10,12 +10,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "counts.h"
-#include "declaration.h"
-#include "number_text.h"
-#include "report.h"
-#include "rib_writer.h"
-#include "token_dictionary.h"
+#include "declarations/declaration.h"
+#include "declarations/token_dictionary.h"
+#include "diagnostics/report.h"
+#include "ribwriter/counts.h"
+#include "ribwriter/number_text.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 
@@ -231,7 +231,7 @@ const TokenDeclaration *declarationOf(RtToken token) {
     const TokenDeclaration *declaration = token != nullptr ? tokenDictionary().lookup(token) : nullptr;
     if (declaration == nullptr) {
         reportf("quillcore error: undeclared parameter \"%s\"\n",
-                     token != nullptr ? token : "");
+                token != nullptr ? token : "");
         return nullptr;
     }
     if (floatsPerValue(declaration->valueType) == 0 &&
@@ -249,7 +249,7 @@ RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &decl
     const long long count = elements * declaration.arrayLength * (perElement > 0 ? perElement : 1);
     if (elements < 0 || count > INT_MAX) {
         reportf("quill: parameter \"%s\" would take %lld values; left out\n", token,
-                     count);
+                count);
         return -1;
     }
     return static_cast<RtInt>(elements * declaration.arrayLength);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "declaration.h"
-#include "predeclared.h"
-#include "ri.h"
+#include "declarations/declaration.h"
+#include "declarations/predeclared.h"
+#include "declarations/token_dictionary.h"
+#include "ri/ri.h"
 #include "test_support.h"
-#include "token_dictionary.h"
 
 namespace {
 
@@ -403,7 +403,7 @@ struct TokenVariable {
 };
 const TokenVariable kTokenVariables[] = {
 #define QUILL_TOKEN(variable, name) {#variable, &variable, name},
-#include "token_variables.def"
+#include "declarations/token_variables.def"
 #undef QUILL_TOKEN
 };
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "render_context.h"
-#include "ri.h"
-#include "rib_writer.h"
+#include "context/render_context.h"
+#include "ri/ri.h"
+#include "ribwriter/rib_writer.h"
 #include "test_support.h"
 
 using namespace std::string_literals;

@@ -1,7 +1,7 @@
 // Whole streams of the writer: destinations, header and teardown, blocks,
 // value and parameter-list encoding (text and binary), records, declarations.
 
-#include "rib_writer.h"
+#include "ribwriter/rib_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ri.h"
+#include "ri/ri.h"
 #include "test_support.h"
 
 using namespace std::string_literals;

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ri.h"
+#include "ri/ri.h"
 #include "rib_roundtrip.h"
 
 namespace quilltest {

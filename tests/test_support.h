@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "report.h"
+#include "diagnostics/report.h"
 
 namespace quilltest {
 
