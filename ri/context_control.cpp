@@ -9,6 +9,7 @@
 #include "context/param_list.h"
 #include "diagnostics/report.h"
 #include "ri/current_context.h"
+#include "ri/guarded.h"
 #include "ribwriter/rib_writer.h"
 
 namespace quill {
@@ -82,42 +83,49 @@ RenderContext *contextFor(const char *procedure) {
 }  // namespace quill
 
 using quill::currentContext;
+using quill::guarded;
 
 RtVoid RiBegin(RtToken name) {
-    currentContext = quill::openWriter("RiBegin", name, quill::ribOption);
+    guarded("RiBegin", [&] { currentContext = quill::openWriter("RiBegin", name, quill::ribOption); });
 }
 
 RtVoid RiEnd(void) {
-    if (currentContext == nullptr)
-        quill::reportError(RIE_NESTING, RIE_SEVERE, "RiEnd called at inappropriate level");
-    auto &contexts = quill::liveContexts();
-    contexts.erase(std::remove(contexts.begin(), contexts.end(), currentContext), contexts.end());
-    delete currentContext;
-    currentContext = nullptr;
+    guarded("RiEnd", [] {
+        if (currentContext == nullptr)
+            quill::reportError(RIE_NESTING, RIE_SEVERE, "RiEnd called at inappropriate level");
+        auto &contexts = quill::liveContexts();
+        contexts.erase(std::remove(contexts.begin(), contexts.end(), currentContext), contexts.end());
+        delete currentContext;
+        currentContext = nullptr;
+    });
 }
 
 RtContextHandle RiGetContext(void) { return currentContext; }
 
 RtVoid RiContext(RtContextHandle handle) {
-    auto *context = static_cast<quill::RenderContext *>(handle);
-    if (context != nullptr && !quill::isLive(context)) {
-        // A context that has ended: nothing may be written through it.
-        quill::reportError(RIE_BADHANDLE, RIE_ERROR, "RiContext: the context of this handle has ended");
-        context = nullptr;
-    }
-    currentContext = context;
+    guarded("RiContext", [&] {
+        auto *context = static_cast<quill::RenderContext *>(handle);
+        if (context != nullptr && !quill::isLive(context)) {
+            // A context that has ended: nothing may be written through it.
+            quill::reportError(RIE_BADHANDLE, RIE_ERROR, "RiContext: the context of this handle has ended");
+            context = nullptr;
+        }
+        currentContext = context;
+    });
 }
 
 RtContextHandle RiCreateContext(RtToken name) {
     // Always text: the "rib" option is for the streams RiBegin opens.
-    return quill::openWriter("RiCreateContext", name, quill::StreamSettings());
+    return guarded("RiCreateContext", [&]() -> RtContextHandle {
+        return quill::openWriter("RiCreateContext", name, quill::StreamSettings());
+    });
 }
 
 RtVoid RiOption(RtToken name, ...) {
     QUILL_COLLECT_PAIRS(pairs, name);
-    quill::option("RiOption", name, pairs.n, pairs.tokens, pairs.values);
+    guarded("RiOption", [&] { quill::option("RiOption", name, pairs.n, pairs.tokens, pairs.values); });
 }
 
 RtVoid RiOptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    quill::option("RiOptionV", name, n, tokens, values);
+    guarded("RiOptionV", [&] { quill::option("RiOptionV", name, n, tokens, values); });
 }
