@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench.h"
-#include "number_text.h"
+#include "ribwriter/number_text.h"
 
 namespace quill::bench {
 

@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "bench.h"
-#include "number_text.h"
-#include "ri.h"
+#include "ri/ri.h"
+#include "ribwriter/number_text.h"
 
 namespace quill::bench {
 

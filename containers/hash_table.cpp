@@ -1,10 +1,11 @@
-#include "hash_table.h"
+#include "containers/hash_table.h"
 
 #include <climits>
 #include <cstring>
 #include <new>
 
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 
@@ -39,7 +40,7 @@ HashTable::HashTable(std::uint32_t bucketCount) : bucketCount_(bucketCount == 0 
     buckets_ = new (std::nothrow) HashEntry *[bucketCount_]();
     if (buckets_ == nullptr) {
         // Keep working, slowly, with every entry in one chain.
-        RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>("hash table buckets"));
+        reportError(RIE_NOMEM, RIE_ERROR, "hash table buckets");
         bucketCount_ = 1;
         buckets_ = &fallbackBucket_;
     }
@@ -130,7 +131,7 @@ void HashTable::forEach(const std::function<void(HashEntry &)> &visit) {
 
 void HashTable::openScope() {
     if (scopeTop_ >= kScopeStackSize - 1) {
-        std::fprintf(stderr, "quill: cannot open more than %d nested scopes\n", kScopeStackSize - 1);
+        reportf("quill: cannot open more than %d nested scopes\n", kScopeStackSize - 1);
         return;
     }
     scopeStack_[++scopeTop_] = currentScope_;
@@ -139,7 +140,7 @@ void HashTable::openScope() {
 
 void HashTable::closeScope(int unlinkEntries) {
     if (scopeTop_ <= 0) {
-        std::fprintf(stderr, "quill: closeScope with no scope open\n");
+        reportf("quill: closeScope with no scope open\n");
         return;
     }
     if (unlinkEntries) {

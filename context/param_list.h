@@ -3,7 +3,7 @@
 
 #include <cstdarg>
 
-#include "ri.h"
+#include "ri/ri.h"
 
 namespace quill {
 

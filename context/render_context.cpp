@@ -1,13 +1,14 @@
 // The list forms of the interface: each gathers its pairs (at most 512) and
 // calls its vector form, so an implementation writes the vector forms only.
 
-#include "render_context.h"
+#include "context/render_context.h"
 
 #include <cstddef>
 #include <new>
 #include <vector>
 
-#include "param_list.h"
+#include "context/param_list.h"
+#include "diagnostics/report.h"
 
 namespace quill {
 
@@ -22,7 +23,7 @@ namespace quill {
         QUILL_COLLECT_PAIRS(pairs, Last);                                       \
         return Name##V(QUILL_UNPACK Args, pairs.n, pairs.tokens, pairs.values); \
     }
-#include "requests.def"
+#include "context/requests.def"
 
 RtVoid RenderContext::MotionBegin(RtInt n, ...) {
     va_list times;
@@ -43,7 +44,7 @@ void forwardMotionTimes(RenderContext &context, RtInt n, va_list times) {
         try {
             heapTimes.resize(static_cast<size_t>(count));
         } catch (const std::bad_alloc &) {
-            RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>("MotionBegin"));
+            reportError(RIE_NOMEM, RIE_ERROR, "MotionBegin");
             return;
         }
         converted = heapTimes.data();

@@ -4,7 +4,7 @@
 
 #include <cstdarg>
 
-#include "ri.h"
+#include "ri/ri.h"
 
 namespace quill {
 
@@ -26,7 +26,7 @@ public:
     virtual Result Name(QUILL_UNPACK Params, ...);           \
     virtual Result Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) = 0;
 #define RI_VARARGS_OP(Result, Name, Params) virtual Result Name Params;
-#include "requests.def"
+#include "context/requests.def"
 };
 
 // Converts n times given as variable arguments (doubles) and calls MotionBeginV.

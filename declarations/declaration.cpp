@@ -1,10 +1,10 @@
-#include "declaration.h"
+#include "declarations/declaration.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "ri.h"
+#include "ri/ri.h"
 
 namespace quill {
 

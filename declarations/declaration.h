@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hash_table.h"
+#include "containers/hash_table.h"
 
 namespace quill {
 

@@ -1,12 +1,15 @@
-#include "predeclared.h"
+#include "declarations/predeclared.h"
 
-#include "ri.h"
+#include <iterator>
+
+#include "declarations/token_dictionary.h"
+#include "ri/ri.h"
 
 // The token variables of the binding, each holding its own name until the
 // first writer points most of them at the interned copies.
 extern "C" {
 #define QUILL_TOKEN(variable, name) RtToken variable = const_cast<RtToken>(name);
-#include "token_variables.def"
+#include "declarations/token_variables.def"
 #undef QUILL_TOKEN
 }
 
@@ -14,13 +17,6 @@ namespace quill {
 
 namespace {
 
-struct Predeclaration {
-    const char *name;
-    const char *declaration;  // null: interned, not declared
-    RtToken *variable;        // receives the interned name, if not null
-};
-
-// In order of issue.
 // clang-format off
 const Predeclaration kPredeclarations[] = {
     // Parameters of the standard shaders, lights and primitives.
@@ -282,16 +278,14 @@ const Predeclaration kPredeclarations[] = {
 
 }  // namespace
 
-void predeclareTokens(RenderContext &context) {
-    const int echo = echoDeclarations;
-    echoDeclarations = 0;
+Predeclarations predeclarations() { return {kPredeclarations, std::size(kPredeclarations)}; }
+
+void predeclareTokens() {
     for (const Predeclaration &p : kPredeclarations) {
-        RtToken token =
-            context.Declare(const_cast<RtString>(p.name), const_cast<RtString>(p.declaration));
+        const char *token = declareToken(p.name, p.declaration);
         // A variable keeps its name when memory ran out on the way.
-        if (p.variable != nullptr && token != nullptr) *p.variable = token;
+        if (p.variable != nullptr && token != nullptr) *p.variable = const_cast<RtToken>(token);
     }
-    echoDeclarations = echo;
 }
 
 }  // namespace quill

@@ -1,11 +1,12 @@
-#include "token_dictionary.h"
+#include "declarations/token_dictionary.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 
@@ -35,14 +36,14 @@ const char *skipBlanks(const char *text) {
     return text;
 }
 
-void reportNoMemory(const char *what) { RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>(what)); }
+void reportNoMemory(const char *what) { reportError(RIE_NOMEM, RIE_ERROR, what); }
 
 // The writer multiplies the length into value counts, so nothing negative or
 // wrapped may reach the 16-bit field.
 std::int16_t storedArrayLength(long length, const char *name) {
     if (length >= 0 && length <= kMaxArrayLength) return static_cast<std::int16_t>(length);
-    std::fprintf(stderr, "quill: array length %ld of \"%s\" is outside 0 to %d; declared as 0\n",
-                 length, name, kMaxArrayLength);
+    reportf("quill: array length %ld of \"%s\" is outside 0 to %d; declared as 0\n",
+            length, name, kMaxArrayLength);
     return 0;
 }
 
@@ -182,6 +183,13 @@ std::size_t TokenDictionary::valueSize(const char *token) {
     const TokenDeclaration *record = lookup(token);
     if (record == nullptr || record->arrayLength <= 0) return 0;
     return static_cast<std::size_t>(record->arrayLength) * elementSize(record->valueType);
+}
+
+const char *declareToken(const char *name, const char *declaration) {
+    if (name == nullptr) return nullptr;
+    if (declaration != nullptr && declaration[0] != '\0')
+        return tokenDictionary().declare(name, declaration, nullptr, false);
+    return intern(name);
 }
 
 // ---- The process-wide tables ----------------------------------------------------

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "declaration.h"
-#include "hash_table.h"
+#include "containers/hash_table.h"
+#include "declarations/declaration.h"
 
 namespace quill {
 
@@ -94,5 +94,10 @@ StringPool &stringPool();
 TokenDictionary &tokenDictionary();
 
 inline const char *intern(const char *text) { return stringPool().intern(text); }
+
+// Declares `name` in the dictionary and returns its interned name; a null or
+// empty declaration only interns the name. Null for a null name, or when
+// memory runs out.
+const char *declareToken(const char *name, const char *declaration);
 
 }  // namespace quill

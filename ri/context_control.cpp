@@ -1,13 +1,16 @@
 // Creating, selecting and ending contexts, and the "rib" option.
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
-#include "current_context.h"
-#include "param_list.h"
-#include "rib_writer.h"
+#include "context/param_list.h"
+#include "diagnostics/report.h"
+#include "ri/current_context.h"
+#include "ri/guarded.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 
@@ -15,8 +18,8 @@ RenderContext *currentContext = nullptr;
 
 namespace {
 
-// Binary floats for the streams RiBegin opens from now on.
-RtInt ribOptionBinary = 0;
+// The "rib" option, for the streams RiBegin opens from now on.
+StreamSettings ribOption;
 
 // Contexts created and not yet ended: a handle of one that RiEnd destroyed
 // must never be used again.
@@ -35,28 +38,33 @@ bool isLive(RenderContext *context) {
     return std::find(contexts.begin(), contexts.end(), context) != contexts.end();
 }
 
-bool isRibOption(RtToken name) {
-    return name != nullptr && (std::strcmp(name, "rib") == 0 || std::strcmp(name, "RIB") == 0);
-}
-
-void applyRibOption(RtInt n, RtToken tokens[], RtPointer values[]) {
-    for (RtInt i = 0; i < n; ++i) {
-        if (tokens[i] == nullptr || values[i] == nullptr) continue;
-        if (std::strcmp(tokens[i], "format") == 0) {
-            const char *format = *static_cast<RtString *>(values[i]);
-            ribOptionBinary = format != nullptr && std::strcmp(format, "binary") == 0;
-        } else if (std::strcmp(tokens[i], "binary") == 0) {
-            ribOptionBinary = *static_cast<RtInt *>(values[i]);
-        }
-        // "compression" is accepted; output is never compressed.
+// Opens the destination `name` chooses and a writer onto it. A destination
+// that cannot be opened ends the program with status 1; a writer that cannot
+// be allocated is reported, and no context is made.
+RenderContext *openWriter(const char *procedure, RtToken name, const StreamSettings &settings) {
+    Destination destination = openDestination(name);
+    if (destination.file == nullptr) {
+        if (destination.sink == RibStream::Sink::Pipe)
+            reportf("Error opening pipe to %s\n", destination.description);
+        else
+            reportf("Error making RIB file: bad filename\n");
+        std::exit(1);
     }
+    auto *writer = new (std::nothrow) RibWriter(destination, settings);
+    if (writer == nullptr) {
+        closeUnused(destination);
+        char message[80];
+        std::snprintf(message, sizeof message, "%s: no memory for the RIB writer", procedure);
+        reportError(RIE_NOMEM, RIE_ERROR, message);
+    }
+    return created(writer);
 }
 
 // The "rib" option is kept here for the streams to come, whether or not a
 // context is current; every other option goes to the current context.
 void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    if (isRibOption(name)) {
-        applyRibOption(n, tokens, values);
+    if (StreamSettings::isRibOption(name)) {
+        ribOption.apply(n, tokens, values);
         return;
     }
     if (RenderContext *context = contextFor(procedure)) context->OptionV(name, n, tokens, values);
@@ -66,7 +74,7 @@ void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPo
 
 RenderContext *contextFor(const char *procedure) {
     if (currentContext == nullptr) {
-        RiErrorPrint(RIE_NOTSTARTED, RIE_SEVERE, const_cast<char *>(procedure));
+        reportError(RIE_NOTSTARTED, RIE_SEVERE, procedure);
         return nullptr;
     }
     return currentContext;
@@ -75,41 +83,49 @@ RenderContext *contextFor(const char *procedure) {
 }  // namespace quill
 
 using quill::currentContext;
+using quill::guarded;
 
 RtVoid RiBegin(RtToken name) {
-    currentContext = quill::created(new (std::nothrow) quill::RibWriter(name, "binary", &quill::ribOptionBinary, RI_NULL));
+    guarded("RiBegin", [&] { currentContext = quill::openWriter("RiBegin", name, quill::ribOption); });
 }
 
 RtVoid RiEnd(void) {
-    if (currentContext == nullptr)
-        RiErrorPrint(RIE_NESTING, RIE_SEVERE, const_cast<char *>("RiEnd called at inappropriate level"));
-    auto &contexts = quill::liveContexts();
-    contexts.erase(std::remove(contexts.begin(), contexts.end(), currentContext), contexts.end());
-    delete currentContext;
-    currentContext = nullptr;
+    guarded("RiEnd", [] {
+        if (currentContext == nullptr)
+            quill::reportError(RIE_NESTING, RIE_SEVERE, "RiEnd called at inappropriate level");
+        auto &contexts = quill::liveContexts();
+        contexts.erase(std::remove(contexts.begin(), contexts.end(), currentContext), contexts.end());
+        delete currentContext;
+        currentContext = nullptr;
+    });
 }
 
 RtContextHandle RiGetContext(void) { return currentContext; }
 
 RtVoid RiContext(RtContextHandle handle) {
-    auto *context = static_cast<quill::RenderContext *>(handle);
-    if (context != nullptr && !quill::isLive(context)) {
-        // A context that has ended: nothing may be written through it.
-        RiErrorPrint(RIE_BADHANDLE, RIE_ERROR, const_cast<char *>("RiContext: the context of this handle has ended"));
-        context = nullptr;
-    }
-    currentContext = context;
+    guarded("RiContext", [&] {
+        auto *context = static_cast<quill::RenderContext *>(handle);
+        if (context != nullptr && !quill::isLive(context)) {
+            // A context that has ended: nothing may be written through it.
+            quill::reportError(RIE_BADHANDLE, RIE_ERROR, "RiContext: the context of this handle has ended");
+            context = nullptr;
+        }
+        currentContext = context;
+    });
 }
 
 RtContextHandle RiCreateContext(RtToken name) {
-    return quill::created(new (std::nothrow) quill::RibWriter(name, RI_NULL));
+    // Always text: the "rib" option is for the streams RiBegin opens.
+    return guarded("RiCreateContext", [&]() -> RtContextHandle {
+        return quill::openWriter("RiCreateContext", name, quill::StreamSettings());
+    });
 }
 
 RtVoid RiOption(RtToken name, ...) {
     QUILL_COLLECT_PAIRS(pairs, name);
-    quill::option("RiOption", name, pairs.n, pairs.tokens, pairs.values);
+    guarded("RiOption", [&] { quill::option("RiOption", name, pairs.n, pairs.tokens, pairs.values); });
 }
 
 RtVoid RiOptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    quill::option("RiOptionV", name, n, tokens, values);
+    guarded("RiOptionV", [&] { quill::option("RiOptionV", name, n, tokens, values); });
 }

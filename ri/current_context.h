@@ -1,7 +1,7 @@
 #pragma once
 // The context every RI procedure forwards to.
 
-#include "render_context.h"
+#include "context/render_context.h"
 
 namespace quill {
 

@@ -1,86 +1,124 @@
 // The RI procedures: each forwards its call to the current context, the list
-// forms after gathering their pairs. Without a context they report
-// "RiBegin not called" with their own name, which ends the program.
+// forms after gathering their pairs, all inside the guard. Without a context
+// they report "RiBegin not called" with their own name, which ends the program.
 
 #include <cstdarg>
 
-#include "current_context.h"
-#include "param_list.h"
+#include "context/param_list.h"
+#include "ri/current_context.h"
+#include "ri/guarded.h"
 
-using quill::contextFor;
+namespace {
+
 using quill::RenderContext;
+
+// The procedures that return a handle or token report a missing context
+// without their name.
+enum class Report { Named,
+                    Unnamed };
+
+// Runs `request` on the current context inside the guard; without a context
+// it returns nothing, or null.
+template <typename Request>
+auto forward(const char *procedure, Request request, Report report = Report::Named) {
+    return quill::guarded(procedure, [&] {
+        RenderContext *context = quill::contextFor(report == Report::Named ? procedure : nullptr);
+        using Result = decltype(request(*context));
+        return context != nullptr ? request(*context) : Result();
+    });
+}
+
+// As forward, with the (token, value) pairs that follow in `args` gathered
+// once there is a context to take them.
+template <typename Request>
+auto forwardPairs(const char *procedure, va_list &args, Request request, Report report = Report::Named) {
+    return forward(
+        procedure, [&](RenderContext &context) {
+            quill::ParamList pairs;
+            pairs.collect(args);
+            return request(context, pairs);
+        },
+        report);
+}
+
+}  // namespace
 
 #define RI_OP(Name, Params, Args)                                                \
     extern "C" RtVoid Ri##Name Params {                                          \
-        if (RenderContext *context = contextFor("Ri" #Name)) context->Name Args; \
+        forward("Ri" #Name, [&](RenderContext &context) { context.Name Args; }); \
     }
-#define RI_PARAM_OP(Name, Params, Args, Last)                                                           \
-    extern "C" RtVoid Ri##Name(QUILL_UNPACK Params, ...) {                                              \
-        RenderContext *context = contextFor("Ri" #Name);                                                \
-        if (context == nullptr) return;                                                                 \
-        QUILL_COLLECT_PAIRS(pairs, Last);                                                               \
-        context->Name##V(QUILL_UNPACK Args, pairs.n, pairs.tokens, pairs.values);                       \
-    }                                                                                                   \
-    extern "C" RtVoid Ri##Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) { \
-        if (RenderContext *context = contextFor("Ri" #Name "V"))                                        \
-            context->Name##V(QUILL_UNPACK Args, n, tokens, values);                                     \
+#define RI_PARAM_OP(Name, Params, Args, Last)                                                                            \
+    extern "C" RtVoid Ri##Name(QUILL_UNPACK Params, ...) {                                                               \
+        va_list args;                                                                                                    \
+        va_start(args, Last);                                                                                            \
+        forwardPairs("Ri" #Name, args, [&](RenderContext &context, quill::ParamList &pairs) {                            \
+            context.Name##V(QUILL_UNPACK Args, pairs.n, pairs.tokens, pairs.values);                                     \
+        });                                                                                                              \
+        va_end(args);                                                                                                    \
+    }                                                                                                                    \
+    extern "C" RtVoid Ri##Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) {                  \
+        forward("Ri" #Name "V", [&](RenderContext &context) { context.Name##V(QUILL_UNPACK Args, n, tokens, values); }); \
     }
-#include "requests.def"
+#include "context/requests.def"
 
 // ---- Procedures written by hand: results, other variable arguments ------------
 
-// The procedures that return a value report without a name and return null.
 RtLightHandle RiLightSource(RtToken name, ...) {
-    RenderContext *context = contextFor(nullptr);
-    if (context == nullptr) return nullptr;
-    QUILL_COLLECT_PAIRS(pairs, name);
-    return context->LightSourceV(name, pairs.n, pairs.tokens, pairs.values);
+    va_list args;
+    va_start(args, name);
+    RtLightHandle light = forwardPairs(
+        "RiLightSource", args, [&](RenderContext &context, quill::ParamList &pairs) {
+            return context.LightSourceV(name, pairs.n, pairs.tokens, pairs.values);
+        },
+        Report::Unnamed);
+    va_end(args);
+    return light;
 }
 RtLightHandle RiLightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    RenderContext *context = contextFor(nullptr);
-    return context != nullptr ? context->LightSourceV(name, n, tokens, values) : nullptr;
+    return forward(
+        "RiLightSourceV", [&](RenderContext &context) { return context.LightSourceV(name, n, tokens, values); }, Report::Unnamed);
 }
 RtLightHandle RiAreaLightSource(RtToken name, ...) {
-    RenderContext *context = contextFor(nullptr);
-    if (context == nullptr) return nullptr;
-    QUILL_COLLECT_PAIRS(pairs, name);
-    return context->AreaLightSourceV(name, pairs.n, pairs.tokens, pairs.values);
+    va_list args;
+    va_start(args, name);
+    RtLightHandle light = forwardPairs(
+        "RiAreaLightSource", args, [&](RenderContext &context, quill::ParamList &pairs) {
+            return context.AreaLightSourceV(name, pairs.n, pairs.tokens, pairs.values);
+        },
+        Report::Unnamed);
+    va_end(args);
+    return light;
 }
 RtLightHandle RiAreaLightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    RenderContext *context = contextFor(nullptr);
-    return context != nullptr ? context->AreaLightSourceV(name, n, tokens, values) : nullptr;
+    return forward(
+        "RiAreaLightSourceV", [&](RenderContext &context) { return context.AreaLightSourceV(name, n, tokens, values); }, Report::Unnamed);
 }
 RtObjectHandle RiObjectBegin(void) {
-    RenderContext *context = contextFor(nullptr);
-    return context != nullptr ? context->ObjectBegin() : nullptr;
+    return forward(
+        "RiObjectBegin", [](RenderContext &context) { return context.ObjectBegin(); }, Report::Unnamed);
 }
 RtToken RiDeclare(RtString name, RtString declaration) {
-    RenderContext *context = contextFor(nullptr);
-    return context != nullptr ? context->Declare(name, declaration) : nullptr;
+    return forward(
+        "RiDeclare", [&](RenderContext &context) { return context.Declare(name, declaration); }, Report::Unnamed);
 }
 
 RtPoint *RiTransformPoints(RtToken fromspace, RtToken tospace, RtInt n, RtPoint points[]) {
-    RenderContext *context = contextFor("RiTransformPoints");
-    return context != nullptr ? context->TransformPoints(fromspace, tospace, n, points) : nullptr;
+    return forward("RiTransformPoints", [&](RenderContext &context) { return context.TransformPoints(fromspace, tospace, n, points); });
 }
 
 RtVoid RiMotionBegin(RtInt n, ...) {
-    RenderContext *context = contextFor("RiMotionBegin");
-    if (context == nullptr) return;
     va_list times;
     va_start(times, n);
-    quill::forwardMotionTimes(*context, n, times);
+    forward("RiMotionBegin", [&](RenderContext &context) { quill::forwardMotionTimes(context, n, times); });
     va_end(times);
 }
 
 RtVoid RiArchiveRecord(RtToken type, char *format, ...) {
-    RenderContext *context = contextFor("RiArchiveRecord");
-    if (context == nullptr) return;
     va_list args;
     va_start(args, format);
-    context->VArchiveRecord(type, format, args);
+    forward("RiArchiveRecord", [&](RenderContext &context) { context.VArchiveRecord(type, format, args); });
     va_end(args);
 }
 RtVoid RiVArchiveRecord(RtToken type, char *format, va_list args) {
-    if (RenderContext *context = contextFor("RiVArchiveRecord")) context->VArchiveRecord(type, format, args);
+    forward("RiVArchiveRecord", [&](RenderContext &context) { context.VArchiveRecord(type, format, args); });
 }

@@ -1,4 +1,4 @@
-// Archive records, archive reading, declarations and the error-handler request.
+// Archive records and archive reading.
 
 #include <locale.h>
 
@@ -7,8 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rib_writer.h"
-#include "token_dictionary.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 
@@ -83,22 +82,5 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
 }
 
 RtVoid RibWriter::ReadArchiveV(RtToken name, RtArchiveCallback, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("ReadArchive", name, n, tokens, values); }
-
-RtToken RibWriter::Declare(RtString name, RtString declaration) {
-    if (echoDeclarations) print("Declare \"%s\" \"%s\"\n", name, declaration);
-    if (name == nullptr) return nullptr;
-    if (declaration != nullptr && declaration[0] != '\0')
-        return const_cast<RtToken>(tokenDictionary().declare(name, declaration, nullptr, false));
-    return const_cast<RtToken>(intern(name));
-}
-
-RtVoid RibWriter::ErrorHandler(RtErrorHandler handler) {
-    if (handler == RiErrorIgnore)
-        print("ErrorHandler \"ignore\"\n");
-    else if (handler == RiErrorPrint)
-        print("ErrorHandler \"print\"\n");
-    else if (handler == RiErrorAbort)
-        print("ErrorHandler \"abort\"\n");
-}
 
 }  // namespace quill

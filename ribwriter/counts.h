@@ -6,14 +6,15 @@
 #include <climits>
 #include <cstdio>
 
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 
 // `value`, or 0 after a report when it is negative.
 inline RtInt checkedCount(const char *request, const char *what, RtInt value) {
     if (value >= 0) return value;
-    std::fprintf(stderr, "quill: %s: negative %s %d taken as 0\n", request, what, value);
+    reportf("quill: %s: negative %s %d taken as 0\n", request, what, value);
     return 0;
 }
 

@@ -1,9 +1,10 @@
-// Quadric, polygon, curve and point requests.
+// Quadric, polygon, curve and point requests, and the Geometry request.
 
 #include <cstring>
 
-#include "counts.h"
-#include "rib_writer.h"
+#include "diagnostics/report.h"
+#include "ribwriter/counts.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 
@@ -90,7 +91,7 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
     const bool periodic = wrap != nullptr && std::strcmp(wrap, "periodic") == 0;
     const RtInt step = vBasisStep;
     if (cubic && step <= 0) {
-        std::fprintf(stderr, "quill: Curves: v basis step %d cannot divide cubic curves; request left out\n", step);
+        reportf("quill: Curves: v basis step %d cannot divide cubic curves; request left out\n", step);
         return;
     }
     // Uniform values are one per curve, as a reader of the stream counts them;
@@ -111,5 +112,7 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
     print(" \"%s\" ", wrap);
     writeCountedParamList(clampCount(vertexCount), clampCount(varyingCount), ncurves, n, tokens, values);
 }
+
+RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Geometry", type, n, tokens, values); }
 
 }  // namespace quill

@@ -2,7 +2,7 @@
 // Numbers as RIB text, identical to printf's conversions in the C locale
 // whatever the process locale is.
 
-#include "ri.h"
+#include "ri/ri.h"
 
 namespace quill {
 

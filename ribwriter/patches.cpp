@@ -1,13 +1,12 @@
-// Basis, patch, trim-curve, NURBS, subdivision, blobby, procedural, geometry,
-// solid and retained-object requests.
+// Basis, patch, patch-mesh, trim-curve and NURBS requests.
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "counts.h"
-#include "rib_writer.h"
-#include "standard_functions.h"
+#include "context/standard_functions.h"
+#include "diagnostics/report.h"
+#include "ribwriter/counts.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 
@@ -45,11 +44,11 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     // Checked before anything is written, so that a request that cannot be
     // counted leaves no half line behind.
     if (!bilinear && !bicubic) {
-        std::fprintf(stderr, "quill: unknown patch type %s\n", type != nullptr ? type : "");
+        reportf("quill: unknown patch type %s\n", type != nullptr ? type : "");
         return;
     }
     if (bicubic && (uBasisStep <= 0 || vBasisStep <= 0)) {
-        std::fprintf(stderr, "quill: PatchMesh: basis steps %d and %d cannot divide a bicubic mesh; request left out\n", uBasisStep, vBasisStep);
+        reportf("quill: PatchMesh: basis steps %d and %d cannot divide a bicubic mesh; request left out\n", uBasisStep, vBasisStep);
         return;
     }
     nu = checkedCount("PatchMesh", "nu", nu);
@@ -109,116 +108,5 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     const long long uuniform = clampCount(uspans + 1), vuniform = clampCount(vspans + 1);
     writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(uuniform * vuniform), n, tokens, values);
 }
-
-RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices[], RtInt vertices[], RtInt ntags, RtToken tags[], RtInt nargs[], RtInt intargs[], RtFloat floatargs[], RtInt n, RtToken tokens[], RtPointer values[]) {
-    nfaces = checkedCount("SubdivisionMesh", "nfaces", nfaces);
-    print("SubdivisionMesh \"%s\" ", scheme);
-    const RtInt points = writeFaceIndices("SubdivisionMesh", nfaces, nvertices, vertices);
-    ntags = checkedCount("SubdivisionMesh", "ntags", ntags);
-    if (ntags > 0) {
-        long long intCount = 0, floatCount = 0;
-        for (RtInt i = 0; i < ntags; ++i) {
-            intCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i]);
-            floatCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i + 1]);
-        }
-        // All four tag arrays, empty ones included: a reader expects them together.
-        writeStringArray(tags, ntags);
-        writeIntArray(nargs, clampCount(2LL * ntags));
-        writeIntArray(intargs, clampCount(intCount));
-        writeFloatArray(floatargs, clampCount(floatCount));
-    }
-    writeCountedParamList(points, points, nfaces, n, tokens, values);
-}
-
-RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, RtFloat flt[], RtInt nstr, RtToken str[], RtInt n, RtToken tokens[], RtPointer values[]) {
-    ncode = checkedCount("Blobby", "ncode", ncode);
-    nflt = checkedCount("Blobby", "nflt", nflt);
-    nstr = checkedCount("Blobby", "nstr", nstr);
-    // Count what the leaves of the code need. The walk never reads past ncode:
-    // an operation whose operands do not fit into the code array ends it.
-    long long leaves = 0, floats = 0, strings = 0;
-    for (RtInt i = 0; i < ncode;) {
-        const RtInt opcode = code[i];
-        long long next = i + 1LL;
-        if (opcode >= 0 && opcode <= 3) {
-            if (i + 1 >= ncode) {
-                std::fprintf(stderr, "quill: Blobby: operation %d at code[%d] has no operand count within ncode %d; walk stopped\n", opcode, i, ncode);
-                break;
-            }
-            if (code[i + 1] < 0) {
-                std::fprintf(stderr, "quill: Blobby: operation %d at code[%d] has a negative operand count %d; walk stopped\n", opcode, i, code[i + 1]);
-                break;
-            }
-            next = i + 2LL + code[i + 1];
-        } else if (opcode == 4 || opcode == 5) {
-            next = i + 3LL;
-        } else if (opcode == 6 || opcode == 7) {
-            next = i + 2LL;
-        } else if (opcode == 1000) {
-            leaves += 1, floats += 1, next = i + 2LL;
-        } else if (opcode == 1001) {
-            leaves += 1, floats += 16, next = i + 2LL;
-        } else if (opcode == 1002) {
-            leaves += 1, floats += 23, next = i + 2LL;
-        } else if (opcode == 1003) {
-            leaves += 1, floats += 4, strings += 1, next = i + 3LL;
-        }
-        if (next > ncode) {
-            std::fprintf(stderr, "quill: Blobby: operands of operation %d at code[%d] run past ncode %d; walk stopped\n", opcode, i, ncode);
-            break;
-        }
-        i = static_cast<RtInt>(next);
-    }
-    if (nleaf != leaves) std::fprintf(stderr, "\nquillcore error: RiBlobby nleaf [%d] !=  leaf count [%lld]", nleaf, leaves);
-    if (nflt != floats) std::fprintf(stderr, "\nquillcore error: RiBlobby nflt [%d] != float count [%lld]", nflt, floats);
-    if (nstr != strings) std::fprintf(stderr, "\nquillcore error: RiBlobby nstr [%d] != string count [%lld]", nstr, strings);
-
-    print("Blobby %d ", nleaf);
-    writeIntArray(code, ncode);
-    print(" ");
-    writeFloatArray(flt, nflt);
-    print(" ");
-    writeStringArray(str, nstr);
-    if (n != 0) {
-        newline();
-        const RtInt count = checkedCount("Blobby", "nleaf", nleaf);
-        writeCountedParamList(count, count, count, n, tokens, values);
-    }
-    newline();
-}
-
-RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc subdivfunc, RtProcFreeFunc) {
-    const RtString *strings = static_cast<const RtString *>(data);
-    const auto string = [strings](int i) -> const char * { return strings != nullptr ? strings[i] : nullptr; };
-    switch (proceduralType(subdivfunc)) {
-        case ProceduralType::DelayedReadArchive:
-            print("Procedural \"DelayedReadArchive\" [\"%s\"] ", string(0));
-            break;
-        case ProceduralType::RunProgram:
-            print("Procedural \"RunProgram\" [\"%s\" \"%s\"] ", string(0), string(1));
-            break;
-        case ProceduralType::DynamicLoad:
-            print("Procedural \"DynamicLoad\" [\"%s\" \"%s\"] ", string(0), string(1));
-            break;
-        default:
-            std::fprintf(stderr, "quillcore error: procedural type\n");
-            return;
-    }
-    writeFloatArray(bound, 6);
-    newline();
-}
-
-RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Geometry", type, n, tokens, values); }
-
-RtVoid RibWriter::SolidBegin(RtToken operation) { print("SolidBegin \"%s\"\n", operation); }
-RtVoid RibWriter::SolidEnd() { print("SolidEnd\n"); }
-
-RtObjectHandle RibWriter::ObjectBegin() {
-    const RtInt number = objectNumber++;
-    print("ObjectBegin %d\n", number);
-    return reinterpret_cast<RtObjectHandle>(static_cast<std::intptr_t>(number));
-}
-RtVoid RibWriter::ObjectEnd() { print("ObjectEnd\n"); }
-RtVoid RibWriter::ObjectInstance(RtObjectHandle handle) { print("ObjectInstance %ld\n", reinterpret_cast<long>(handle)); }
 
 }  // namespace quill

@@ -1,4 +1,4 @@
-#include "rib_stream.h"
+#include "ribwriter/rib_stream.h"
 
 #include <pthread.h>
 #include <sys/stat.h>
@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 
@@ -57,7 +58,7 @@ private:
 };
 
 void reportSystemError(const std::string &message) {
-    RiErrorPrint(RIE_SYSTEM, RIE_ERROR, const_cast<char *>(message.c_str()));
+    reportError(RIE_SYSTEM, RIE_ERROR, message.c_str());
 }
 
 }  // namespace

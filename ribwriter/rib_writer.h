@@ -3,25 +3,22 @@
 
 #include <initializer_list>
 
-#include "number_text.h"
-#include "render_context.h"
-#include "rib_stream.h"
+#include "context/render_context.h"
+#include "ribwriter/destination.h"
+#include "ribwriter/number_text.h"
+#include "ribwriter/rib_stream.h"
+#include "ribwriter/stream_settings.h"
 
 namespace quill {
 
 class TokenDeclaration;
 
-// While nonzero, Declare writes its "Declare" line (off while the predeclared
-// tokens are declared).
-extern int echoDeclarations;
-
 class RibWriter final : public RenderContext {
 public:
-    // `name` chooses the destination (null: standard output; "lumatrace",
-    // "previa", "prman" or "|command": a pipe; else a file). The variable part
-    // is a settings list of (token, value) pairs ended by RI_NULL: "format"
-    // (RtString "binary" or other), "binary" (RtInt), "compression", "gzip".
-    explicit RibWriter(RtToken name, ...);
+    // Takes over the opened `destination` (a null file leaves the stream
+    // without one, which drops every write), writes the header and declares
+    // the predeclared tokens.
+    RibWriter(const Destination &destination, const StreamSettings &settings);
     ~RibWriter() override;
 
     using RenderContext::ArchiveRecord;
@@ -33,7 +30,7 @@ public:
 #define RI_CUSTOM_OP(Result, Name, Params) Result Name Params override;
 #define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last) \
     Result Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override;
-#include "requests.def"
+#include "context/requests.def"
 
     // Value writers shared by the requests.
     void writeFloat(RtFloat value);
@@ -112,12 +109,12 @@ private:
     RtInt writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]);
     void newline();
 
+    bool binary() const { return settings_.format == StreamSettings::Format::Binary; }
+
     RibStream stream;
-    const char *destinationName = nullptr;
-    int isPipe = 0;
+    StreamSettings settings_;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
-    RtInt binary = 0;
     RtInt lightNumber = 1;
     RtInt objectNumber = 1;
 };

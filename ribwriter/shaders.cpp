@@ -1,9 +1,8 @@
-// Shader, light and texture-making requests.
+// Shader and light requests.
 
 #include <cstdint>
 
-#include "rib_writer.h"
-#include "standard_functions.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 
@@ -28,23 +27,6 @@ RtLightHandle RibWriter::AreaLightSourceV(RtToken name, RtInt n, RtToken tokens[
     print("AreaLightSource");
     writeNamedParamList(name, number, n, tokens, values);
     return reinterpret_cast<RtLightHandle>(static_cast<std::intptr_t>(number));
-}
-
-// Texture making: fixed arguments only; the parameters are not written.
-RtVoid RibWriter::MakeTextureV(RtString picturename, RtString texturename, RtToken swrap, RtToken twrap, RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth, RtInt, RtToken[], RtPointer[]) {
-    print("MakeTexture \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" %g %g\n", picturename, texturename, swrap, twrap, filterName(filterfunc), swidth, twidth);
-}
-RtVoid RibWriter::MakeBumpV(RtString picturename, RtString texturename, RtToken swrap, RtToken twrap, RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth, RtInt, RtToken[], RtPointer[]) {
-    print("MakeBump \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" %g %g\n", picturename, texturename, swrap, twrap, filterName(filterfunc), swidth, twidth);
-}
-RtVoid RibWriter::MakeLatLongEnvironmentV(RtString picturename, RtString texturename, RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth, RtInt, RtToken[], RtPointer[]) {
-    print("MakeLatLongEnvironment \"%s\" \"%s\" \"%s\" %g %g\n", picturename, texturename, filterName(filterfunc), swidth, twidth);
-}
-RtVoid RibWriter::MakeCubeFaceEnvironmentV(RtString px, RtString nx, RtString py, RtString ny, RtString pz, RtString nz, RtString texturename, RtFloat fov, RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth, RtInt, RtToken[], RtPointer[]) {
-    print("MakeCubeFaceEnvironment \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" %g \"%s\" %g %g\n", px, nx, py, ny, pz, nz, texturename, fov, filterName(filterfunc), swidth, twidth);
-}
-RtVoid RibWriter::MakeShadowV(RtString picturename, RtString texturename, RtInt, RtToken[], RtPointer[]) {
-    print("MakeShadow \"%s\" \"%s\"\n", picturename, texturename);
 }
 
 }  // namespace quill

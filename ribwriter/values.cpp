@@ -10,11 +10,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "counts.h"
-#include "declaration.h"
-#include "number_text.h"
-#include "rib_writer.h"
-#include "token_dictionary.h"
+#include "declarations/declaration.h"
+#include "declarations/token_dictionary.h"
+#include "diagnostics/report.h"
+#include "ribwriter/counts.h"
+#include "ribwriter/number_text.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 
@@ -150,7 +151,7 @@ void RibWriter::newline() {
 // ---- Value writers ------------------------------------------------------------
 
 void RibWriter::writeFloat(RtFloat value) {
-    if (binary) {
+    if (binary()) {
         char *out = stream.reserve(5);
         *out = static_cast<char>(kBinaryFloat);
         stream.commit(putBigEndian(out + 1, value));
@@ -163,7 +164,7 @@ void RibWriter::writeFloat(RtFloat value) {
 
 void RibWriter::writeFloatArray(const RtFloat *values, RtInt n) {
     if (n < 0) n = 0;
-    if (binary) {
+    if (binary()) {
         const auto count = static_cast<std::uint32_t>(n);
         const int countBytes = count < 0x100u ? 1 : count < 0x10000u ? 2
                                                 : count < 0x1000000u ? 3
@@ -229,13 +230,13 @@ namespace {
 const TokenDeclaration *declarationOf(RtToken token) {
     const TokenDeclaration *declaration = token != nullptr ? tokenDictionary().lookup(token) : nullptr;
     if (declaration == nullptr) {
-        std::fprintf(stderr, "quillcore error: undeclared parameter \"%s\"\n",
-                     token != nullptr ? token : "");
+        reportf("quillcore error: undeclared parameter \"%s\"\n",
+                token != nullptr ? token : "");
         return nullptr;
     }
     if (floatsPerValue(declaration->valueType) == 0 &&
         declaration->valueType != TypeString && declaration->valueType != TypeInteger) {
-        std::fprintf(stderr, "quill: parameter \"%s\" has no value type; left out\n", token);
+        reportf("quill: parameter \"%s\" has no value type; left out\n", token);
         return nullptr;
     }
     return declaration;
@@ -247,8 +248,8 @@ RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &decl
     const int perElement = floatsPerValue(declaration.valueType);
     const long long count = elements * declaration.arrayLength * (perElement > 0 ? perElement : 1);
     if (elements < 0 || count > INT_MAX) {
-        std::fprintf(stderr, "quill: parameter \"%s\" would take %lld values; left out\n", token,
-                     count);
+        reportf("quill: parameter \"%s\" would take %lld values; left out\n", token,
+                count);
         return -1;
     }
     return static_cast<RtInt>(elements * declaration.arrayLength);

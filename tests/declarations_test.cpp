@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "declaration.h"
-#include "predeclared.h"
-#include "ri.h"
+#include "declarations/declaration.h"
+#include "declarations/predeclared.h"
+#include "declarations/token_dictionary.h"
+#include "ri/ri.h"
 #include "test_support.h"
-#include "token_dictionary.h"
 
 namespace {
 
@@ -374,70 +374,25 @@ TEST(TokenDictionary, ValueSize) {
 
 // ---- Predeclared tokens ------------------------------------------------------------
 
-template <typename T>
-T nothing() {
-    return T();
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-// A context that does nothing.
-class NullContext : public RenderContext {
-public:
-#define RI_OP(Name, Params, Args) \
-    RtVoid Name Params override {}
-#define RI_PARAM_OP(Name, Params, Args, Last) \
-    RtVoid Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override {}
-#define RI_CUSTOM_OP(Result, Name, Params) \
-    Result Name Params override { return nothing<Result>(); }
-#define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last)                                      \
-    Result Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override { \
-        return nothing<Result>();                                                                 \
-    }
-#include "requests.def"
-};
-#pragma GCC diagnostic pop
-
-// Records what the step asks to declare.
-class DeclareRecorder final : public NullContext {
-public:
-    struct Call {
-        std::string name;
-        const char *declaration;
-        int echo;
-    };
-    RtToken Declare(RtString name, RtString declaration) override {
-        calls.push_back({name, declaration, echoDeclarations});
-        return const_cast<RtToken>(intern(name));
-    }
-    std::vector<Call> calls;
-};
-
-TEST(PredeclareTokens, DeclaresAndInternsTheFixedSetSilently) {
-    DeclareRecorder recorder;
-    echoDeclarations = 7;
-    predeclareTokens(recorder);
-    EXPECT_EQ(echoDeclarations, 7);
-
+TEST(PredeclareTokens, TheFixedSetInOrderOfIssue) {
     std::set<std::string> declared, interned, all;
     std::vector<std::string> repeated;
-    for (const DeclareRecorder::Call &call : recorder.calls) {
-        EXPECT_EQ(call.echo, 0) << call.name;
-        if (!all.insert(call.name).second) repeated.push_back(call.name);
-        if (call.declaration != nullptr) {
-            EXPECT_NE(call.declaration[0], '\0') << call.name;
-            declared.insert(call.name);
+    for (const Predeclaration &p : predeclarations()) {
+        if (!all.insert(p.name).second) repeated.push_back(p.name);
+        if (p.declaration != nullptr) {
+            EXPECT_NE(p.declaration[0], '\0') << p.name;
+            declared.insert(p.name);
         } else {
-            interned.insert(call.name);
+            interned.insert(p.name);
         }
     }
-    EXPECT_EQ(recorder.calls.size(), 247u);
+    EXPECT_EQ(predeclarations().count, 247u);
     EXPECT_EQ(declared.size(), 181u);
     EXPECT_EQ(interned.size(), 66u);
     EXPECT_EQ(all.size(), 246u);
     EXPECT_EQ(repeated, std::vector<std::string>{"name"});
-    EXPECT_EQ(recorder.calls.front().name, "intensity");
-    EXPECT_EQ(recorder.calls.back().name, "_$w");
+    EXPECT_STREQ(predeclarations().begin()->name, "intensity");
+    EXPECT_STREQ((predeclarations().end() - 1)->name, "_$w");
 }
 
 // Every token variable, as the binding names it and as the text it holds.
@@ -448,7 +403,7 @@ struct TokenVariable {
 };
 const TokenVariable kTokenVariables[] = {
 #define QUILL_TOKEN(variable, name) {#variable, &variable, name},
-#include "token_variables.def"
+#include "declarations/token_variables.def"
 #undef QUILL_TOKEN
 };
 

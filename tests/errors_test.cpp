@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ri.h"
+#include "ri/ri.h"
 #include "test_support.h"
 
 namespace {
@@ -224,6 +224,30 @@ INSTANTIATE_TEST_SUITE_P(Handlers, ErrorReports, ::testing::ValuesIn(errorCases(
                          [](const ::testing::TestParamInfo<ErrorCase> &info) {
                              return std::string(info.param.name);
                          });
+
+TEST(ReportChannel, EveryRouteReachesTheSinkInOrder) {
+    quilltest::CapturedReports outer;
+    std::string inner;
+    {
+        quilltest::CapturedReports captured;
+        RtFloat vertices[3] = {0, 0, 0};
+        RiErrorPrint(RIE_RANGE, RIE_WARNING, "first");
+        quilltest::requestsOf([&] {
+            RiSurface("plastic", "nope", vertices, RI_NULL);
+            RiPolygonV(-1, 0, nullptr, nullptr);
+        });
+        RiErrorPrint(RIE_RANGE, RIE_WARNING, "first");
+        RiErrorPrint(RIE_MATH, RIE_INFO, nullptr);
+        inner = captured.text();
+    }
+    EXPECT_EQ(inner, report("WARNING", "Parameter out of range", "first") +
+                         "quillcore error: undeclared parameter \"nope\"\n"
+                         "quill: Polygon: negative nvertices -1 taken as 0\n" +
+                         repeated(1) + report("INFO", "Math error", nullptr));
+    // The inner capture put the outer one back.
+    RiErrorPrint(RIE_BUG, RIE_WARNING, "after");
+    EXPECT_EQ(outer.text(), report("WARNING", "Probable bug in renderer", "after"));
+}
 
 TEST(ErrorTexts, EveryCodeHasItsText) {
     const std::vector<std::pair<RtInt, const char *>> texts = {

@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "ri.h"
-#include "standard_functions.h"
+#include "context/standard_functions.h"
+#include "ri/ri.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "number_text.h"
+#include "ribwriter/number_text.h"
 
 namespace quill {
 namespace {

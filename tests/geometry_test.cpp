@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ri.h"
+#include "ri/ri.h"
 #include "test_support.h"
 
 using namespace std::string_literals;

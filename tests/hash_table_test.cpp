@@ -1,7 +1,7 @@
 // The chained hash table: ELF hash, duplicates, chain counters, scopes,
 // levels and the statistics report.
 
-#include "hash_table.h"
+#include "containers/hash_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The param/value list: pooled entries, copied and interned values, the list
 // operations and the pool report.
 
-#include "param_value_list.h"
+#include "declarations/param_value_list.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "declarations/token_dictionary.h"
 #include "test_support.h"
-#include "token_dictionary.h"
 
 namespace {
 

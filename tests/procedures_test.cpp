@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ri.h"
+#include "ri/ri.h"
 #include "test_support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "render_context.h"
-#include "ri.h"
-#include "rib_writer.h"
+#include "context/render_context.h"
+#include "ri/ri.h"
+#include "ribwriter/rib_writer.h"
 #include "test_support.h"
 
 using namespace std::string_literals;
@@ -397,7 +397,7 @@ TEST(RibOption, OnAWriterHeldDirectly) {
             tokens.push_back(pair.first);
             values.push_back(pair.second);
         }
-        auto *writer = new quill::RibWriter(path.c_str(), RI_NULL);
+        auto *writer = new quill::RibWriter(quill::openDestination(path.c_str()), quill::StreamSettings());
         writer->OptionV(const_cast<RtToken>(c.name), static_cast<RtInt>(tokens.size()), tokens.data(),
                         values.data());
         writer->Translate(1, 1, 1);

@@ -1,7 +1,7 @@
 // Whole streams of the writer: destinations, header and teardown, blocks,
 // value and parameter-list encoding (text and binary), records, declarations.
 
-#include "rib_writer.h"
+#include "ribwriter/rib_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ri.h"
+#include "ri/ri.h"
 #include "test_support.h"
 
 using namespace std::string_literals;
@@ -249,8 +249,9 @@ TEST(BinaryFloats, SettingsListOfTheWriter) {
             tokens[i] = c.settings[i].first;
             values[i] = c.settings[i].second;
         }
-        auto *writer = new quill::RibWriter(path.c_str(), tokens[0], values[0], tokens[1], values[1],
-                                            tokens[2], values[2], RI_NULL);
+        quill::StreamSettings settings;
+        settings.apply(4, tokens, values);
+        auto *writer = new quill::RibWriter(quill::openDestination(path.c_str()), settings);
         writer->Translate(1, 1, 1);
         delete writer;
         const std::string rib = quilltest::readFile(path.str());

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ri.h"
+#include "ri/ri.h"
 #include "rib_roundtrip.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ri.h"
+#include "ri/ri.h"
 #include "rib_roundtrip.h"
 
 namespace quilltest {
@@ -59,6 +59,17 @@ ChildResult runInChild(const std::function<void()> &body) {
     if (!findings.empty()) reportFindings(findings);
     return result;
 }
+
+CapturedReports::CapturedReports() {
+    quill::ReportSink sink;
+    sink.write = [](void *context, const char *text, std::size_t length) {
+        static_cast<std::string *>(context)->append(text, length);
+    };
+    sink.context = &text_;
+    previous_ = quill::setReportSink(sink);
+}
+
+CapturedReports::~CapturedReports() { quill::setReportSink(previous_); }
 
 std::string printed(const std::function<void(std::FILE *)> &print) {
     std::FILE *file = std::tmpfile();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "diagnostics/report.h"
+
 namespace quilltest {
 
 // The two lines every stream starts with.
@@ -23,6 +25,21 @@ struct ChildResult {
 ChildResult runInChild(const std::function<void()> &body);
 
 std::string readFile(const std::string &path);
+
+// Every report the library makes while this lives, collected in-process
+// instead of going to standard error; the previous sink comes back after.
+class CapturedReports {
+public:
+    CapturedReports();
+    ~CapturedReports();
+    CapturedReports(const CapturedReports &) = delete;
+    CapturedReports &operator=(const CapturedReports &) = delete;
+    const std::string &text() const { return text_; }
+
+private:
+    std::string text_;
+    quill::ReportSink previous_;
+};
 
 // What `print` writes into a temporary C stream.
 std::string printed(const std::function<void(std::FILE *)> &print);

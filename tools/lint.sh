@@ -11,6 +11,6 @@ git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 db=$(mktemp -d)
 trap 'rm -rf "$db"' EXIT
 sed 's/ -fno-ipa-icf//g' "$build/compile_commands.json" > "$db/compile_commands.json"
-git ls-files 'ri/*.cpp' 'context/*.cpp' 'ribwriter/*.cpp' 'declarations/*.cpp' 'containers/*.cpp' 'ribreader/*.cpp' |
+git ls-files 'diagnostics/*.cpp' 'ri/*.cpp' 'context/*.cpp' 'ribwriter/*.cpp' 'declarations/*.cpp' 'containers/*.cpp' 'ribreader/*.cpp' |
   xargs -P 2 -n 4 clang-tidy -p "$db" --quiet
 echo "style and checks: clean"

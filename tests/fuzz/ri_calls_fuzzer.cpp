@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ri.h"
+#include "ri/ri.h"
 #include "rib_reader.h"
 #include "rib_roundtrip.h"
 
@@ -282,7 +282,7 @@ std::set<std::string> knownKeywords() {
 #define RI_CUSTOM_OP(Result, Name, Params) names.insert(#Name);
 #define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last) names.insert(#Name);
 #define RI_VARARGS_OP(Result, Name, Params) names.insert(#Name);
-#include "requests.def"
+#include "context/requests.def"
     names.insert("MotionBegin");
     return names;
 }

@@ -1,12 +1,14 @@
-#include "param_value_list.h"
+#include "declarations/param_value_list.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "ri.h"
-#include "token_dictionary.h"
+#include "declarations/declaration.h"
+#include "declarations/token_dictionary.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 namespace quill {
 
@@ -31,7 +33,7 @@ ParamValue *allocateEntry() {
     if (pool.freeEntries == nullptr) {
         ParamValue *chunk = new (std::nothrow) ParamValue[kParamValueChunk];
         if (chunk == nullptr) {
-            RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>("param/value entries"));
+            reportError(RIE_NOMEM, RIE_ERROR, "param/value entries");
             return nullptr;
         }
         ++pool.chunksAllocated;
@@ -83,8 +85,8 @@ void ParamValue::initialise(const char *newToken, int newValueType, int newStora
     dataCounted = false;
     dataSize = 0;
     if (words < 0 || words > INT32_MAX / 4) {
-        std::fprintf(stderr, "quill: %ld words of values for \"%s\" cannot be held; none kept\n",
-                     static_cast<long>(words), token != nullptr ? token : "");
+        reportf("quill: %ld words of values for \"%s\" cannot be held; none kept\n",
+                static_cast<long>(words), token != nullptr ? token : "");
         return;
     }
     if (words == 0) {
@@ -92,7 +94,7 @@ void ParamValue::initialise(const char *newToken, int newValueType, int newStora
     }
     data = std::malloc(static_cast<std::size_t>(words) * 4);
     if (data == nullptr) {
-        RiErrorPrint(RIE_NOMEM, RIE_ERROR, const_cast<char *>("param/value data"));
+        reportError(RIE_NOMEM, RIE_ERROR, "param/value data");
         return;
     }
     dataSize = words * 4;
@@ -103,7 +105,7 @@ void ParamValue::initialise(const char *newToken, int newValueType, int newStora
     add(paramValuePool.dataOutstanding, dataSize);
     raisePeak(paramValuePool.dataPeak, paramValuePool.dataOutstanding);
     dataCounted = true;
-    if (valueType == 4 && count > 0) {
+    if (valueType == TypeString && count > 0) {
         // Never past the end of the copy, whatever count claims.
         const std::size_t pointers = static_cast<std::size_t>(dataSize) / sizeof(char *);
         const std::size_t wanted = static_cast<std::size_t>(count);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ri.h"
-#include "standard_functions.h"
+#include "context/standard_functions.h"
+#include "ri/ri.h"
 
 RtFloat RiGaussianFilter(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywidth) {
     const double u = x / (xwidth * 0.5);

@@ -1,7 +1,7 @@
 // The standard basis matrices of the binding; RiBasis names them by address.
 
-#include "ri.h"
-#include "standard_functions.h"
+#include "context/standard_functions.h"
+#include "ri/ri.h"
 
 RtBasis RiBezierBasis = {{-1, 3, -3, 1}, {3, -6, 3, 0}, {-3, 3, 0, 0}, {1, 0, 0, 0}};
 

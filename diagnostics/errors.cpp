@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ri.h"
+#include "diagnostics/report.h"
+#include "ri/ri.h"
 
 RtInt RiLastError = RIE_NOERROR;
 
@@ -51,9 +52,9 @@ const char *codeText(RtInt code) {
 void printSeverity(RtInt severity) {
     static const char *const names[] = {"INFO", "WARNING", "ERROR", "SEVERE ERROR"};
     if (severity >= RIE_INFO && severity <= RIE_SEVERE)
-        std::fprintf(stderr, "%s: ", names[severity]);
+        reportf("%s: ", names[severity]);
     else
-        std::fprintf(stderr, "SEVERITY %d: ", static_cast<int>(severity));
+        reportf("SEVERITY %d: ", static_cast<int>(severity));
 }
 
 bool isRepeat(RtInt code, const char *message) {
@@ -71,24 +72,24 @@ RtVoid RiErrorPrint(RtInt code, RtInt severity, RtString message) {
         return;
     }
     if (repeatCount != 0) {
-        std::fprintf(stderr, "    (last message repeated %d times)\n", static_cast<int>(repeatCount));
+        reportf("    (last message repeated %d times)\n", static_cast<int>(repeatCount));
         repeatCount = 0;
     }
     printSeverity(severity);
     if (const char *text = codeText(code))
-        std::fputs(text, stderr);
+        reportText(text);
     else if (code != RIE_NOERROR)
-        std::fprintf(stderr, "code %d", static_cast<int>(code));
+        reportf("code %d", static_cast<int>(code));
 
     lastMessage[0] = '\0';
     if (message != nullptr) {
-        std::fprintf(stderr, "\n    --> %s", message);
+        reportText("\n    --> ");
+        reportText(message);
         // A message that does not fit is not remembered, so its repeats print again.
         const size_t length = std::strlen(message);
         if (length < sizeof lastMessage - 1) std::memcpy(lastMessage, message, length + 1);
     }
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    reportText("\n");
 
     if (severity >= RIE_SEVERE) std::exit(-1);
     reportPrinted = true;

@@ -1,9 +1,7 @@
-// Camera, display and option requests.
+// Option requests: camera, display and renderer options.
 
-#include <cstring>
-
-#include "rib_writer.h"
-#include "standard_functions.h"
+#include "context/standard_functions.h"
+#include "ribwriter/rib_writer.h"
 
 namespace quill {
 
@@ -37,18 +35,10 @@ RtVoid RibWriter::HiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer valu
 RtVoid RibWriter::ColorSamples(RtInt, RtFloat[], RtFloat[]) {}
 
 RtVoid RibWriter::OptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    // The writer's own option: switches binary floats, writes nothing. It reads
-    // "format" as RiOption and the writer's settings do, so all three agree.
-    if (name != nullptr && (std::strcmp(name, "rib") == 0 || std::strcmp(name, "RIB") == 0)) {
-        for (RtInt i = 0; i < n; ++i) {
-            if (tokens[i] == nullptr || values[i] == nullptr) continue;
-            if (std::strcmp(tokens[i], "binary") == 0) {
-                binary = *static_cast<RtInt *>(values[i]);
-            } else if (std::strcmp(tokens[i], "format") == 0) {
-                const char *format = *static_cast<RtString *>(values[i]);
-                binary = format != nullptr && std::strcmp(format, "binary") == 0;
-            }
-        }
+    // The writer's own option: writes nothing, and changes how this stream
+    // goes on, as RiOption does for the streams to come.
+    if (StreamSettings::isRibOption(name)) {
+        settings_.apply(n, tokens, values);
         return;
     }
     print("Option");

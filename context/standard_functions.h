@@ -3,7 +3,7 @@
 // are recognised by address, never by value: these map them to the names the
 // writer puts into the stream.
 
-#include "ri.h"
+#include "ri/ri.h"
 
 namespace quill {
 

@@ -1,0 +1,68 @@
+// The blobby request.
+
+#include <cstdio>
+
+#include "diagnostics/report.h"
+#include "ribwriter/counts.h"
+#include "ribwriter/rib_writer.h"
+
+namespace quill {
+
+RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, RtFloat flt[], RtInt nstr, RtToken str[], RtInt n, RtToken tokens[], RtPointer values[]) {
+    ncode = checkedCount("Blobby", "ncode", ncode);
+    nflt = checkedCount("Blobby", "nflt", nflt);
+    nstr = checkedCount("Blobby", "nstr", nstr);
+    // Count what the leaves of the code need. The walk never reads past ncode:
+    // an operation whose operands do not fit into the code array ends it.
+    long long leaves = 0, floats = 0, strings = 0;
+    for (RtInt i = 0; i < ncode;) {
+        const RtInt opcode = code[i];
+        long long next = i + 1LL;
+        if (opcode >= 0 && opcode <= 3) {
+            if (i + 1 >= ncode) {
+                reportf("quill: Blobby: operation %d at code[%d] has no operand count within ncode %d; walk stopped\n", opcode, i, ncode);
+                break;
+            }
+            if (code[i + 1] < 0) {
+                reportf("quill: Blobby: operation %d at code[%d] has a negative operand count %d; walk stopped\n", opcode, i, code[i + 1]);
+                break;
+            }
+            next = i + 2LL + code[i + 1];
+        } else if (opcode == 4 || opcode == 5) {
+            next = i + 3LL;
+        } else if (opcode == 6 || opcode == 7) {
+            next = i + 2LL;
+        } else if (opcode == 1000) {
+            leaves += 1, floats += 1, next = i + 2LL;
+        } else if (opcode == 1001) {
+            leaves += 1, floats += 16, next = i + 2LL;
+        } else if (opcode == 1002) {
+            leaves += 1, floats += 23, next = i + 2LL;
+        } else if (opcode == 1003) {
+            leaves += 1, floats += 4, strings += 1, next = i + 3LL;
+        }
+        if (next > ncode) {
+            reportf("quill: Blobby: operands of operation %d at code[%d] run past ncode %d; walk stopped\n", opcode, i, ncode);
+            break;
+        }
+        i = static_cast<RtInt>(next);
+    }
+    if (nleaf != leaves) reportf("\nquillcore error: RiBlobby nleaf [%d] !=  leaf count [%lld]", nleaf, leaves);
+    if (nflt != floats) reportf("\nquillcore error: RiBlobby nflt [%d] != float count [%lld]", nflt, floats);
+    if (nstr != strings) reportf("\nquillcore error: RiBlobby nstr [%d] != string count [%lld]", nstr, strings);
+
+    print("Blobby %d ", nleaf);
+    writeIntArray(code, ncode);
+    print(" ");
+    writeFloatArray(flt, nflt);
+    print(" ");
+    writeStringArray(str, nstr);
+    if (n != 0) {
+        newline();
+        const RtInt count = checkedCount("Blobby", "nleaf", nleaf);
+        writeCountedParamList(count, count, count, n, tokens, values);
+    }
+    newline();
+}
+
+}  // namespace quill

@@ -1,0 +1,32 @@
+// The procedural request.
+
+#include <cstdio>
+
+#include "context/standard_functions.h"
+#include "diagnostics/report.h"
+#include "ribwriter/rib_writer.h"
+
+namespace quill {
+
+RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc subdivfunc, RtProcFreeFunc) {
+    const RtString *strings = static_cast<const RtString *>(data);
+    const auto string = [strings](int i) -> const char * { return strings != nullptr ? strings[i] : nullptr; };
+    switch (proceduralType(subdivfunc)) {
+        case ProceduralType::DelayedReadArchive:
+            print("Procedural \"DelayedReadArchive\" [\"%s\"] ", string(0));
+            break;
+        case ProceduralType::RunProgram:
+            print("Procedural \"RunProgram\" [\"%s\" \"%s\"] ", string(0), string(1));
+            break;
+        case ProceduralType::DynamicLoad:
+            print("Procedural \"DynamicLoad\" [\"%s\" \"%s\"] ", string(0), string(1));
+            break;
+        default:
+            reportf("quillcore error: procedural type\n");
+            return;
+    }
+    writeFloatArray(bound, 6);
+    newline();
+}
+
+}  // namespace quill

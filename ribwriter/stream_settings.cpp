@@ -1,0 +1,38 @@
+#include "ribwriter/stream_settings.h"
+
+#include <cstring>
+
+namespace quill {
+
+namespace {
+
+using Format = StreamSettings::Format;
+
+bool same(const char *a, const char *b) { return a != nullptr && std::strcmp(a, b) == 0; }
+
+// The tokens of the option, each with what its value sets.
+struct SettingToken {
+    const char *token;
+    void (*take)(StreamSettings &settings, RtPointer value);
+};
+
+// clang-format off
+const SettingToken kSettingTokens[] = {
+    {"format", [](StreamSettings &s, RtPointer v) { s.format = same(*static_cast<RtString *>(v), "binary") ? Format::Binary : Format::Text; }},
+    {"binary", [](StreamSettings &s, RtPointer v) { s.format = *static_cast<RtInt *>(v) != 0 ? Format::Binary : Format::Text; }},
+};
+// clang-format on
+
+}  // namespace
+
+bool StreamSettings::isRibOption(const char *name) { return same(name, "rib") || same(name, "RIB"); }
+
+void StreamSettings::apply(RtInt n, const RtToken tokens[], const RtPointer values[]) {
+    for (RtInt i = 0; i < n; ++i) {
+        if (tokens[i] == nullptr || values[i] == nullptr) continue;
+        for (const SettingToken &setting : kSettingTokens)
+            if (std::strcmp(tokens[i], setting.token) == 0) setting.take(*this, values[i]);
+    }
+}
+
+}  // namespace quill

@@ -1,0 +1,25 @@
+#pragma once
+// How a writer encodes its stream, as the option "rib" sets it. Context
+// control keeps one for the streams RiBegin opens from then on; each writer
+// takes a copy when it is made. A new setting is a field here and a line in
+// the token table of stream_settings.cpp.
+
+#include "ri/ri.h"
+
+namespace quill {
+
+struct StreamSettings {
+    enum class Format { Text,
+                        Binary };  // floats as binary numbers, all else text
+    Format format = Format::Text;
+
+    // Whether `name` names this option: "rib" or "RIB".
+    static bool isRibOption(const char *name);
+
+    // Takes the option's pairs in order, so the last one of a token counts.
+    // A pair with a null token or value, or a token the table does not know
+    // ("compression" among them: output is never compressed), changes nothing.
+    void apply(RtInt n, const RtToken tokens[], const RtPointer values[]);
+};
+
+}  // namespace quill

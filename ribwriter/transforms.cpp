@@ -1,0 +1,31 @@
+// Transformation requests, coordinate systems, and the motion blocks that
+// vary transformations over time.
+
+#include "ribwriter/counts.h"
+#include "ribwriter/rib_writer.h"
+
+namespace quill {
+
+RtVoid RibWriter::Identity() { print("Identity\n"); }
+RtVoid RibWriter::Perspective(RtFloat fov) { print("Perspective %g\n", fov); }
+RtVoid RibWriter::Scale(RtFloat sx, RtFloat sy, RtFloat sz) { print("Scale %g %g %g\n", sx, sy, sz); }
+RtVoid RibWriter::Skew(RtFloat angle, RtFloat dx1, RtFloat dy1, RtFloat dz1, RtFloat dx2, RtFloat dy2, RtFloat dz2) { print("Skew %g   %g %g %g   %g %g %g\n", angle, dx1, dy1, dz1, dx2, dy2, dz2); }
+RtVoid RibWriter::CoordinateSystem(RtToken space) { print("CoordinateSystem \"%s\"\n", space); }
+RtVoid RibWriter::CoordSysTransform(RtToken space) { print("CoordSysTransform \"%s\"\n", space); }
+RtVoid RibWriter::TransformBegin() { print("TransformBegin\n"); }
+RtVoid RibWriter::TransformEnd() { print("TransformEnd\n"); }
+RtVoid RibWriter::MotionEnd() { print("MotionEnd\n"); }
+
+// Keyword and a float array.
+RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest("ConcatTransform ", &transform[0][0], 16); }
+RtVoid RibWriter::Transform(RtMatrix transform) { floatArrayRequest("Transform ", &transform[0][0], 16); }
+RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) { floatArrayRequest("MotionBegin ", times, checkedCount("MotionBegin", "number of times", n)); }
+
+// Keyword and single floats, binary when the writer is.
+RtVoid RibWriter::Translate(RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest("Translate ", {dx, dy, dz}); }
+RtVoid RibWriter::Rotate(RtFloat angle, RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest("Rotate ", {angle, dx, dy, dz}); }
+
+// A stream cannot transform points.
+RtPoint *RibWriter::TransformPoints(RtToken, RtToken, RtInt, RtPoint[]) { return nullptr; }
+
+}  // namespace quill
