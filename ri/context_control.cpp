@@ -19,9 +19,10 @@ namespace {
 RtInt ribOptionBinary = 0;
 
 // Contexts created and not yet ended: a handle of one that RiEnd destroyed
-// must never be used again.
+// must never be used again. Never destroyed, like the token tables, so that
+// the caller's exit handlers may still begin, select and end contexts.
 std::vector<RenderContext *> &liveContexts() {
-    static std::vector<RenderContext *> contexts;
+    static std::vector<RenderContext *> &contexts = *new std::vector<RenderContext *>;
     return contexts;
 }
 

@@ -316,6 +316,36 @@ TEST(Destinations, ExitWithoutRiEndStillDeliversTheStream) {
     EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n");
 }
 
+// An exit handler the caller registered before the first RiBegin runs after
+// the library's own exit work: contexts must still be usable there.
+std::string exitHandlerPaths[2];
+
+void endAndBeginAtExit() {
+    const RtContextHandle open = RiGetContext();
+    RiWorldEnd();
+    RiEnd();
+    RiContext(open);
+    RiBegin(const_cast<char *>(exitHandlerPaths[1].c_str()));
+    RiSphere(1, -1, 1, 360, RI_NULL);
+    RiEnd();
+}
+
+TEST(Destinations, ContextsStayUsableInTheCallersExitHandlers) {
+    quilltest::TempPath first, second;
+    exitHandlerPaths[0] = first.str();
+    exitHandlerPaths[1] = second.str();
+    const auto run = runInChild([] {
+        std::atexit(endAndBeginAtExit);
+        RiBegin(const_cast<char *>(exitHandlerPaths[0].c_str()));
+        RiWorldBegin();
+    });
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "ERROR: Bad handle\n    --> RiContext: the context of this handle has ended\n");
+    EXPECT_EQ(quilltest::readFile(first.str()), std::string(quilltest::kHeader) + "WorldBegin\nWorldEnd\n\n");
+    EXPECT_EQ(quilltest::readFile(second.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n\n");
+}
+
 // ---- Reports ---------------------------------------------------------------------
 
 TEST(Reports, UndeclaredParameterIsLeftOut) {
