@@ -1,6 +1,7 @@
 // Creating, selecting and ending contexts, and the "rib" option.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -18,22 +19,34 @@ namespace {
 // Binary floats for the streams RiBegin opens from now on.
 RtInt ribOptionBinary = 0;
 
-// Contexts created and not yet ended: a handle of one that RiEnd destroyed
-// must never be used again. Never destroyed, like the token tables, so that
+// Contexts created and not yet ended, each with its handle. Handles are
+// numbers counted up for the life of the process, never addresses: a handle
+// of a context that RiEnd destroyed can never select one made later at the
+// same address. The list is never destroyed, like the token tables, so that
 // the caller's exit handlers may still begin, select and end contexts.
-std::vector<RenderContext *> &liveContexts() {
-    static std::vector<RenderContext *> &contexts = *new std::vector<RenderContext *>;
+struct LiveContext {
+    RtContextHandle handle;
+    RenderContext *context;
+};
+
+std::vector<LiveContext> &liveContexts() {
+    static std::vector<LiveContext> &contexts = *new std::vector<LiveContext>;
     return contexts;
 }
 
+std::uintptr_t handlesGiven = 0;
+
 RenderContext *created(RenderContext *context) {
-    if (context != nullptr) liveContexts().push_back(context);
+    if (context != nullptr)
+        liveContexts().push_back({reinterpret_cast<RtContextHandle>(++handlesGiven), context});
     return context;
 }
 
-bool isLive(RenderContext *context) {
-    const auto &contexts = liveContexts();
-    return std::find(contexts.begin(), contexts.end(), context) != contexts.end();
+RtContextHandle handleOf(RenderContext *context) {
+    if (context == nullptr) return nullptr;
+    for (const LiveContext &live : liveContexts())
+        if (live.context == context) return live.handle;
+    return nullptr;
 }
 
 bool isRibOption(RtToken name) {
@@ -85,25 +98,28 @@ RtVoid RiEnd(void) {
     if (currentContext == nullptr)
         RiErrorPrint(RIE_NESTING, RIE_SEVERE, const_cast<char *>("RiEnd called at inappropriate level"));
     auto &contexts = quill::liveContexts();
-    contexts.erase(std::remove(contexts.begin(), contexts.end(), currentContext), contexts.end());
+    contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
+                                  [](const quill::LiveContext &live) { return live.context == currentContext; }),
+                   contexts.end());
     delete currentContext;
     currentContext = nullptr;
 }
 
-RtContextHandle RiGetContext(void) { return currentContext; }
+RtContextHandle RiGetContext(void) { return quill::handleOf(currentContext); }
 
 RtVoid RiContext(RtContextHandle handle) {
-    auto *context = static_cast<quill::RenderContext *>(handle);
-    if (context != nullptr && !quill::isLive(context)) {
+    quill::RenderContext *context = nullptr;
+    for (const quill::LiveContext &live : quill::liveContexts())
+        if (live.handle == handle) context = live.context;
+    if (handle != nullptr && context == nullptr) {
         // A context that has ended: nothing may be written through it.
         RiErrorPrint(RIE_BADHANDLE, RIE_ERROR, const_cast<char *>("RiContext: the context of this handle has ended"));
-        context = nullptr;
     }
     currentContext = context;
 }
 
 RtContextHandle RiCreateContext(RtToken name) {
-    return quill::created(new (std::nothrow) quill::RibWriter(name, RI_NULL));
+    return quill::handleOf(quill::created(new (std::nothrow) quill::RibWriter(name, RI_NULL)));
 }
 
 RtVoid RiOption(RtToken name, ...) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "current_context.h"
 #include "render_context.h"
 #include "ri.h"
 #include "rib_writer.h"
@@ -20,7 +21,7 @@ using quilltest::requestsOf;
 
 namespace {
 
-quill::RenderContext &current() { return *static_cast<quill::RenderContext *>(RiGetContext()); }
+quill::RenderContext &current() { return *quill::currentContext; }
 
 RtFloat ownFilter(RtFloat, RtFloat, RtFloat, RtFloat) { return 1; }
 

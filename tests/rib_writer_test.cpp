@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,36 @@ TEST(Reports, HandleOfAnEndedContextIsRefused) {
     EXPECT_EQ(run.err,
               "ERROR: Bad handle\n    --> RiContext: the context of this handle has ended\n"
               "SEVERE ERROR: RiBegin not called\n    --> RiWorldBegin\n");
+}
+
+// A later context may be made at the address of an ended one; its handle
+// must still differ, so that the old handle cannot select it.
+TEST(Reports, HandleOfAnEndedContextNeverSelectsALaterOne) {
+    quilltest::TempPath path;
+    const auto run = runInChild([&] {
+        std::set<RtContextHandle> handles;
+        for (int i = 0; i < 20; ++i) {
+            RiBegin("/dev/null");
+            if (!handles.insert(RiGetContext()).second) std::_Exit(7);
+            RiEnd();
+            const RtContextHandle created = RiCreateContext(const_cast<char *>("/dev/null"));
+            if (!handles.insert(created).second) std::_Exit(8);
+            RiContext(created);
+            RiEnd();
+        }
+        RiBegin("/dev/null");
+        const RtContextHandle ended = RiGetContext();
+        RiEnd();
+        RiBegin(path.c_str());
+        const RtContextHandle live = RiGetContext();
+        RiContext(ended);
+        RiContext(live);
+        RiWorldBegin();
+        RiEnd();
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "ERROR: Bad handle\n    --> RiContext: the context of this handle has ended\n");
+    EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "WorldBegin\n\n");
 }
 
 TEST(Reports, RibOptionWithoutContextIsQuiet) {
