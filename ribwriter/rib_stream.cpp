@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -71,6 +72,7 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
     (void)registered;
     file_ = file;
     sink_ = sink;
+    opener_ = getpid();
     // Only a pipe or a socket raises SIGPIPE; a regular file needs no guard
     // around each write.
     struct stat info;
@@ -133,7 +135,9 @@ void RibStream::flush() {
 }
 
 void RibStream::drainAll() {
+    const pid_t self = getpid();
     for (RibStream *stream = openStreams; stream != nullptr; stream = stream->nextOpen_) {
+        if (stream->opener_ != self) continue;
         stream->drain();
         if (stream->file_ != nullptr) std::fflush(stream->file_);
     }

@@ -4,6 +4,8 @@
 #include "rib_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -315,6 +317,23 @@ TEST(Destinations, ExitWithoutRiEndStillDeliversTheStream) {
     });
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n");
+}
+
+// A forked child shares the parent's file but not its stream: its exit must
+// not write out what the parent has buffered.
+TEST(Destinations, ForkedChildLeavesTheParentsStreamAlone) {
+    quilltest::TempPath path;
+    const auto run = runInChild([&] {
+        RiBegin(path.c_str());
+        RiSphere(1, -1, 1, 360, RI_NULL);
+        const pid_t child = fork();
+        if (child == 0) std::exit(0);
+        int status = 0;
+        waitpid(child, &status, 0);
+        RiEnd();
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n\n");
 }
 
 // An exit handler the caller registered before the first RiBegin runs after
