@@ -98,7 +98,7 @@ bool RibStream::close() {
     file_ = nullptr;
     switch (sink_) {
         case Sink::StandardOutput:
-            std::fflush(file);
+            if (std::fflush(file) != 0 && !failed_) reportFailure(errno);
             break;
         case Sink::File:
             if (std::fclose(file) != 0 && !failed_) reportFailure(errno);
