@@ -17,25 +17,32 @@ inline RtInt checkedCount(const char *request, const char *what, RtInt value) {
     return 0;
 }
 
-// A derived count brought into the range of RtInt; a negative one is 0.
-inline RtInt clampCount(long long value) {
-    return value < 0 ? 0 : value > INT_MAX ? INT_MAX
-                                           : static_cast<RtInt>(value);
-}
+// A derived count, a negative one taken as 0. Counts stay long long until a
+// parameter or array is written, so that no count is ever cut to fit an RtInt.
+inline long long atLeastZero(long long value) { return value < 0 ? 0 : value; }
 
 // The sum of n entries, each negative entry taken as 0 (and reported).
-inline RtInt sumOfCounts(const char *request, const char *what, const RtInt *values, RtInt n) {
+inline long long sumOfCounts(const char *request, const char *what, const RtInt *values, RtInt n) {
     long long sum = 0;
     for (RtInt i = 0; i < n; ++i) sum += checkedCount(request, what, values[i]);
-    return clampCount(sum);
+    return sum;
 }
 
 // 1 + the largest of n point indices, the search starting from 0.
-inline RtInt pointCount(const RtInt *indices, RtInt n) {
+inline long long pointCount(const RtInt *indices, RtInt n) {
     RtInt largest = 0;
     for (RtInt i = 0; i < n; ++i)
         if (indices[i] > largest) largest = indices[i];
-    return clampCount(1LL + largest);
+    return 1LL + largest;
+}
+
+// The length of one of a request's own arrays, or -1 after reporting that
+// the request is left out: an array longer than an RtInt counts would be
+// written cut short.
+inline RtInt arrayCount(const char *request, const char *what, long long count) {
+    if (count <= INT_MAX) return static_cast<RtInt>(count);
+    std::fprintf(stderr, "quill: %s: %s would hold %lld values, more than an RtInt counts; request left out\n", request, what, count);
+    return -1;
 }
 
 }  // namespace quill

@@ -53,32 +53,36 @@ RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtTo
     nloops = checkedCount("GeneralPolygon", "nloops", nloops);
     print("GeneralPolygon");
     writeIntArray(nvertices, nloops);
-    const RtInt total = sumOfCounts("GeneralPolygon", "nvertices", nvertices, nloops);
+    const long long total = sumOfCounts("GeneralPolygon", "nvertices", nvertices, nloops);
     print(" ");
     writeCountedParamList(total, total, 1, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     npolys = checkedCount("PointsPolygons", "npolys", npolys);
+    const RtInt total = arrayCount("PointsPolygons", "vertices", sumOfCounts("PointsPolygons", "nvertices", nvertices, npolys));
+    if (total < 0) return;
     print("PointsPolygons");
-    const RtInt points = writeFaceIndices("PointsPolygons", npolys, nvertices, vertices);
+    const long long points = writeFaceIndices(npolys, nvertices, vertices, total);
     writeCountedParamList(points, points, npolys, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     npolys = checkedCount("PointsGeneralPolygons", "npolys", npolys);
+    const RtInt loops = arrayCount("PointsGeneralPolygons", "nvertices", sumOfCounts("PointsGeneralPolygons", "nloops", nloops, npolys));
+    if (loops < 0) return;
+    const RtInt total = arrayCount("PointsGeneralPolygons", "vertices", sumOfCounts("PointsGeneralPolygons", "nvertices", nvertices, loops));
+    if (total < 0) return;
     print("PointsGeneralPolygons");
     writeIntArray(nloops, npolys);
     print(" ");
-    const RtInt loops = sumOfCounts("PointsGeneralPolygons", "nloops", nloops, npolys);
-    const RtInt points = writeFaceIndices("PointsGeneralPolygons", loops, nvertices, vertices);
+    const long long points = writeFaceIndices(loops, nvertices, vertices, total);
     writeCountedParamList(points, points, npolys, n, tokens, values);
 }
 
-RtInt RibWriter::writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]) {
+long long RibWriter::writeFaceIndices(RtInt nfaces, const RtInt nvertices[], const RtInt vertices[], RtInt total) {
     writeIntArray(nvertices, nfaces);
     print(" ");
-    const RtInt total = sumOfCounts(request, "nvertices", nvertices, nfaces);
     writeIntArray(vertices, total);
     print(" ");
     return pointCount(vertices, total);
@@ -109,7 +113,7 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
     print("Curves \"%s\"", type);
     writeIntArray(nvertices, ncurves);
     print(" \"%s\" ", wrap);
-    writeCountedParamList(clampCount(vertexCount), clampCount(varyingCount), ncurves, n, tokens, values);
+    writeCountedParamList(vertexCount, varyingCount, ncurves, n, tokens, values);
 }
 
 }  // namespace quill

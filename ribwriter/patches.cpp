@@ -63,17 +63,21 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     const long long vpatches = patches(nv, vperiodic, vBasisStep);
     // Too few vertices for one patch make a factor negative; it is taken as 0
     // so that two negative factors cannot multiply into a positive count.
-    const long long uvarying = clampCount(uperiodic ? upatches : upatches + 1);
-    const long long vvarying = clampCount(vperiodic ? vpatches : vpatches + 1);
+    const long long uvarying = atLeastZero(uperiodic ? upatches : upatches + 1);
+    const long long vvarying = atLeastZero(vperiodic ? vpatches : vpatches + 1);
     print("PatchMesh \"%s\" %d \"%s\" %d \"%s\"", type, nu, uwrap, nv, vwrap);
-    writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(1LL * clampCount(upatches) * clampCount(vpatches)), n, tokens, values);
+    writeCountedParamList(1LL * nu * nv, uvarying * vvarying, atLeastZero(upatches) * atLeastZero(vpatches), n, tokens, values);
 }
 
 RtVoid RibWriter::TrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloat knot[], RtFloat min[], RtFloat max[], RtInt n[], RtFloat u[], RtFloat v[], RtFloat w[]) {
     nloops = checkedCount("TrimCurve", "nloops", nloops);
-    const RtInt curves = sumOfCounts("TrimCurve", "ncurves", ncurves, nloops);
-    const RtInt points = sumOfCounts("TrimCurve", "n", n, curves);
-    const RtInt knots = clampCount(1LL * sumOfCounts("TrimCurve", "order", order, curves) + points);
+    const RtInt curves = arrayCount("TrimCurve", "order", sumOfCounts("TrimCurve", "ncurves", ncurves, nloops));
+    if (curves < 0) return;
+    const long long pointSum = sumOfCounts("TrimCurve", "n", n, curves);
+    const long long knotSum = sumOfCounts("TrimCurve", "order", order, curves) + pointSum;
+    const RtInt points = arrayCount("TrimCurve", "u", pointSum);
+    const RtInt knots = arrayCount("TrimCurve", "knot", knotSum);
+    if (points < 0 || knots < 0) return;
     print("TrimCurve ");
     writeIntArray(ncurves, nloops);
     writeIntArray(order, curves);
@@ -97,35 +101,43 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     nv = checkedCount("NuPatch", "nv", nv);
     uorder = checkedCount("NuPatch", "uorder", uorder);
     vorder = checkedCount("NuPatch", "vorder", vorder);
+    const RtInt uknots = arrayCount("NuPatch", "uknot", 1LL * nu + uorder);
+    const RtInt vknots = arrayCount("NuPatch", "vknot", 1LL * nv + vorder);
+    if (uknots < 0 || vknots < 0) return;
     print("NuPatch %d %d ", nu, uorder);
-    writeFloatArray(uknot, clampCount(1LL * nu + uorder));
+    writeFloatArray(uknot, uknots);
     print(" %f %f %d %d ", umin, umax, nv, vorder);
-    writeFloatArray(vknot, clampCount(1LL * nv + vorder));
+    writeFloatArray(vknot, vknots);
     print(" %f %f ", vmin, vmax);
     // Fewer control points than the order leave no span; each factor is kept
     // from going negative, so that two cannot multiply into a positive count.
     const long long uspans = 1LL * nu - uorder, vspans = 1LL * nv - vorder;
-    const long long uvarying = clampCount(uspans + 2), vvarying = clampCount(vspans + 2);
-    const long long uuniform = clampCount(uspans + 1), vuniform = clampCount(vspans + 1);
-    writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(uuniform * vuniform), n, tokens, values);
+    const long long uvarying = atLeastZero(uspans + 2), vvarying = atLeastZero(vspans + 2);
+    const long long uuniform = atLeastZero(uspans + 1), vuniform = atLeastZero(vspans + 1);
+    writeCountedParamList(1LL * nu * nv, uvarying * vvarying, uuniform * vuniform, n, tokens, values);
 }
 
 RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices[], RtInt vertices[], RtInt ntags, RtToken tags[], RtInt nargs[], RtInt intargs[], RtFloat floatargs[], RtInt n, RtToken tokens[], RtPointer values[]) {
     nfaces = checkedCount("SubdivisionMesh", "nfaces", nfaces);
-    print("SubdivisionMesh \"%s\" ", scheme);
-    const RtInt points = writeFaceIndices("SubdivisionMesh", nfaces, nvertices, vertices);
+    const RtInt total = arrayCount("SubdivisionMesh", "vertices", sumOfCounts("SubdivisionMesh", "nvertices", nvertices, nfaces));
     ntags = checkedCount("SubdivisionMesh", "ntags", ntags);
+    long long intCount = 0, floatCount = 0;
+    for (RtInt i = 0; i < ntags; ++i) {
+        intCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i]);
+        floatCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i + 1]);
+    }
+    const RtInt nargCount = arrayCount("SubdivisionMesh", "nargs", 2LL * ntags);
+    const RtInt ints = arrayCount("SubdivisionMesh", "intargs", intCount);
+    const RtInt floats = arrayCount("SubdivisionMesh", "floatargs", floatCount);
+    if (total < 0 || nargCount < 0 || ints < 0 || floats < 0) return;
+    print("SubdivisionMesh \"%s\" ", scheme);
+    const long long points = writeFaceIndices(nfaces, nvertices, vertices, total);
     if (ntags > 0) {
-        long long intCount = 0, floatCount = 0;
-        for (RtInt i = 0; i < ntags; ++i) {
-            intCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i]);
-            floatCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i + 1]);
-        }
         // All four tag arrays, empty ones included: a reader expects them together.
         writeStringArray(tags, ntags);
-        writeIntArray(nargs, clampCount(2LL * ntags));
-        writeIntArray(intargs, clampCount(intCount));
-        writeFloatArray(floatargs, clampCount(floatCount));
+        writeIntArray(nargs, nargCount);
+        writeIntArray(intargs, ints);
+        writeFloatArray(floatargs, floats);
     }
     writeCountedParamList(points, points, nfaces, n, tokens, values);
 }

@@ -42,7 +42,7 @@ public:
     void writeStringArray(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
-    void writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount, RtInt n,
+    void writeCountedParamList(long long vertexCount, long long varyingCount, long long uniformCount, RtInt n,
                                RtToken tokens[], RtPointer values[]);
 
 private:
@@ -107,9 +107,9 @@ private:
     };
     // The pairs and the line end; without counts every token takes one element.
     void writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts);
-    // Face sizes and the vertex indices of those faces, each array followed by
-    // a blank; returns the number of points the indices reach.
-    RtInt writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]);
+    // Face sizes and the `total` vertex indices of those faces, each array
+    // followed by a blank; returns the number of points the indices reach.
+    long long writeFaceIndices(RtInt nfaces, const RtInt nvertices[], const RtInt vertices[], RtInt total);
     void newline();
 
     RibStream stream;

@@ -241,14 +241,16 @@ const TokenDeclaration *declarationOf(RtToken token) {
     return declaration;
 }
 
-// Elements times array length, or -1 (after a report) when that is no
-// sensible count of values.
+// Elements times array length, or -1 (after a report) when the values that
+// makes are more than an RtInt counts: a token is never written cut short.
 RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &declaration) {
     const int perElement = floatsPerValue(declaration.valueType);
-    const long long count = elements * declaration.arrayLength * (perElement > 0 ? perElement : 1);
-    if (elements < 0 || count > INT_MAX) {
-        std::fprintf(stderr, "quill: parameter \"%s\" would take %lld values; left out\n", token,
-                     count);
+    const long long valuesPerElement = declaration.arrayLength * (perElement > 0 ? perElement : 1);
+    if (elements < 0 || (valuesPerElement > 0 && elements > INT_MAX / valuesPerElement)) {
+        // Long double holds the product exactly wherever the caller could
+        // have meant it; the report only needs it close beyond that.
+        std::fprintf(stderr, "quill: parameter \"%s\" would take %.0Lf values; left out\n", token,
+                     static_cast<long double>(elements) * valuesPerElement);
         return -1;
     }
     return static_cast<RtInt>(elements * declaration.arrayLength);
@@ -263,7 +265,7 @@ void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken
     writePairs(n, tokens, values, nullptr);
 }
 
-void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount,
+void RibWriter::writeCountedParamList(long long vertexCount, long long varyingCount, long long uniformCount,
                                       RtInt n, RtToken tokens[], RtPointer values[]) {
     const ClassCounts counts{uniformCount, varyingCount, vertexCount};
     writePairs(n, tokens, values, &counts);

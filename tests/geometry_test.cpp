@@ -562,6 +562,62 @@ INSTANTIATE_TEST_SUITE_P(
                  "quill: PatchMesh: basis steps 0 and 3 cannot divide a bicubic mesh; request left out\n"}),
     reportedName);
 
+// Counts derived past the largest RtInt: a token or array of that many values
+// is reported and left out, never written cut short (nor read from the caller).
+constexpr RtInt kMaxInt = 2147483647;
+
+INSTANTIATE_TEST_SUITE_P(
+    BeyondAnRtInt, GeometryReports,
+    testing::Values(
+        Reported{"PatchMeshTokens",
+                 [] { RiPatchMesh("bilinear", 65536, "nonperiodic", 65537, "nonperiodic", RI_P, seq, COUNTED); },
+                 "PatchMesh \"bilinear\" 65536 \"nonperiodic\" 65537 \"nonperiodic\" \"constant float c\" [0]\n",
+                 "quill: parameter \"P\" would take 12885098496 values; left out\n"
+                 "quill: parameter \"vertex float vx\" would take 4295032832 values; left out\n"
+                 "quill: parameter \"varying float vy\" would take 4295032832 values; left out\n"
+                 "quill: parameter \"uniform float u\" would take 4294901760 values; left out\n"},
+        Reported{"PointsPolygonsVertices",
+                 [] {
+                     RtInt nverts[2] = {kMaxInt, kMaxInt}, verts[3] = {0, 1, 2};
+                     RiPointsPolygons(2, nverts, verts, COUNTED);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: PointsPolygons: vertices would hold 4294967294 values, more than an RtInt counts; request left out\n"},
+        Reported{"PointsGeneralPolygonsLoops",
+                 [] {
+                     RtInt nloops[2] = {kMaxInt, 2}, nverts[3] = {3, 3, 3}, verts[3] = {0, 1, 2};
+                     RiPointsGeneralPolygons(2, nloops, nverts, verts, COUNTED);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: PointsGeneralPolygons: nvertices would hold 2147483649 values, more than an RtInt counts; request left out\n"},
+        Reported{"SubdivisionMeshTagArguments",
+                 [] {
+                     RtToken tags[2] = {"crease", "corner"};
+                     RtInt nargs[4] = {kMaxInt, 0, 1, 0};
+                     RiSubdivisionMesh("catmull-clark", 1, oneQuad, quadVertices, 2, tags, nargs, nullptr, nullptr, RI_NULL);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: SubdivisionMesh: intargs would hold 2147483648 values, more than an RtInt counts; request left out\n"},
+        Reported{"TrimCurveKnots",
+                 [] {
+                     RtInt ncurves[1] = {1}, order[1] = {4}, n[1] = {kMaxInt};
+                     RiTrimCurve(1, ncurves, order, seq, zero, one, n, seq, seq, seq);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: TrimCurve: knot would hold 2147483651 values, more than an RtInt counts; request left out\n"},
+        Reported{"NuPatchKnots",
+                 [] {
+                     RiNuPatch(kMaxInt, 2, seq, 0, 1, 2, 2, seq, 0, 1, RI_NULL);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: NuPatch: uknot would hold 2147483649 values, more than an RtInt counts; request left out\n"}),
+    reportedName);
+
 // A negative count describes no entries: it is reported, read as 0, and no
 // array is read beyond what the remaining counts describe.
 INSTANTIATE_TEST_SUITE_P(
