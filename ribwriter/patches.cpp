@@ -193,8 +193,11 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     writeStringArray(str, nstr);
     if (n != 0) {
         newline();
+        // One uniform value for the whole Blobby, which is one surface, as a
+        // reader of the stream counts them; one per leaf would have it read
+        // past what a caller passes.
         const RtInt count = checkedCount("Blobby", "nleaf", nleaf);
-        writeCountedParamList(count, count, count, n, tokens, values);
+        writeCountedParamList(count, count, 1, n, tokens, values);
     }
     newline();
 }

@@ -371,7 +371,15 @@ INSTANTIATE_TEST_SUITE_P(
                    RiBlobbyV(1, 3, code, 4, seq, 1, strings, 4, countTokens, countValues);
                    riSphere();
                },
-               "Blobby 1 [1003 0 0 ] [0 1 2 3] [\"plane.zfile\" ]\n" + counted(1, 1, 1) + "\n\n" + sphere}),
+               "Blobby 1 [1003 0 0 ] [0 1 2 3] [\"plane.zfile\" ]\n" + counted(1, 1, 1) + "\n\n" + sphere},
+        // One surface however many leaves: one uniform value, one varying
+        // and vertex value per leaf.
+        Golden{"BlobbyTakesOneUniformValue",
+               [] {
+                   RtInt code[8] = {1000, 0, 1000, 1, 0, 2, 0, 1};
+                   RiBlobbyV(2, 8, code, 2, seq, 0, nullptr, 4, countTokens, countValues);
+               },
+               "Blobby 2 [1000 0 1000 1 0 2 0 1 ] [0 1] []\n" + counted(2, 2, 1) + "\n\n"}),
     goldenName);
 
 TEST(Objects, HandlesCountFromOnePerWriter) {
