@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "counts.h"
 #include "current_context.h"
 #include "param_list.h"
 #include "rib_writer.h"
@@ -54,6 +55,7 @@ bool isRibOption(RtToken name) {
 }
 
 void applyRibOption(RtInt n, RtToken tokens[], RtPointer values[]) {
+    if (!pairArraysPresent(n, tokens, values)) return;
     for (RtInt i = 0; i < n; ++i) {
         if (tokens[i] == nullptr || values[i] == nullptr) continue;
         if (std::strcmp(tokens[i], "format") == 0) {

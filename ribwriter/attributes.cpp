@@ -29,13 +29,13 @@ RtVoid RibWriter::TransformEnd() { print("TransformEnd\n"); }
 RtVoid RibWriter::MotionEnd() { print("MotionEnd\n"); }
 
 // Keyword and a float array.
-RtVoid RibWriter::Color(RtColor color) { floatArrayRequest("Color ", color, 3); }
-RtVoid RibWriter::Opacity(RtColor color) { floatArrayRequest("Opacity ", color, 3); }
-RtVoid RibWriter::Bound(RtBound bound) { floatArrayRequest("Bound ", bound, 6); }
-RtVoid RibWriter::Detail(RtBound bound) { floatArrayRequest("Detail ", bound, 6); }
-RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest("ConcatTransform ", &transform[0][0], 16); }
-RtVoid RibWriter::Transform(RtMatrix transform) { floatArrayRequest("Transform ", &transform[0][0], 16); }
-RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) { floatArrayRequest("MotionBegin ", times, checkedCount("MotionBegin", "number of times", n)); }
+RtVoid RibWriter::Color(RtColor color) { floatArrayRequest("Color ", "color", color, 3); }
+RtVoid RibWriter::Opacity(RtColor color) { floatArrayRequest("Opacity ", "color", color, 3); }
+RtVoid RibWriter::Bound(RtBound bound) { floatArrayRequest("Bound ", "bound", bound, 6); }
+RtVoid RibWriter::Detail(RtBound bound) { floatArrayRequest("Detail ", "bound", bound, 6); }
+RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest("ConcatTransform ", "transform", reinterpret_cast<RtFloat *>(transform), 16); }
+RtVoid RibWriter::Transform(RtMatrix transform) { floatArrayRequest("Transform ", "transform", reinterpret_cast<RtFloat *>(transform), 16); }
+RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) { floatArrayRequest("MotionBegin ", "times", times, checkedCount("MotionBegin", "number of times", n)); }
 
 // Keyword and single floats, binary when the writer is.
 RtVoid RibWriter::Translate(RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest("Translate ", {dx, dy, dz}); }

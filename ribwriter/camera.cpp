@@ -40,6 +40,7 @@ RtVoid RibWriter::OptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer val
     // The writer's own option: switches binary floats, writes nothing. It reads
     // "format" as RiOption and the writer's settings do, so all three agree.
     if (name != nullptr && (std::strcmp(name, "rib") == 0 || std::strcmp(name, "RIB") == 0)) {
+        if (!pairArraysPresent(n, tokens, values)) return;
         for (RtInt i = 0; i < n; ++i) {
             if (tokens[i] == nullptr || values[i] == nullptr) continue;
             if (std::strcmp(tokens[i], "binary") == 0) {

@@ -1,10 +1,13 @@
 #pragma once
 // Counts that geometric requests derive from their arguments. The caller's
 // arrays are read only as far as the counts describe; a negative count
-// describes nothing, and is reported.
+// describes nothing, and is reported, and so is a null array that a count
+// says holds something.
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "ri.h"
 
@@ -43,6 +46,41 @@ inline RtInt arrayCount(const char *request, const char *what, long long count) 
     if (count <= INT_MAX) return static_cast<RtInt>(count);
     std::fprintf(stderr, "quill: %s: %s would hold %lld values, more than an RtInt counts; request left out\n", request, what, count);
     return -1;
+}
+
+inline const char *plural(long long count) { return count == 1 ? "" : "s"; }
+
+// Whether `array` may be read for `count` values: a null array holds none.
+// Otherwise reports that the request is left out; `request` is named up to
+// its first blank, so that a keyword may stand for it.
+inline bool arrayPresent(const char *request, const char *what, const void *array, long long count) {
+    if (array != nullptr || count <= 0) return true;
+    std::fprintf(stderr, "quill: %.*s: %s is null instead of %lld value%s; request left out\n",
+                 static_cast<int>(std::strcspn(request, " ")), request, what, count, plural(count));
+    return false;
+}
+
+// One array a request reads, and the values it must hold.
+struct ArrayUse {
+    const char *what;
+    const void *array;
+    long long count;
+};
+
+// Whether each array may be read, checked in order up to the first that may not.
+inline bool arraysPresent(const char *request, std::initializer_list<ArrayUse> arrays) {
+    for (const ArrayUse &use : arrays)
+        if (!arrayPresent(request, use.what, use.array, use.count)) return false;
+    return true;
+}
+
+// Whether the token and value arrays of n pairs may be read; otherwise
+// reports that the pairs are left out.
+inline bool pairArraysPresent(RtInt n, const RtToken tokens[], const RtPointer values[]) {
+    if (n <= 0 || (tokens != nullptr && values != nullptr)) return true;
+    std::fprintf(stderr, "quill: parameter list: %s is null instead of %d pair%s; left out\n",
+                 tokens == nullptr ? "tokens" : "values", n, plural(n));
+    return false;
 }
 
 }  // namespace quill

@@ -25,6 +25,7 @@ RtVoid RibWriter::DiskV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt 
     writeCountedParamList(4, 4, 1, n, tokens, values);
 }
 RtVoid RibWriter::HyperboloidV(RtPoint point1, RtPoint point2, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
+    if (!arrayPresent("Hyperboloid", "point1", point1, 3) || !arrayPresent("Hyperboloid", "point2", point2, 3)) return;
     print("Hyperboloid %g %g %g %g %g %g %g", point1[0], point1[1], point1[2], point2[0], point2[1], point2[2], thetamax);
     writeCountedParamList(4, 4, 1, n, tokens, values);
 }
@@ -51,6 +52,7 @@ RtVoid RibWriter::PointsV(RtInt npoints, RtInt n, RtToken tokens[], RtPointer va
 
 RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     nloops = checkedCount("GeneralPolygon", "nloops", nloops);
+    if (!arrayPresent("GeneralPolygon", "nvertices", nvertices, nloops)) return;
     print("GeneralPolygon");
     writeIntArray(nvertices, nloops);
     const long long total = sumOfCounts("GeneralPolygon", "nvertices", nvertices, nloops);
@@ -60,8 +62,9 @@ RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtTo
 
 RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     npolys = checkedCount("PointsPolygons", "npolys", npolys);
+    if (!arrayPresent("PointsPolygons", "nvertices", nvertices, npolys)) return;
     const RtInt total = arrayCount("PointsPolygons", "vertices", sumOfCounts("PointsPolygons", "nvertices", nvertices, npolys));
-    if (total < 0) return;
+    if (total < 0 || !arrayPresent("PointsPolygons", "vertices", vertices, total)) return;
     print("PointsPolygons");
     const long long points = writeFaceIndices(npolys, nvertices, vertices, total);
     writeCountedParamList(points, points, npolys, n, tokens, values);
@@ -69,10 +72,11 @@ RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertice
 
 RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     npolys = checkedCount("PointsGeneralPolygons", "npolys", npolys);
+    if (!arrayPresent("PointsGeneralPolygons", "nloops", nloops, npolys)) return;
     const RtInt loops = arrayCount("PointsGeneralPolygons", "nvertices", sumOfCounts("PointsGeneralPolygons", "nloops", nloops, npolys));
-    if (loops < 0) return;
+    if (loops < 0 || !arrayPresent("PointsGeneralPolygons", "nvertices", nvertices, loops)) return;
     const RtInt total = arrayCount("PointsGeneralPolygons", "vertices", sumOfCounts("PointsGeneralPolygons", "nvertices", nvertices, loops));
-    if (total < 0) return;
+    if (total < 0 || !arrayPresent("PointsGeneralPolygons", "vertices", vertices, total)) return;
     print("PointsGeneralPolygons");
     writeIntArray(nloops, npolys);
     print(" ");
@@ -90,6 +94,7 @@ long long RibWriter::writeFaceIndices(RtInt nfaces, const RtInt nvertices[], con
 
 RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToken wrap, RtInt n, RtToken tokens[], RtPointer values[]) {
     ncurves = checkedCount("Curves", "ncurves", ncurves);
+    if (!arrayPresent("Curves", "nvertices", nvertices, ncurves)) return;
     const bool cubic = type != nullptr && std::strcmp(type, "cubic") == 0;
     const bool periodic = wrap != nullptr && std::strcmp(wrap, "periodic") == 0;
     const RtInt step = vBasisStep;

@@ -18,6 +18,7 @@ bool isPeriodic(RtToken wrap) { return wrap != nullptr && std::strcmp(wrap, "per
 }  // namespace
 
 RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep) {
+    if (!arraysPresent("Basis", {{"ubasis", ubasis, 16}, {"vbasis", vbasis, 16}})) return;
     print("Basis ");
     if (const char *name = basisName(ubasis))
         print("\"%s\"", name);
@@ -71,13 +72,15 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
 
 RtVoid RibWriter::TrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloat knot[], RtFloat min[], RtFloat max[], RtInt n[], RtFloat u[], RtFloat v[], RtFloat w[]) {
     nloops = checkedCount("TrimCurve", "nloops", nloops);
+    if (!arrayPresent("TrimCurve", "ncurves", ncurves, nloops)) return;
     const RtInt curves = arrayCount("TrimCurve", "order", sumOfCounts("TrimCurve", "ncurves", ncurves, nloops));
-    if (curves < 0) return;
+    if (curves < 0 || !arraysPresent("TrimCurve", {{"n", n, curves}, {"order", order, curves}})) return;
     const long long pointSum = sumOfCounts("TrimCurve", "n", n, curves);
     const long long knotSum = sumOfCounts("TrimCurve", "order", order, curves) + pointSum;
     const RtInt points = arrayCount("TrimCurve", "u", pointSum);
     const RtInt knots = arrayCount("TrimCurve", "knot", knotSum);
     if (points < 0 || knots < 0) return;
+    if (!arraysPresent("TrimCurve", {{"knot", knot, knots}, {"min", min, curves}, {"max", max, curves}, {"u", u, points}, {"v", v, points}, {"w", w, points}})) return;
     print("TrimCurve ");
     writeIntArray(ncurves, nloops);
     writeIntArray(order, curves);
@@ -103,7 +106,7 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     vorder = checkedCount("NuPatch", "vorder", vorder);
     const RtInt uknots = arrayCount("NuPatch", "uknot", 1LL * nu + uorder);
     const RtInt vknots = arrayCount("NuPatch", "vknot", 1LL * nv + vorder);
-    if (uknots < 0 || vknots < 0) return;
+    if (uknots < 0 || vknots < 0 || !arraysPresent("NuPatch", {{"uknot", uknot, uknots}, {"vknot", vknot, vknots}})) return;
     print("NuPatch %d %d ", nu, uorder);
     writeFloatArray(uknot, uknots);
     print(" %f %f %d %d ", umin, umax, nv, vorder);
@@ -119,17 +122,19 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
 
 RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices[], RtInt vertices[], RtInt ntags, RtToken tags[], RtInt nargs[], RtInt intargs[], RtFloat floatargs[], RtInt n, RtToken tokens[], RtPointer values[]) {
     nfaces = checkedCount("SubdivisionMesh", "nfaces", nfaces);
+    if (!arrayPresent("SubdivisionMesh", "nvertices", nvertices, nfaces)) return;
     const RtInt total = arrayCount("SubdivisionMesh", "vertices", sumOfCounts("SubdivisionMesh", "nvertices", nvertices, nfaces));
     ntags = checkedCount("SubdivisionMesh", "ntags", ntags);
+    const RtInt nargCount = arrayCount("SubdivisionMesh", "nargs", 2LL * ntags);
+    if (total < 0 || nargCount < 0 || !arraysPresent("SubdivisionMesh", {{"vertices", vertices, total}, {"tags", tags, ntags}, {"nargs", nargs, nargCount}})) return;
     long long intCount = 0, floatCount = 0;
     for (RtInt i = 0; i < ntags; ++i) {
         intCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i]);
         floatCount += checkedCount("SubdivisionMesh", "nargs", nargs[2LL * i + 1]);
     }
-    const RtInt nargCount = arrayCount("SubdivisionMesh", "nargs", 2LL * ntags);
     const RtInt ints = arrayCount("SubdivisionMesh", "intargs", intCount);
     const RtInt floats = arrayCount("SubdivisionMesh", "floatargs", floatCount);
-    if (total < 0 || nargCount < 0 || ints < 0 || floats < 0) return;
+    if (ints < 0 || floats < 0 || !arraysPresent("SubdivisionMesh", {{"intargs", intargs, ints}, {"floatargs", floatargs, floats}})) return;
     print("SubdivisionMesh \"%s\" ", scheme);
     const long long points = writeFaceIndices(nfaces, nvertices, vertices, total);
     if (ntags > 0) {
@@ -146,6 +151,7 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     ncode = checkedCount("Blobby", "ncode", ncode);
     nflt = checkedCount("Blobby", "nflt", nflt);
     nstr = checkedCount("Blobby", "nstr", nstr);
+    if (!arraysPresent("Blobby", {{"code", code, ncode}, {"flt", flt, nflt}, {"str", str, nstr}})) return;
     // Count what the leaves of the code need. The walk never reads past ncode:
     // an operation whose operands do not fit into the code array ends it.
     long long leaves = 0, floats = 0, strings = 0;
@@ -203,6 +209,7 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
 }
 
 RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc subdivfunc, RtProcFreeFunc) {
+    if (!arrayPresent("Procedural", "bound", bound, 6)) return;
     const RtString *strings = static_cast<const RtString *>(data);
     const auto string = [strings](int i) -> const char * { return strings != nullptr ? strings[i] : nullptr; };
     switch (proceduralType(subdivfunc)) {

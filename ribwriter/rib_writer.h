@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "counts.h"
 #include "number_text.h"
 #include "render_context.h"
 #include "rib_stream.h"
@@ -64,7 +65,8 @@ private:
 
     // The shapes most requests share: a keyword followed by a float array, by
     // single floats, or by a named parameter list; each ends the line.
-    void floatArrayRequest(const char *keyword, const RtFloat *values, RtInt n) {
+    void floatArrayRequest(const char *keyword, const char *what, const RtFloat *values, RtInt n) {
+        if (!arrayPresent(keyword, what, values, n)) return;
         printText(keyword);
         writeFloatArray(values, n);
         newline();

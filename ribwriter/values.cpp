@@ -1,6 +1,7 @@
 // Text conventions and value writers: numbers, arrays, strings and the two
 // parameter-list writers.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -273,6 +274,7 @@ void RibWriter::writeCountedParamList(long long vertexCount, long long varyingCo
 
 void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts) {
     n = checkedCount("parameter list", "number of pairs", n);
+    if (!pairArraysPresent(n, tokens, values)) n = 0;
     for (RtInt i = 0; i < n; ++i) {
         const TokenDeclaration *declaration = declarationOf(tokens[i]);
         if (declaration == nullptr) continue;
@@ -287,6 +289,12 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         }
         const RtInt count = valueCount(tokens[i], elements, *declaration);
         if (count < 0) continue;
+        if (values[i] == nullptr && count > 0) {
+            const long long valuesDue = 1LL * count * std::max(floatsPerValue(declaration->valueType), 1);
+            std::fprintf(stderr, "quill: parameter \"%s\" is null instead of %lld value%s; left out\n",
+                         tokens[i], valuesDue, plural(valuesDue));
+            continue;
+        }
         stream.write(" \"", 2);  // the token quoted, a blank either side
         writeEscaped(tokens[i]);
         stream.write("\" ", 2);

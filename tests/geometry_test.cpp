@@ -626,6 +626,122 @@ INSTANTIATE_TEST_SUITE_P(
                  "quill: NuPatch: uknot would hold 2147483649 values, more than an RtInt counts; request left out\n"}),
     reportedName);
 
+// A null array where a count asks for values: the request is left out (or,
+// for one parameter's values, that pair), and nothing is read from it. A null
+// array for no values is fine.
+std::string leftOut(const std::string &request, const std::string &what, int count) {
+    return "quill: " + request + ": " + what + " is null instead of " + std::to_string(count) + (count == 1 ? " value" : " values") +
+           "; request left out\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NullArrays, GeometryReports,
+    testing::Values(
+        Reported{"Color", [] { RiColor(nullptr); riSphere(); }, sphere, leftOut("Color", "color", 3)},
+        Reported{"Opacity", [] { RiOpacity(nullptr); riSphere(); }, sphere, leftOut("Opacity", "color", 3)},
+        Reported{"Bound", [] { RiBound(nullptr); riSphere(); }, sphere, leftOut("Bound", "bound", 6)},
+        Reported{"Detail", [] { RiDetail(nullptr); riSphere(); }, sphere, leftOut("Detail", "bound", 6)},
+        Reported{"Transform", [] { RiTransform(nullptr); riSphere(); }, sphere, leftOut("Transform", "transform", 16)},
+        Reported{"ConcatTransform", [] { RiConcatTransform(nullptr); riSphere(); }, sphere,
+                 leftOut("ConcatTransform", "transform", 16)},
+        Reported{"MotionBeginTimes", [] { RiMotionBeginV(2, nullptr); riSphere(); }, sphere, leftOut("MotionBegin", "times", 2)},
+        Reported{"Basis", [] { RiBasis(RiBezierBasis, 3, nullptr, 3); riSphere(); }, sphere, leftOut("Basis", "vbasis", 16)},
+        Reported{"HyperboloidPoint",
+                 [] {
+                     RtPoint to = {0, 1, 2};
+                     RiHyperboloid(nullptr, to, 360, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("Hyperboloid", "point1", 3)},
+        Reported{"GeneralPolygonLoops", [] { RiGeneralPolygon(2, nullptr, RI_NULL); riSphere(); }, sphere,
+                 leftOut("GeneralPolygon", "nvertices", 2)},
+        Reported{"PointsPolygonsVertices",
+                 [] {
+                     RtInt nverts[1] = {3};
+                     RiPointsPolygons(1, nverts, nullptr, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("PointsPolygons", "vertices", 3)},
+        Reported{"PointsGeneralPolygonsLoops",
+                 [] {
+                     RtInt nverts[1] = {3}, verts[3] = {0, 1, 2};
+                     RiPointsGeneralPolygons(1, nullptr, nverts, verts, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("PointsGeneralPolygons", "nloops", 1)},
+        Reported{"CurvesVertexCounts", [] { RiCurves("linear", 2, nullptr, "nonperiodic", RI_NULL); riSphere(); }, sphere,
+                 leftOut("Curves", "nvertices", 2)},
+        Reported{"TrimCurveKnots",
+                 [] {
+                     RtInt ncurves[1] = {1}, order[1] = {3}, n[1] = {3};
+                     RiTrimCurve(1, ncurves, order, nullptr, zero, one, n, seq, seq, seq);
+                     riSphere();
+                 },
+                 sphere, leftOut("TrimCurve", "knot", 6)},
+        Reported{"NuPatchKnots", [] { RiNuPatch(4, 4, clampedKnots, 0, 1, 4, 4, nullptr, 0, 1, RI_NULL); riSphere(); }, sphere,
+                 leftOut("NuPatch", "vknot", 8)},
+        Reported{"SubdivisionMeshTags",
+                 [] {
+                     RtInt nargs[2] = {0, 0};
+                     RiSubdivisionMesh("catmull-clark", 1, oneQuad, quadVertices, 1, nullptr, nargs, nullptr, nullptr, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("SubdivisionMesh", "tags", 1)},
+        Reported{"SubdivisionMeshTagIntegers",
+                 [] {
+                     RtToken tags[1] = {"corner"};
+                     RtInt nargs[2] = {1, 1};
+                     RiSubdivisionMesh("catmull-clark", 1, oneQuad, quadVertices, 1, tags, nargs, nullptr, seq, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("SubdivisionMesh", "intargs", 1)},
+        Reported{"BlobbyCode", [] { RiBlobby(1, 2, nullptr, 16, seq, 0, nullptr, RI_NULL); riSphere(); }, sphere,
+                 leftOut("Blobby", "code", 2)},
+        Reported{"ProceduralBound",
+                 [] {
+                     RtString data[1] = {"a.rib"};
+                     RiProcedural(data, nullptr, RiProcDelayedReadArchive, nullptr);
+                     riSphere();
+                 },
+                 sphere, leftOut("Procedural", "bound", 6)},
+        // A parameter's values: that pair alone is left out.
+        Reported{"ParameterValues",
+                 [] {
+                     RtFloat ks = 0.5f;
+                     RiSurface("plastic", "Kd", nullptr, "Ks", &ks, RI_NULL);
+                     RiPolygon(3, RI_P, nullptr, RI_NULL);
+                 },
+                 "Surface \"plastic\" \"Ks\" [0.5]\nPolygon\n",
+                 "quill: parameter \"Kd\" is null instead of 1 value; left out\n"
+                 "quill: parameter \"P\" is null instead of 9 values; left out\n"},
+        // The token or value array of a whole list: every pair is left out.
+        Reported{"TokenAndValueArrays",
+                 [] {
+                     RtToken kd[1] = {"Kd"};
+                     RiSurfaceV("plastic", 1, nullptr, countValues);
+                     RiSurfaceV("plastic", 2, kd, nullptr);
+                     RiOptionV("rib", 1, nullptr, nullptr);
+                 },
+                 "Surface \"plastic\"\nSurface \"plastic\"\n",
+                 "quill: parameter list: tokens is null instead of 1 pair; left out\n"
+                 "quill: parameter list: values is null instead of 2 pairs; left out\n"
+                 "quill: parameter list: tokens is null instead of 1 pair; left out\n"},
+        // Null arrays for no values are no fault.
+        Reported{"NullForNothing",
+                 [] {
+                     RtToken uniform[1] = {"uniform float u"};
+                     RtPointer none[1] = {nullptr};
+                     RiPointsPolygonsV(0, nullptr, nullptr, 1, uniform, none);
+                     RiMotionBeginV(0, nullptr);
+                     RiMotionEnd();
+                     RiSurfaceV("plastic", 0, nullptr, nullptr);
+                     RiBlobby(0, 0, nullptr, 0, nullptr, 0, nullptr, RI_NULL);
+                 },
+                 "PointsPolygons[] []  \"uniform float u\" []\nMotionBegin []\nMotionEnd\nSurface \"plastic\"\n"
+                 "Blobby 0 [] [] []\n",
+                 ""}),
+    reportedName);
+
 // A negative count describes no entries: it is reported, read as 0, and no
 // array is read beyond what the remaining counts describe.
 INSTANTIATE_TEST_SUITE_P(
