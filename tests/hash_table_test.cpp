@@ -142,6 +142,67 @@ TEST(HashTable, RemoveLevelDestroysThatLevelOnly) {
     EXPECT_EQ(table.added, 3);  // counters never go back
 }
 
+// Keys "k0", "k1", ... kept alive for the entries that point at them.
+std::vector<std::string> numberedKeys(int count) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) keys.push_back("k" + std::to_string(i));
+    return keys;
+}
+
+// However many entries a table holds, a find looks at about one entry.
+TEST(HashTableGrowth, FindsStayShortAsEntriesPileUp) {
+    const std::vector<std::string> keys = numberedKeys(100000);
+    HashTable table(16);
+    for (const std::string &key : keys) ASSERT_EQ(table.insert(new HashEntry(key.c_str()), 0), 0);
+    EXPECT_EQ(table.entryCount(), keys.size());
+    EXPECT_GE(table.bucketCount(), table.entryCount());
+    for (const std::string &key : keys) ASSERT_NE(table.find(key.c_str()), nullptr) << key;
+    EXPECT_EQ(table.found, static_cast<int>(keys.size()));
+    EXPECT_LT(static_cast<double>(table.extraSteps) / table.lookups, 1.0);
+    int visited = 0;
+    table.forEach([&](HashEntry &) { ++visited; });
+    EXPECT_EQ(visited, static_cast<int>(keys.size()));
+}
+
+TEST(HashTableGrowth, EqualKeysKeepTheirOrderNewestFirst) {
+    const std::vector<std::string> keys = numberedKeys(5000);
+    HashTable table(16);
+    std::vector<HashEntry *> copies;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        table.insert(new HashEntry(keys[i].c_str()), 0);
+        if (i % 1000 == 0) {
+            copies.push_back(new HashEntry("x"));
+            table.insert(copies.back(), 1);
+        }
+    }
+    ASSERT_GT(table.bucketCount(), 16u);
+    const HashEntry *entry = table.find("x");
+    for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy) {
+        EXPECT_EQ(entry, *copy);
+        entry = entry != nullptr ? table.findNextDuplicate(entry) : nullptr;
+    }
+    EXPECT_EQ(entry, nullptr);
+}
+
+// Memory follows the entries there are: the table shrinks back when they go,
+// never below the size it was made with.
+TEST(HashTableGrowth, ShrinksWhenEntriesAreRemoved) {
+    const std::vector<std::string> keys = numberedKeys(20000);
+    int destroyed = 0;
+    HashTable table(61);
+    table.insert(new CountedEntry("kept", &destroyed), 0);  // level 0
+    table.removeLevel(2);                                   // nothing there; level 1 now
+    for (const std::string &key : keys) table.insert(new CountedEntry(key.c_str(), &destroyed), 0);
+    EXPECT_GE(table.bucketCount(), 20001u);
+    table.removeLevel(1);
+    EXPECT_EQ(destroyed, 20000);
+    EXPECT_EQ(table.entryCount(), 1u);
+    EXPECT_EQ(table.bucketCount(), 61u);
+    EXPECT_EQ(table.usedBuckets, 1);
+    ASSERT_NE(table.find("kept"), nullptr);
+    EXPECT_EQ(table.find("k7"), nullptr);
+}
+
 TEST(HashTableScopes, InnerEntriesVanishWhenTheirScopeCloses) {
     HashTable table(8);
     HashEntry *outer = new HashEntry("x");
