@@ -55,7 +55,10 @@ private:
         (printConversion(format, args), ...);
         printText(format);
     }
+    // `text` is the writer's own, so that a line starting with it may be named
+    // by it; a caller's text goes through writeCallerText.
     void printText(const char *text);
+    void writeCallerText(const char *text);
     void printConversion(const char *&format, RtFloat value);
     void printConversion(const char *&format, RtInt value);
     void printConversion(const char *&format, long value);
@@ -102,6 +105,20 @@ private:
     }
 
     void writeEscaped(const char *text);
+    // The first text written on a line names its request.
+    void noteLineStart(const char *text) {
+        if (atLineStart_) {
+            requestText_ = text;
+            atLineStart_ = false;
+        }
+    }
+    // A request line is complete: reports it when it wrote an infinity or NaN.
+    void lineEnded() {
+        atLineStart_ = true;
+        if (nonFiniteSeen_ != nonFiniteFormatted) reportNonFinite();
+        stream.lineEnded();
+    }
+    void reportNonFinite();
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
     // Elements a token of each class takes on a primitive (constant takes one).
     struct ClassCounts {
@@ -115,6 +132,9 @@ private:
     void newline();
 
     RibStream stream;
+    const char *requestText_ = "";
+    bool atLineStart_ = true;
+    unsigned long nonFiniteSeen_ = nonFiniteFormatted;
     const char *destinationName = nullptr;
     int isPipe = 0;
     RtInt uBasisStep = 3;

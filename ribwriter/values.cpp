@@ -81,12 +81,18 @@ constexpr RunEnds kRunEnds;
 // ---- Formatted text -----------------------------------------------------------
 
 void RibWriter::printText(const char *text) {
+    noteLineStart(text);
+    writeCallerText(text);
+}
+
+void RibWriter::writeCallerText(const char *text) {
     const size_t length = std::strlen(text);
     stream.write(text, length);
-    if (length > 0 && text[length - 1] == '\n') stream.lineEnded();
+    if (length > 0 && text[length - 1] == '\n') lineEnded();
 }
 
 char RibWriter::copyUpToConversion(const char *&format) {
+    noteLineStart(format);
     const char *percent = std::strchr(format, '%');
     stream.write(format, static_cast<size_t>(percent - format));
     const char *letter = percent + 1;
@@ -145,7 +151,19 @@ void RibWriter::writeEscaped(const char *text) {
 
 void RibWriter::newline() {
     stream.put('\n');
-    stream.lineEnded();
+    lineEnded();
+}
+
+// Once per request, however many of its values are not finite. The value is
+// written still: the request was formatted as it went, and a reader that
+// stops at "nan" names the line, where one left out or made finite would
+// pass unnoticed.
+void RibWriter::reportNonFinite() {
+    nonFiniteSeen_ = nonFiniteFormatted;
+    char message[160];
+    std::snprintf(message, sizeof message, "%.*s: an infinity or NaN is written as inf or nan, which RIB readers reject",
+                  static_cast<int>(std::strcspn(requestText_, " %\"[\n")), requestText_);
+    RiErrorPrint(RIE_RANGE, RIE_ERROR, message);
 }
 
 // ---- Value writers ------------------------------------------------------------

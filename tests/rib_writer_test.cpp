@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -449,6 +450,51 @@ TEST(Reports, HandleOfAnEndedContextNeverSelectsALaterOne) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "ERROR: Bad handle\n    --> RiContext: the context of this handle has ended\n");
     EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "WorldBegin\n\n");
+}
+
+// Text has no number for an infinity or NaN: each request that writes one
+// is reported once, whatever the path its floats take, and is written still.
+TEST(Reports, InfinitiesAndNaNsAreReportedOncePerRequest) {
+    quilltest::TempPath text, binary;
+    const auto run = runInChild([&] {
+        const RtFloat inf = INFINITY, nan = NAN;
+        RtFloat color[3] = {nan, 0, inf}, points[9] = {inf, 0, 0, 0, 1, 0, 1, 0, 0};
+        RtFloat knots[4] = {0, 0, 1, 1};
+        RiBegin(text.c_str());
+        RiSphere(nan, -1, 1, 360, RI_NULL);
+        RiTranslate(inf, 0, -inf);
+        RiColor(color);
+        RiPolygon(3, RI_P, points, RI_NULL);
+        RiPolygon(3, RI_P, points, RI_NULL);
+        RiNuPatch(2, 2, knots, -inf, 1, 2, 2, knots, 0, 1, RI_NULL);
+        RiSphere(1, -1, 1, 360, RI_NULL);
+        RiArchiveRecord(RI_VERBATIM, "nan\n");
+        RiEnd();
+        std::printf("%d\n", static_cast<int>(RiLastError));
+        // Binary floats carry them as any other bits.
+        RtString format = "binary";
+        RiOption("rib", "format", &format, RI_NULL);
+        RiBegin(binary.c_str());
+        RiTranslate(inf, 0, nan);
+        RiColor(color);
+        RiEnd();
+    });
+    const std::string report = "ERROR: Parameter out of range\n    --> ";
+    const std::string rejected = ": an infinity or NaN is written as inf or nan, which RIB readers reject\n";
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "42\n");
+    EXPECT_EQ(run.err, report + "Sphere" + rejected + report + "Translate" + rejected + report + "Color" + rejected +
+                           report + "Polygon" + rejected + "    (last message repeated 1 times)\n" + report +
+                           "NuPatch" + rejected);
+    EXPECT_EQ(quilltest::readFile(text.str()),
+              std::string(quilltest::kHeader) +
+                  "Sphere nan -1 1 360\nTranslate inf 0 -inf \nColor [nan 0 inf]\n"
+                  "Polygon \"P\" [inf 0 0 0 1 0 1 0 0]\nPolygon \"P\" [inf 0 0 0 1 0 1 0 0]\n"
+                  "NuPatch 2 2 [0 0 1 1] -inf 1.000000 2 2 [0 0 1 1] 0.000000 1.000000 \n"
+                  "Sphere 1 -1 1 360\nnan\n\n");
+    const std::string inf("\x7F\x80\0\0", 4), zero(4, '\0'), nan("\x7F\xC0\0\0", 4);
+    EXPECT_EQ(quilltest::readFile(binary.str()), std::string(quilltest::kHeader) + "Translate \xA4" + inf + "\xA4" +
+                                                     zero + "\xA4" + nan + "\nColor \xC8\x03" + nan + zero + inf + "\n\n");
 }
 
 TEST(Reports, RibOptionWithoutContextIsQuiet) {
