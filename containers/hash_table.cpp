@@ -1,5 +1,6 @@
 #include "hash_table.h"
 
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -15,6 +16,13 @@ namespace {
 inline void bump(std::int32_t &counter, std::int32_t amount = 1) {
     counter = counter > INT32_MAX - amount ? INT32_MAX : counter + amount;
 }
+
+// "%g" of `value` as the C locale writes it, whatever the program's locale:
+// the report's numbers read as the stream's do.
+struct CNumber {
+    explicit CNumber(double value) { *std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 6).ptr = '\0'; }
+    char text[32];
+};
 
 inline bool sameText(const char *a, const char *b) {
     return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
@@ -249,11 +257,11 @@ void HashTable::printStatistics(FILE *out) const {
         lookups != 0 ? static_cast<double>(extraSteps) / lookups + 1.0 : 0.0;
     std::fprintf(out, "Symbol table statistics:\n");
     std::fprintf(out, "  %d entries added to table in %d distinct buckets\n", added, usedBuckets);
-    std::fprintf(out, "  %g%% of buckets used, avg. %g entries per bucket.\n", percentUsed,
-                 perBucket);
+    std::fprintf(out, "  %s%% of buckets used, avg. %s entries per bucket.\n", CNumber(percentUsed).text,
+                 CNumber(perBucket).text);
     std::fprintf(out, "  %d total lookups, %d found, %d misses.\n", lookups, found, misses);
-    std::fprintf(out, "  %d extra chain walking steps (%g probes per lookup)\n", extraSteps,
-                 probes);
+    std::fprintf(out, "  %d extra chain walking steps (%s probes per lookup)\n", extraSteps,
+                 CNumber(probes).text);
     std::fflush(out);
 }
 

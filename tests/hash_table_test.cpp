@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -247,20 +248,27 @@ TEST(HashTableScopes, LimitsAreRefusedWithAReport) {
               "quill: closeScope with no scope open\n");
 }
 
+// A table of 5003 buckets with counters set by hand, and its report.
+void setCounters(HashTable &table) {
+    table.added = 10;
+    table.usedBuckets = 8;
+    table.lookups = 20;
+    table.found = 18;
+    table.misses = 2;
+    table.extraSteps = 5;
+}
+
+const char *const kReport =
+    "Symbol table statistics:\n"
+    "  10 entries added to table in 8 distinct buckets\n"
+    "  0.159904% of buckets used, avg. 1.25 entries per bucket.\n"
+    "  20 total lookups, 18 found, 2 misses.\n"
+    "  5 extra chain walking steps (1.25 probes per lookup)\n";
+
 TEST(HashTableStatistics, Report) {
     HashTable used(5003);
-    used.added = 10;
-    used.usedBuckets = 8;
-    used.lookups = 20;
-    used.found = 18;
-    used.misses = 2;
-    used.extraSteps = 5;
-    EXPECT_EQ(printed([&](FILE *out) { used.printStatistics(out); }),
-              "Symbol table statistics:\n"
-              "  10 entries added to table in 8 distinct buckets\n"
-              "  0.159904% of buckets used, avg. 1.25 entries per bucket.\n"
-              "  20 total lookups, 18 found, 2 misses.\n"
-              "  5 extra chain walking steps (1.25 probes per lookup)\n");
+    setCounters(used);
+    EXPECT_EQ(printed([&](FILE *out) { used.printStatistics(out); }), kReport);
 
     // Ratios over nothing print as 0.
     HashTable empty(5003);
@@ -270,6 +278,21 @@ TEST(HashTableStatistics, Report) {
               "  0% of buckets used, avg. 0 entries per bucket.\n"
               "  0 total lookups, 0 found, 0 misses.\n"
               "  0 extra chain walking steps (0 probes per lookup)\n");
+}
+
+// Numbers as the stream writes them, with "." whatever the program's locale.
+TEST(HashTableStatistics, ReportIgnoresTheProgramsLocale) {
+    const char *previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    const char *chosen = nullptr;
+    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+        if ((chosen = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
+    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    HashTable used(5003);
+    setCounters(used);
+    const std::string report = printed([&](FILE *out) { used.printStatistics(out); });
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(report, kReport);
 }
 
 }  // namespace
