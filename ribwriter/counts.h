@@ -31,9 +31,10 @@ inline long long sumOfCounts(const char *request, const char *what, const RtInt 
     return sum;
 }
 
-// 1 + the largest of n point indices, the search starting from 0.
+// The points n indices reach: 1 + the largest index, none for no indices
+// (a mesh of no faces has no vertices) or for negative ones only.
 inline long long pointCount(const RtInt *indices, RtInt n) {
-    RtInt largest = 0;
+    RtInt largest = -1;
     for (RtInt i = 0; i < n; ++i)
         if (indices[i] > largest) largest = indices[i];
     return 1LL + largest;

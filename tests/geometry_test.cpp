@@ -110,15 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
                    RiPointsPolygons(2, nverts, verts, COUNTED);
                },
                "PointsPolygons[3 3 ] [0 1 2 2 1 3 ] " + counted(4, 4, 2) + "\n"},
+        // No faces, no points: no vertex or varying values.
         Golden{"PointsPolygonsNone",
                [] { RiPointsPolygonsV(0, nullptr, nullptr, 4, countTokens, countValues); },
-               "PointsPolygons[] [] " + counted(1, 1, 0) + "\n", quilltest::RoundTrip::Skip},
-        Golden{"PointsPolygonsNegativeIndicesDoNotLowerThePointCount",
+               "PointsPolygons[] [] " + counted(0, 0, 0) + "\n"},
+        Golden{"PointsGeneralPolygonsNone",
+               [] { RiPointsGeneralPolygonsV(0, nullptr, nullptr, nullptr, 4, countTokens, countValues); },
+               "PointsGeneralPolygons[] [] [] " + counted(0, 0, 0) + "\n"},
+        Golden{"PointsPolygonsNegativeIndicesReachNoPoint",
                [] {
                    RtInt nverts[1] = {3}, verts[3] = {-3, -2, -1};
                    RiPointsPolygons(1, nverts, verts, COUNTED);
                },
-               "PointsPolygons[3 ] [-3 -2 -1 ] " + counted(1, 1, 1) + "\n", quilltest::RoundTrip::Skip},
+               "PointsPolygons[3 ] [-3 -2 -1 ] " + counted(0, 0, 1) + "\n", quilltest::RoundTrip::Skip},
         Golden{"PointsGeneralPolygonsUniformPerPolygonNotPerLoop",
                [] {
                    RtInt nloops[2] = {2, 1}, nverts[3] = {4, 3, 3}, verts[10] = {0, 1, 2, 3, 4, 5, 6, 2, 3, 7};
@@ -282,6 +286,15 @@ INSTANTIATE_TEST_SUITE_P(
                    RiSubdivisionMesh("catmull-clark", 2, nverts, verts, 0, nullptr, nullptr, nullptr, nullptr, COUNTED);
                },
                "SubdivisionMesh \"catmull-clark\" [4 4 ] [0 1 2 3 1 4 5 2 ] " + counted(6, 6, 2) + "\n"},
+        // Found by the fuzzer: a mesh of no faces once took one "st" pair
+        // from arrays that may be empty, and its reader counted none.
+        Golden{"WithoutFacesTakesNoVertexValues",
+               [] {
+                   RtInt none[1] = {0};
+                   RtFloat st[2] = {0.5f, 0.5f};
+                   RiSubdivisionMesh("catmull-clark", 0, none, none, 0, nullptr, nullptr, nullptr, nullptr, RI_ST, st, RI_NULL);
+               },
+               "SubdivisionMesh \"catmull-clark\" [] []  \"st\" []\n"},
         // A tag without arguments still gets its two empty argument arrays:
         // readers expect all four arrays once tags are written.
         Golden{"TagWithoutArgumentsWritesAllFourArrays",
@@ -766,7 +779,7 @@ INSTANTIATE_TEST_SUITE_P(
                      RtInt nloops[1] = {-1};
                      RiPointsGeneralPolygons(1, nloops, nullptr, nullptr, COUNTED);
                  },
-                 "PointsGeneralPolygons[-1 ] [] [] " + counted(1, 1, 1) + "\n",
+                 "PointsGeneralPolygons[-1 ] [] [] " + counted(0, 0, 1) + "\n",
                  "quill: PointsGeneralPolygons: negative nloops -1 taken as 0\n", quilltest::RoundTrip::Skip},
         Reported{"CurvesVertexCount",
                  [] {
@@ -792,8 +805,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "TrimCurve [1 ][3 ][0 1 2] [0] [1] [-3 ][] [] []\n", "quill: TrimCurve: negative n -3 taken as 0\n"},
         Reported{"SubdivisionMeshFaces",
                  [] { RiSubdivisionMesh("loop", -1, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, COUNTED); },
-                 "SubdivisionMesh \"loop\" [] [] " + counted(1, 1, 0) + "\n",
-                 "quill: SubdivisionMesh: negative nfaces -1 taken as 0\n", quilltest::RoundTrip::Skip},
+                 "SubdivisionMesh \"loop\" [] [] " + counted(0, 0, 0) + "\n",
+                 "quill: SubdivisionMesh: negative nfaces -1 taken as 0\n"},
         Reported{"SubdivisionMeshTags",
                  [] {
                      RiSubdivisionMesh("catmull-clark", 1, oneQuad, quadVertices, -1, nullptr, nullptr, nullptr,
