@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -307,6 +308,30 @@ TEST(Destinations, FileThatCannotBeMadeEndsTheProgram) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "Error making RIB file: bad filename\n");
     EXPECT_EQ(run.out, "");
+}
+
+// A file takes nothing until a block of up to 1 MiB is full, or WorldEnd.
+TEST(Destinations, FilesAreWrittenInBlocksOf1MiB) {
+    quilltest::TempPath path;
+    const std::string text(1000, 'x');  // "# ", the text and a line feed: 1003 bytes
+    const long record = 1003, header = static_cast<long>(std::strlen(quilltest::kHeader));
+    RiBegin(path.c_str());
+    long written = header;
+    while (written + record <= 1024 * 1024) {
+        RiArchiveRecord(RI_COMMENT, "%s", text.c_str());
+        written += record;
+    }
+    const long beforeFull = static_cast<long>(quilltest::readFile(path.str()).size());
+    RiArchiveRecord(RI_COMMENT, "%s", text.c_str());
+    written += record;
+    const long firstBlock = static_cast<long>(quilltest::readFile(path.str()).size());
+    RiWorldEnd();
+    const long flushed = static_cast<long>(quilltest::readFile(path.str()).size());
+    RiEnd();
+    EXPECT_EQ(beforeFull, 0);
+    EXPECT_GT(firstBlock, 1024 * 1024 - record);
+    EXPECT_LE(firstBlock, 1024 * 1024);
+    EXPECT_EQ(flushed, written + static_cast<long>(std::strlen("WorldEnd\n")));
 }
 
 TEST(Destinations, ExitWithoutRiEndStillDeliversTheStream) {
