@@ -11,6 +11,7 @@
 //   points  the same vertex data through Points with binary floats: no text numbers
 //   small   1 M small requests: Translate, Sphere and Color in turn
 //   shader  1 M Surface calls with ten inline-declared parameters
+//   tokens  1 M Surface calls, each with an inline-declared token never seen before
 //   floats  formatFloat alone against to_chars, snprintf and fprintf
 //   memory  peak memory while a 10 M-vertex mesh is written
 
@@ -196,6 +197,26 @@ struct ShaderCall {
     RtString texturename = const_cast<RtString>("textures/oak_planks.tex");
 };
 
+// A million distinct inline-declared tokens, "uniform float g0t0" to
+// "uniform float g0t999999"; each run takes the next generation, so that
+// every run declares tokens the process has never seen.
+class FreshTokens {
+public:
+    explicit FreshTokens(int count) : count_(count) {}
+    void nextGeneration() {
+        tokens_.clear();
+        for (int i = 0; i < count_; ++i)
+            tokens_.push_back("uniform float g" + std::to_string(generation_) + "t" + std::to_string(i));
+        ++generation_;
+    }
+    const std::vector<std::string> &tokens() const { return tokens_; }
+
+private:
+    int count_;
+    int generation_ = 0;
+    std::vector<std::string> tokens_;
+};
+
 // ---- Through the library ------------------------------------------------------------
 
 void chooseFormat(bool binary) {
@@ -259,6 +280,14 @@ void shaderThroughQuill(ShaderCall call, int count, const char *path) {
                   "uniform color lightcolor", call.lightcolor,
                   "uniform float[2] offset", call.offset, RI_NULL);
     }
+    RiEnd();
+}
+
+void tokensThroughQuill(const FreshTokens &fresh, const char *path) {
+    RiBegin(const_cast<RtToken>(path));
+    RtFloat value = 0.5f;
+    for (const std::string &token : fresh.tokens())
+        RiSurface(const_cast<RtToken>("plastic"), token.c_str(), &value, RI_NULL);
     RiEnd();
 }
 
@@ -419,6 +448,18 @@ void shaderThroughStdio(const ShaderCall &call, int count, const char *path) {
     }
 }
 
+void tokensThroughStdio(const FreshTokens &fresh, const char *path) {
+    StdioExporter out(path, false);
+    const RtFloat value = 0.5f;
+    for (const std::string &token : fresh.tokens()) {
+        out.text("Surface");
+        std::fprintf(out.file(), " \"%s\"", "plastic");
+        out.quoted(token.c_str());
+        out.floatArray(&value, 1);
+        out.text("\n");
+    }
+}
+
 // The floor: the finished bytes handed to stdio in one piece.
 void bytesThroughFwrite(const std::string &bytes, const char *path) {
     FILE *file = std::fopen(path, "wb");
@@ -444,10 +485,14 @@ struct Result {
 };
 
 // Runs one scenario three ways, after checking that the library and the stdio
-// exporter write the same bytes.
-Result measure(const std::string &name, double units, const char *unitName,
-               const std::function<void(const char *)> &throughQuill,
-               const std::function<void(const char *)> &throughStdio) {
+// exporter write the same bytes. `freshInput`, when given, runs untimed before
+// each run through the library (the stdio exporter takes the same input);
+// `repeats` of 0 means the rounds the options ask for.
+Result measure(
+    const std::string &name, double units, const char *unitName,
+    const std::function<void(const char *)> &throughQuill,
+    const std::function<void(const char *)> &throughStdio,
+    const std::function<void()> &freshInput = [] {}, int repeats = 0) {
     Result result;
     result.name = name;
     result.units = units;
@@ -456,6 +501,7 @@ Result measure(const std::string &name, double units, const char *unitName,
     const std::string stdioPath = options.directory + "/quill-bench-" + name + "-stdio.rib";
     const std::string floorPath = options.directory + "/quill-bench-" + name + "-floor.rib";
 
+    freshInput();
     throughQuill(quillPath.c_str());
     throughStdio(stdioPath.c_str());
     const std::string bytes = readFile(quillPath);
@@ -465,10 +511,11 @@ Result measure(const std::string &name, double units, const char *unitName,
     if (!result.identical) std::printf("  %s: OUTPUTS DIFFER: %s\n", name.c_str(), difference.c_str());
 
     auto clear = [](const std::string &path) { return [path] { std::remove(path.c_str()); }; };
-    Contender quill{clear(quillPath), [&] { throughQuill(quillPath.c_str()); }};
+    const auto clearQuill = clear(quillPath);
+    Contender quill{[&] { clearQuill(); freshInput(); }, [&] { throughQuill(quillPath.c_str()); }};
     Contender stdio{clear(stdioPath), [&] { throughStdio(stdioPath.c_str()); }};
     Contender floor{clear(floorPath), [&] { bytesThroughFwrite(bytes, floorPath.c_str()); }};
-    timeInTurn(options.repeats, {&quill, &stdio, &floor});
+    timeInTurn(repeats > 0 ? repeats : options.repeats, {&quill, &stdio, &floor});
     result.quill = quill.best;
     result.stdio = stdio.best;
     result.floor = floor.best;
@@ -638,7 +685,7 @@ std::string cpuModel() {
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
 int runScenarios(std::vector<std::string> chosen) {
-    const char *all[] = {"mesh", "binary", "points", "small", "shader", "floats", "memory"};
+    const char *all[] = {"mesh", "binary", "points", "small", "shader", "tokens", "floats", "memory"};
     if (chosen.empty()) chosen.assign(std::begin(all), std::end(all));
     auto wanted = [&](const char *name) {
         return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
@@ -713,6 +760,22 @@ int runScenarios(std::vector<std::string> chosen) {
         printResult(shader);
         allIdentical &= shader.identical;
     }
+    if (wanted("tokens")) {
+        // Declarations last for the process, so each round adds a million
+        // more; three rounds keep that to four million in all.
+        FreshTokens fresh(1000000);
+        resetPeak();
+        const long peakBefore = peakResidentKiB();
+        const Result tokens = measure(
+            "tokens", 1000000, "calls/s",
+            [&](const char *path) { tokensThroughQuill(fresh, path); },
+            [&](const char *path) { tokensThroughStdio(fresh, path); },
+            [&] { fresh.nextGeneration(); }, std::min(options.repeats, 3));
+        printResult(tokens);
+        std::printf("         (peak memory %+.0f MiB for %d M distinct tokens declared)\n",
+                    static_cast<double>(peakResidentKiB() - peakBefore) / 1024.0, 1 + std::min(options.repeats, 3));
+        allIdentical &= tokens.identical;
+    }
     std::printf("\n");
     FloatsResult floats;
     if (wanted("floats")) {
@@ -751,7 +814,7 @@ int runScenarios(std::vector<std::string> chosen) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: quill-bench [mesh|binary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
+                 "usage: quill-bench [mesh|binary|points|small|shader|tokens|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
                  "       quill-bench all-floats\n");
     return 2;
 }

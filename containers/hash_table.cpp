@@ -1,5 +1,6 @@
 #include "containers/hash_table.h"
 
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -17,6 +18,13 @@ inline void bump(std::int32_t &counter, std::int32_t amount = 1) {
     counter = counter > INT32_MAX - amount ? INT32_MAX : counter + amount;
 }
 
+// "%g" of `value` as the C locale writes it, whatever the program's locale:
+// the report's numbers read as the stream's do.
+struct CNumber {
+    explicit CNumber(double value) { *std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 6).ptr = '\0'; }
+    char text[32];
+};
+
 inline bool sameText(const char *a, const char *b) {
     return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
 }
@@ -25,6 +33,15 @@ inline bool sameText(const char *a, const char *b) {
 inline bool sameKey(const HashEntry &entry, std::uint32_t hash, const char *key) {
     return entry.hash == hash && sameText(entry.key, key);
 }
+
+// Bucket counts to grow into, each about twice the last, up to the 2^28 hash
+// values there are: primes far from powers of two, which spread the hash's
+// low bits (a key's last characters) over every bucket where a prime just
+// below a power of two would fold them together.
+constexpr std::uint32_t kBucketCounts[] = {
+    3, 7, 13, 29, 53, 97, 193, 389, 769, 1543, 3079, 6151, 12289, 24593, 49157,
+    98317, 196613, 393241, 786433, 1572869, 3145739, 6291469, 12582917,
+    25165843, 50331653, 100663319, 201326611};
 
 }  // namespace
 
@@ -36,7 +53,8 @@ void HashEntry::initialise(const char *newKey) {
     next = nullptr;
 }
 
-HashTable::HashTable(std::uint32_t bucketCount) : bucketCount_(bucketCount == 0 ? 1 : bucketCount) {
+HashTable::HashTable(std::uint32_t bucketCount)
+    : bucketCount_(bucketCount == 0 ? 1 : bucketCount), minimumBuckets_(bucketCount_) {
     buckets_ = new (std::nothrow) HashEntry *[bucketCount_]();
     if (buckets_ == nullptr) {
         // Keep working, slowly, with every entry in one chain.
@@ -83,13 +101,76 @@ int HashTable::insert(HashEntry *entry, int allowDuplicates) {
             duplicate = 1;
         }
     }
-    if (head == nullptr) bump(usedBuckets);
+    if (head == nullptr) ++usedBuckets;
     entry->next = head;
     entry->level = currentLevel_;
     entry->scope = currentScope_;
     head = entry;
     bump(added);
+    ++entryCount_;
+    growIfFull();
     return duplicate;
+}
+
+HashEntry *HashTable::unlink(HashEntry **link, std::uint32_t bucket) {
+    HashEntry *e = *link;
+    *link = e->next;
+    e->next = nullptr;
+    if (buckets_[bucket] == nullptr) --usedBuckets;
+    --entryCount_;
+    return e;
+}
+
+void HashTable::resize(std::uint32_t count) {
+    HashEntry **fresh = new (std::nothrow) HashEntry *[count]();
+    if (fresh == nullptr) return;  // longer chains, but everything still works
+    usedBuckets = 0;
+    for (std::uint32_t i = 0; i < bucketCount_; ++i) {
+        // Reversed first, then each pushed onto its new chain: the entries of
+        // one chain, and so every set of equal keys, keep their order.
+        HashEntry *reversed = nullptr;
+        for (HashEntry *e = buckets_[i]; e != nullptr;) {
+            HashEntry *next = e->next;
+            e->next = reversed;
+            reversed = e;
+            e = next;
+        }
+        for (HashEntry *e = reversed; e != nullptr;) {
+            HashEntry *next = e->next;
+            HashEntry *&head = fresh[e->hash % count];
+            if (head == nullptr) ++usedBuckets;
+            e->next = head;
+            head = e;
+            e = next;
+        }
+    }
+    if (buckets_ != &fallbackBucket_) delete[] buckets_;
+    buckets_ = fresh;
+    bucketCount_ = count;
+}
+
+void HashTable::growIfFull() {
+    if (entryCount_ <= bucketCount_) return;
+    for (std::uint32_t count : kBucketCounts) {
+        if (count >= bucketCount_ + bucketCount_ / 2) {
+            resize(count);
+            return;
+        }
+    }
+}
+
+void HashTable::shrinkIfSparse() {
+    if (entryCount_ >= bucketCount_ / 4 || bucketCount_ <= minimumBuckets_) return;
+    // Room for twice the entries left, so that the next few inserts do not
+    // grow it straight back.
+    std::uint32_t count = minimumBuckets_;
+    for (std::uint32_t candidate : kBucketCounts) {
+        if (candidate / 2 >= entryCount_) {
+            if (candidate > count) count = candidate;
+            break;
+        }
+    }
+    if (count < bucketCount_) resize(count);
 }
 
 HashEntry *HashTable::find(const char *key) {
@@ -146,15 +227,13 @@ void HashTable::closeScope(int unlinkEntries) {
     if (unlinkEntries) {
         for (std::uint32_t i = 0; i < bucketCount_; ++i) {
             for (HashEntry **link = &buckets_[i]; *link != nullptr;) {
-                HashEntry *e = *link;
-                if (e->scope == currentScope_) {
-                    *link = e->next;
-                    e->next = nullptr;
-                } else {
-                    link = &e->next;
-                }
+                if ((*link)->scope == currentScope_)
+                    unlink(link, i);
+                else
+                    link = &(*link)->next;
             }
         }
+        shrinkIfSparse();
     }
     currentScope_ = scopeStack_[scopeTop_--];
 }
@@ -162,15 +241,13 @@ void HashTable::closeScope(int unlinkEntries) {
 void HashTable::removeLevel(std::int32_t level) {
     for (std::uint32_t i = 0; i < bucketCount_; ++i) {
         for (HashEntry **link = &buckets_[i]; *link != nullptr;) {
-            HashEntry *e = *link;
-            if (e->level == level) {
-                *link = e->next;
-                delete e;
-            } else {
-                link = &e->next;
-            }
+            if ((*link)->level == level)
+                delete unlink(link, i);
+            else
+                link = &(*link)->next;
         }
     }
+    shrinkIfSparse();
     currentLevel_ = level - 1;
 }
 
@@ -181,11 +258,11 @@ void HashTable::printStatistics(FILE *out) const {
         lookups != 0 ? static_cast<double>(extraSteps) / lookups + 1.0 : 0.0;
     std::fprintf(out, "Symbol table statistics:\n");
     std::fprintf(out, "  %d entries added to table in %d distinct buckets\n", added, usedBuckets);
-    std::fprintf(out, "  %g%% of buckets used, avg. %g entries per bucket.\n", percentUsed,
-                 perBucket);
+    std::fprintf(out, "  %s%% of buckets used, avg. %s entries per bucket.\n", CNumber(percentUsed).text,
+                 CNumber(perBucket).text);
     std::fprintf(out, "  %d total lookups, %d found, %d misses.\n", lookups, found, misses);
-    std::fprintf(out, "  %d extra chain walking steps (%g probes per lookup)\n", extraSteps,
-                 probes);
+    std::fprintf(out, "  %d extra chain walking steps (%s probes per lookup)\n", extraSteps,
+                 CNumber(probes).text);
     std::fflush(out);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// A fixed-size chained hash table keyed by NUL-terminated strings, with usage
-// counters and nested visibility scopes. It never grows: the bucket count
-// given to the constructor stays for the table's life.
+// A chained hash table keyed by NUL-terminated strings, with usage counters
+// and nested visibility scopes. It grows as entries are added, so that finds
+// and inserts take constant time on average however many entries it holds,
+// and shrinks again (never below the bucket count it was made with) when
+// entries are removed.
 
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +33,7 @@ public:
     // Scope numbers that can be stacked, the outermost included.
     static constexpr int kScopeStackSize = 256;
 
-    // A bucket count of 0 is taken as 1.
+    // The bucket count to start with and never to go below; 0 is taken as 1.
     explicit HashTable(std::uint32_t bucketCount);
     ~HashTable();
     HashTable(const HashTable &) = delete;
@@ -42,13 +44,15 @@ public:
 
     // Links `entry` at the head of its chain and returns 0, or 1 when an entry
     // with an equal key is present already. Without `allowDuplicates` such an
-    // entry is refused: nothing changes and `entry` stays the caller's.
+    // entry is refused: nothing changes and `entry` stays the caller's. Entries
+    // with equal keys keep their order, newest first, as the table grows.
     int insert(HashEntry *entry, int allowDuplicates);
     // The newest visible entry with an equal key, or null.
     HashEntry *find(const char *key);
     // The next visible entry after `entry` in its chain with the same key text.
     HashEntry *findNextDuplicate(const HashEntry *entry) const;
-    // Visits every entry, bucket by bucket; `visit` must not unlink its entry.
+    // Visits every entry, bucket by bucket, each chain newest first; `visit`
+    // must not unlink its entry.
     void forEach(const std::function<void(HashEntry &)> &visit);
 
     // Refused with a report on standard error when 255 scopes are open.
@@ -63,6 +67,8 @@ public:
     void printStatistics(FILE *out) const;
 
     std::uint32_t bucketCount() const { return bucketCount_; }
+    // Entries linked now.
+    std::uint32_t entryCount() const { return entryCount_; }
     std::uint32_t bucketOf(const char *key) const { return hashString(key) % bucketCount_; }
     std::int32_t currentLevel() const { return currentLevel_; }
     std::int32_t currentScope() const { return currentScope_; }
@@ -70,20 +76,30 @@ public:
     std::int32_t openScopes() const { return scopeTop_; }
 
     // Usage counters; they only ever grow (and stop at the largest int32).
-    std::int32_t lookups = 0;      // find calls
-    std::int32_t found = 0;        // find calls that returned an entry
-    std::int32_t misses = 0;       // find calls that returned nothing
-    std::int32_t extraSteps = 0;   // chain entries examined and rejected by find
-    std::int32_t added = 0;        // entries inserted
-    std::int32_t usedBuckets = 0;  // insertions into an empty bucket
+    std::int32_t lookups = 0;     // find calls
+    std::int32_t found = 0;       // find calls that returned an entry
+    std::int32_t misses = 0;      // find calls that returned nothing
+    std::int32_t extraSteps = 0;  // chain entries examined and rejected by find
+    std::int32_t added = 0;       // entries inserted
+    // Buckets that hold an entry now.
+    std::int32_t usedBuckets = 0;
 
 private:
     bool inScopeStack(std::int32_t scope) const;
+    // Unlinks `*link`, which stays the caller's, and returns it.
+    HashEntry *unlink(HashEntry **link, std::uint32_t bucket);
+    // Rehashes into `count` buckets; keeps the present ones when that much
+    // memory cannot be had.
+    void resize(std::uint32_t count);
+    void growIfFull();
+    void shrinkIfSparse();
 
     HashEntry **buckets_ = nullptr;
     // Stands in for the bucket array when that cannot be allocated.
     HashEntry *fallbackBucket_ = nullptr;
     std::uint32_t bucketCount_ = 1;
+    std::uint32_t minimumBuckets_ = 1;
+    std::uint32_t entryCount_ = 0;
     std::int32_t currentLevel_ = 0;
     std::int32_t currentScope_ = 0;
     std::int32_t nextScope_ = 1;

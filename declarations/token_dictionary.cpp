@@ -62,11 +62,17 @@ StringPool::~StringPool() {
     }
 }
 
+// A string of n bytes takes a block with at least n + 2 to spare: the last
+// two bytes of a block are never filled. Blocks with the least room that
+// still take it are tried first, and one is found in at most kRoomLists
+// steps, however many blocks there are.
 char *StringPool::storeShort(std::size_t bytes) {
     const std::int32_t n = static_cast<std::int32_t>(bytes);
-    StringBlock *block = blockList_;
-    // The last two bytes of a block are never filled.
-    while (block != nullptr && block->used + n + 1 >= StringBlock::kSize) block = block->nextBlock;
+    StringBlock *block = nullptr;
+    for (int room = n + 2; room < kRoomLists && block == nullptr; ++room) {
+        block = withRoom_[room];
+        if (block != nullptr) withRoom_[room] = block->nextWithRoom;
+    }
     if (block == nullptr) {
         block = new (std::nothrow) StringBlock;
         if (block == nullptr) return nullptr;
@@ -75,7 +81,16 @@ char *StringPool::storeShort(std::size_t bytes) {
     }
     char *place = block->text + block->used;
     block->used += n;
+    fileByRoom(block);
     return place;
+}
+
+void StringPool::fileByRoom(StringBlock *block) {
+    const std::int32_t room = StringBlock::kSize - block->used;
+    if (room < 3) return;  // not even a one-character string fits
+    const int list = room < kRoomLists ? room : kRoomLists - 1;
+    block->nextWithRoom = withRoom_[list];
+    withRoom_[list] = block;
 }
 
 const char *StringPool::intern(const char *text) {

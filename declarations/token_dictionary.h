@@ -23,6 +23,7 @@ struct StringBlock {
     char text[kSize];
     std::int32_t used = 0;  // bytes of text taken
     StringBlock *nextBlock = nullptr;
+    StringBlock *nextWithRoom = nullptr;  // in the pool's list for the room this one has left
 };
 
 class StringPool {
@@ -47,10 +48,17 @@ public:
     const HashTable &table() const { return table_; }
 
 private:
+    // Lists of blocks by the bytes they have left: list k holds those with k
+    // to spare, the last those with that many or more, which take any short
+    // string. A block with too little room for any is in none.
+    static constexpr int kRoomLists = static_cast<int>(kOwnAllocationAbove) + 3;
+
     char *storeShort(std::size_t bytes);
+    void fileByRoom(StringBlock *block);
 
     HashTable table_;
     StringBlock *blockList_ = nullptr;
+    StringBlock *withRoom_[kRoomLists] = {};
 };
 
 class TokenDictionary {

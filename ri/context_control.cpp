@@ -1,6 +1,7 @@
 // Creating, selecting and ending contexts, and the "rib" option.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -10,6 +11,7 @@
 #include "diagnostics/report.h"
 #include "ri/current_context.h"
 #include "ri/guarded.h"
+#include "ribwriter/counts.h"
 #include "ribwriter/rib_writer.h"
 
 namespace quill {
@@ -21,21 +23,34 @@ namespace {
 // The "rib" option, for the streams RiBegin opens from now on.
 StreamSettings ribOption;
 
-// Contexts created and not yet ended: a handle of one that RiEnd destroyed
-// must never be used again.
-std::vector<RenderContext *> &liveContexts() {
-    static std::vector<RenderContext *> contexts;
+// Contexts created and not yet ended, each with its handle. Handles are
+// numbers counted up for the life of the process, never addresses: a handle
+// of a context that RiEnd destroyed can never select one made later at the
+// same address. The list is never destroyed, like the token tables, so that
+// the caller's exit handlers may still begin, select and end contexts.
+struct LiveContext {
+    RtContextHandle handle;
+    RenderContext *context;
+};
+
+std::vector<LiveContext> &liveContexts() {
+    static std::vector<LiveContext> &contexts = *new std::vector<LiveContext>;
     return contexts;
 }
 
+std::uintptr_t handlesGiven = 0;
+
 RenderContext *created(RenderContext *context) {
-    if (context != nullptr) liveContexts().push_back(context);
+    if (context != nullptr)
+        liveContexts().push_back({reinterpret_cast<RtContextHandle>(++handlesGiven), context});
     return context;
 }
 
-bool isLive(RenderContext *context) {
-    const auto &contexts = liveContexts();
-    return std::find(contexts.begin(), contexts.end(), context) != contexts.end();
+RtContextHandle handleOf(RenderContext *context) {
+    if (context == nullptr) return nullptr;
+    for (const LiveContext &live : liveContexts())
+        if (live.context == context) return live.handle;
+    return nullptr;
 }
 
 // Opens the destination `name` chooses and a writer onto it. A destination
@@ -64,7 +79,7 @@ RenderContext *openWriter(const char *procedure, RtToken name, const StreamSetti
 // context is current; every other option goes to the current context.
 void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
     if (StreamSettings::isRibOption(name)) {
-        ribOption.apply(n, tokens, values);
+        if (pairArraysPresent(n, tokens, values)) ribOption.apply(n, tokens, values);
         return;
     }
     if (RenderContext *context = contextFor(procedure)) context->OptionV(name, n, tokens, values);
@@ -94,21 +109,24 @@ RtVoid RiEnd(void) {
         if (currentContext == nullptr)
             quill::reportError(RIE_NESTING, RIE_SEVERE, "RiEnd called at inappropriate level");
         auto &contexts = quill::liveContexts();
-        contexts.erase(std::remove(contexts.begin(), contexts.end(), currentContext), contexts.end());
+        contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
+                                      [](const quill::LiveContext &live) { return live.context == currentContext; }),
+                       contexts.end());
         delete currentContext;
         currentContext = nullptr;
     });
 }
 
-RtContextHandle RiGetContext(void) { return currentContext; }
+RtContextHandle RiGetContext(void) { return quill::handleOf(currentContext); }
 
 RtVoid RiContext(RtContextHandle handle) {
     guarded("RiContext", [&] {
-        auto *context = static_cast<quill::RenderContext *>(handle);
-        if (context != nullptr && !quill::isLive(context)) {
+        quill::RenderContext *context = nullptr;
+        for (const quill::LiveContext &live : quill::liveContexts())
+            if (live.handle == handle) context = live.context;
+        if (handle != nullptr && context == nullptr) {
             // A context that has ended: nothing may be written through it.
             quill::reportError(RIE_BADHANDLE, RIE_ERROR, "RiContext: the context of this handle has ended");
-            context = nullptr;
         }
         currentContext = context;
     });
@@ -117,7 +135,7 @@ RtVoid RiContext(RtContextHandle handle) {
 RtContextHandle RiCreateContext(RtToken name) {
     // Always text: the "rib" option is for the streams RiBegin opens.
     return guarded("RiCreateContext", [&]() -> RtContextHandle {
-        return quill::openWriter("RiCreateContext", name, quill::StreamSettings());
+        return quill::handleOf(quill::openWriter("RiCreateContext", name, quill::StreamSettings()));
     });
 }
 

@@ -60,7 +60,7 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
     } else if (std::strcmp(type, "structure") == 0) {
         prefix = "##";
     } else if (std::strcmp(type, "verbatim") == 0) {
-        printText(text);  // raw text is the point of a verbatim record
+        writeCallerText(text);  // raw text is the point of a verbatim record
         return;
     } else {
         return;
@@ -71,7 +71,7 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
     for (const char *line = text;;) {
         const char *lineEnd = std::strchr(line, '\n');
         if (lineEnd == nullptr) {
-            printText(line);
+            writeCallerText(line);
             break;
         }
         stream.write(line, static_cast<size_t>(lineEnd + 1 - line));

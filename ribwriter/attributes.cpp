@@ -19,10 +19,10 @@ RtVoid RibWriter::ReverseOrientation() { print("ReverseOrientation\n"); }
 RtVoid RibWriter::Illuminate(RtLightHandle light, RtBoolean onoff) { print("Illuminate %ld %d\n", reinterpret_cast<long>(light), RtInt{onoff}); }
 
 // Keyword and a float array.
-RtVoid RibWriter::Color(RtColor color) { floatArrayRequest("Color ", color, 3); }
-RtVoid RibWriter::Opacity(RtColor color) { floatArrayRequest("Opacity ", color, 3); }
-RtVoid RibWriter::Bound(RtBound bound) { floatArrayRequest("Bound ", bound, 6); }
-RtVoid RibWriter::Detail(RtBound bound) { floatArrayRequest("Detail ", bound, 6); }
+RtVoid RibWriter::Color(RtColor color) { floatArrayRequest("Color ", "color", color, 3); }
+RtVoid RibWriter::Opacity(RtColor color) { floatArrayRequest("Opacity ", "color", color, 3); }
+RtVoid RibWriter::Bound(RtBound bound) { floatArrayRequest("Bound ", "bound", bound, 6); }
+RtVoid RibWriter::Detail(RtBound bound) { floatArrayRequest("Detail ", "bound", bound, 6); }
 
 RtVoid RibWriter::AttributeV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Attribute", name, n, tokens, values); }
 

@@ -12,6 +12,7 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     ncode = checkedCount("Blobby", "ncode", ncode);
     nflt = checkedCount("Blobby", "nflt", nflt);
     nstr = checkedCount("Blobby", "nstr", nstr);
+    if (!arraysPresent("Blobby", {{"code", code, ncode}, {"flt", flt, nflt}, {"str", str, nstr}})) return;
     // Count what the leaves of the code need. The walk never reads past ncode:
     // an operation whose operands do not fit into the code array ends it.
     long long leaves = 0, floats = 0, strings = 0;
@@ -60,7 +61,10 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     if (n != 0) {
         newline();
         const RtInt count = checkedCount("Blobby", "nleaf", nleaf);
-        writeCountedParamList(count, count, count, n, tokens, values);
+        // One uniform value for the whole Blobby, which is one surface, as a
+        // reader of the stream counts them; one per leaf would have it read
+        // past what a caller passes.
+        writeCountedParamList(count, count, 1, n, tokens, values);
     }
     newline();
 }

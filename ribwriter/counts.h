@@ -1,10 +1,13 @@
 #pragma once
 // Counts that geometric requests derive from their arguments. The caller's
 // arrays are read only as far as the counts describe; a negative count
-// describes nothing, and is reported.
+// describes nothing, and is reported, and so is a null array that a count
+// says holds something.
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "diagnostics/report.h"
 #include "ri/ri.h"
@@ -18,25 +21,68 @@ inline RtInt checkedCount(const char *request, const char *what, RtInt value) {
     return 0;
 }
 
-// A derived count brought into the range of RtInt; a negative one is 0.
-inline RtInt clampCount(long long value) {
-    return value < 0 ? 0 : value > INT_MAX ? INT_MAX
-                                           : static_cast<RtInt>(value);
-}
+// A derived count, a negative one taken as 0. Counts stay long long until a
+// parameter or array is written, so that no count is ever cut to fit an RtInt.
+inline long long atLeastZero(long long value) { return value < 0 ? 0 : value; }
 
 // The sum of n entries, each negative entry taken as 0 (and reported).
-inline RtInt sumOfCounts(const char *request, const char *what, const RtInt *values, RtInt n) {
+inline long long sumOfCounts(const char *request, const char *what, const RtInt *values, RtInt n) {
     long long sum = 0;
     for (RtInt i = 0; i < n; ++i) sum += checkedCount(request, what, values[i]);
-    return clampCount(sum);
+    return sum;
 }
 
-// 1 + the largest of n point indices, the search starting from 0.
-inline RtInt pointCount(const RtInt *indices, RtInt n) {
-    RtInt largest = 0;
+// The points n indices reach: 1 + the largest index, none for no indices
+// (a mesh of no faces has no vertices) or for negative ones only.
+inline long long pointCount(const RtInt *indices, RtInt n) {
+    RtInt largest = -1;
     for (RtInt i = 0; i < n; ++i)
         if (indices[i] > largest) largest = indices[i];
-    return clampCount(1LL + largest);
+    return 1LL + largest;
+}
+
+// The length of one of a request's own arrays, or -1 after reporting that
+// the request is left out: an array longer than an RtInt counts would be
+// written cut short.
+inline RtInt arrayCount(const char *request, const char *what, long long count) {
+    if (count <= INT_MAX) return static_cast<RtInt>(count);
+    reportf("quill: %s: %s would hold %lld values, more than an RtInt counts; request left out\n", request, what, count);
+    return -1;
+}
+
+inline const char *plural(long long count) { return count == 1 ? "" : "s"; }
+
+// Whether `array` may be read for `count` values: a null array holds none.
+// Otherwise reports that the request is left out; `request` is named up to
+// its first blank, so that a keyword may stand for it.
+inline bool arrayPresent(const char *request, const char *what, const void *array, long long count) {
+    if (array != nullptr || count <= 0) return true;
+    reportf("quill: %.*s: %s is null instead of %lld value%s; request left out\n",
+                 static_cast<int>(std::strcspn(request, " ")), request, what, count, plural(count));
+    return false;
+}
+
+// One array a request reads, and the values it must hold.
+struct ArrayUse {
+    const char *what;
+    const void *array;
+    long long count;
+};
+
+// Whether each array may be read, checked in order up to the first that may not.
+inline bool arraysPresent(const char *request, std::initializer_list<ArrayUse> arrays) {
+    for (const ArrayUse &use : arrays)
+        if (!arrayPresent(request, use.what, use.array, use.count)) return false;
+    return true;
+}
+
+// Whether the token and value arrays of n pairs may be read; otherwise
+// reports that the pairs are left out.
+inline bool pairArraysPresent(RtInt n, const RtToken tokens[], const RtPointer values[]) {
+    if (n <= 0 || (tokens != nullptr && values != nullptr)) return true;
+    reportf("quill: parameter list: %s is null instead of %d pair%s; left out\n",
+                 tokens == nullptr ? "tokens" : "values", n, plural(n));
+    return false;
 }
 
 }  // namespace quill

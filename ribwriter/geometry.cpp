@@ -26,6 +26,7 @@ RtVoid RibWriter::DiskV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt 
     writeCountedParamList(4, 4, 1, n, tokens, values);
 }
 RtVoid RibWriter::HyperboloidV(RtPoint point1, RtPoint point2, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
+    if (!arrayPresent("Hyperboloid", "point1", point1, 3) || !arrayPresent("Hyperboloid", "point2", point2, 3)) return;
     print("Hyperboloid %g %g %g %g %g %g %g", point1[0], point1[1], point1[2], point2[0], point2[1], point2[2], thetamax);
     writeCountedParamList(4, 4, 1, n, tokens, values);
 }
@@ -52,34 +53,41 @@ RtVoid RibWriter::PointsV(RtInt npoints, RtInt n, RtToken tokens[], RtPointer va
 
 RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     nloops = checkedCount("GeneralPolygon", "nloops", nloops);
+    if (!arrayPresent("GeneralPolygon", "nvertices", nvertices, nloops)) return;
     print("GeneralPolygon");
     writeIntArray(nvertices, nloops);
-    const RtInt total = sumOfCounts("GeneralPolygon", "nvertices", nvertices, nloops);
+    const long long total = sumOfCounts("GeneralPolygon", "nvertices", nvertices, nloops);
     print(" ");
     writeCountedParamList(total, total, 1, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     npolys = checkedCount("PointsPolygons", "npolys", npolys);
+    if (!arrayPresent("PointsPolygons", "nvertices", nvertices, npolys)) return;
+    const RtInt total = arrayCount("PointsPolygons", "vertices", sumOfCounts("PointsPolygons", "nvertices", nvertices, npolys));
+    if (total < 0 || !arrayPresent("PointsPolygons", "vertices", vertices, total)) return;
     print("PointsPolygons");
-    const RtInt points = writeFaceIndices("PointsPolygons", npolys, nvertices, vertices);
+    const long long points = writeFaceIndices(npolys, nvertices, vertices, total);
     writeCountedParamList(points, points, npolys, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     npolys = checkedCount("PointsGeneralPolygons", "npolys", npolys);
+    if (!arrayPresent("PointsGeneralPolygons", "nloops", nloops, npolys)) return;
+    const RtInt loops = arrayCount("PointsGeneralPolygons", "nvertices", sumOfCounts("PointsGeneralPolygons", "nloops", nloops, npolys));
+    if (loops < 0 || !arrayPresent("PointsGeneralPolygons", "nvertices", nvertices, loops)) return;
+    const RtInt total = arrayCount("PointsGeneralPolygons", "vertices", sumOfCounts("PointsGeneralPolygons", "nvertices", nvertices, loops));
+    if (total < 0 || !arrayPresent("PointsGeneralPolygons", "vertices", vertices, total)) return;
     print("PointsGeneralPolygons");
     writeIntArray(nloops, npolys);
     print(" ");
-    const RtInt loops = sumOfCounts("PointsGeneralPolygons", "nloops", nloops, npolys);
-    const RtInt points = writeFaceIndices("PointsGeneralPolygons", loops, nvertices, vertices);
+    const long long points = writeFaceIndices(loops, nvertices, vertices, total);
     writeCountedParamList(points, points, npolys, n, tokens, values);
 }
 
-RtInt RibWriter::writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]) {
+long long RibWriter::writeFaceIndices(RtInt nfaces, const RtInt nvertices[], const RtInt vertices[], RtInt total) {
     writeIntArray(nvertices, nfaces);
     print(" ");
-    const RtInt total = sumOfCounts(request, "nvertices", nvertices, nfaces);
     writeIntArray(vertices, total);
     print(" ");
     return pointCount(vertices, total);
@@ -87,6 +95,7 @@ RtInt RibWriter::writeFaceIndices(const char *request, RtInt nfaces, const RtInt
 
 RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToken wrap, RtInt n, RtToken tokens[], RtPointer values[]) {
     ncurves = checkedCount("Curves", "ncurves", ncurves);
+    if (!arrayPresent("Curves", "nvertices", nvertices, ncurves)) return;
     const bool cubic = type != nullptr && std::strcmp(type, "cubic") == 0;
     const bool periodic = wrap != nullptr && std::strcmp(wrap, "periodic") == 0;
     const RtInt step = vBasisStep;
@@ -110,7 +119,7 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
     print("Curves \"%s\"", type);
     writeIntArray(nvertices, ncurves);
     print(" \"%s\" ", wrap);
-    writeCountedParamList(clampCount(vertexCount), clampCount(varyingCount), ncurves, n, tokens, values);
+    writeCountedParamList(vertexCount, varyingCount, ncurves, n, tokens, values);
 }
 
 RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Geometry", type, n, tokens, values); }

@@ -11,6 +11,7 @@ namespace {
 
 // printf writes infinities and NaNs as "inf" and "nan" with their sign.
 char *formatNonFinite(char *out, double value) {
+    ++nonFiniteFormatted;
     if (std::signbit(value)) *out++ = '-';
     const char *word = std::isnan(value) ? "nan" : "inf";
     std::memcpy(out, word, 3);
@@ -145,6 +146,8 @@ char *putSignificand(char *out, unsigned value, int exponent) {
 }
 
 }  // namespace
+
+unsigned long nonFiniteFormatted = 0;
 
 char *formatFloat(char *out, RtFloat value) {
     const double wide = value;

@@ -15,6 +15,11 @@ constexpr int kMaxNumberText = 64;
 constexpr int kMaxFloatText = 12;
 constexpr int kMaxIntText = 11;
 
+// Infinities and NaNs formatted so far, as "inf" and "nan" (which RIB readers
+// reject): counted on the formatters' path for them, so that a writer learns
+// of one by a comparison at the end of each line.
+extern unsigned long nonFiniteFormatted;
+
 // "%g" of the value widened to double.
 char *formatFloat(char *out, RtFloat value);
 

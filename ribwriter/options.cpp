@@ -38,7 +38,7 @@ RtVoid RibWriter::OptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer val
     // The writer's own option: writes nothing, and changes how this stream
     // goes on, as RiOption does for the streams to come.
     if (StreamSettings::isRibOption(name)) {
-        settings_.apply(n, tokens, values);
+        if (pairArraysPresent(n, tokens, values)) settings_.apply(n, tokens, values);
         return;
     }
     print("Option");

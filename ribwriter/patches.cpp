@@ -17,6 +17,7 @@ bool isPeriodic(RtToken wrap) { return wrap != nullptr && std::strcmp(wrap, "per
 }  // namespace
 
 RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep) {
+    if (!arraysPresent("Basis", {{"ubasis", ubasis, 16}, {"vbasis", vbasis, 16}})) return;
     print("Basis ");
     if (const char *name = basisName(ubasis))
         print("\"%s\"", name);
@@ -62,17 +63,23 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     const long long vpatches = patches(nv, vperiodic, vBasisStep);
     // Too few vertices for one patch make a factor negative; it is taken as 0
     // so that two negative factors cannot multiply into a positive count.
-    const long long uvarying = clampCount(uperiodic ? upatches : upatches + 1);
-    const long long vvarying = clampCount(vperiodic ? vpatches : vpatches + 1);
+    const long long uvarying = atLeastZero(uperiodic ? upatches : upatches + 1);
+    const long long vvarying = atLeastZero(vperiodic ? vpatches : vpatches + 1);
     print("PatchMesh \"%s\" %d \"%s\" %d \"%s\"", type, nu, uwrap, nv, vwrap);
-    writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(1LL * clampCount(upatches) * clampCount(vpatches)), n, tokens, values);
+    writeCountedParamList(1LL * nu * nv, uvarying * vvarying, atLeastZero(upatches) * atLeastZero(vpatches), n, tokens, values);
 }
 
 RtVoid RibWriter::TrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloat knot[], RtFloat min[], RtFloat max[], RtInt n[], RtFloat u[], RtFloat v[], RtFloat w[]) {
     nloops = checkedCount("TrimCurve", "nloops", nloops);
-    const RtInt curves = sumOfCounts("TrimCurve", "ncurves", ncurves, nloops);
-    const RtInt points = sumOfCounts("TrimCurve", "n", n, curves);
-    const RtInt knots = clampCount(1LL * sumOfCounts("TrimCurve", "order", order, curves) + points);
+    if (!arrayPresent("TrimCurve", "ncurves", ncurves, nloops)) return;
+    const RtInt curves = arrayCount("TrimCurve", "order", sumOfCounts("TrimCurve", "ncurves", ncurves, nloops));
+    if (curves < 0 || !arraysPresent("TrimCurve", {{"n", n, curves}, {"order", order, curves}})) return;
+    const long long pointSum = sumOfCounts("TrimCurve", "n", n, curves);
+    const long long knotSum = sumOfCounts("TrimCurve", "order", order, curves) + pointSum;
+    const RtInt points = arrayCount("TrimCurve", "u", pointSum);
+    const RtInt knots = arrayCount("TrimCurve", "knot", knotSum);
+    if (points < 0 || knots < 0) return;
+    if (!arraysPresent("TrimCurve", {{"knot", knot, knots}, {"min", min, curves}, {"max", max, curves}, {"u", u, points}, {"v", v, points}, {"w", w, points}})) return;
     print("TrimCurve ");
     writeIntArray(ncurves, nloops);
     writeIntArray(order, curves);
@@ -96,17 +103,20 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     nv = checkedCount("NuPatch", "nv", nv);
     uorder = checkedCount("NuPatch", "uorder", uorder);
     vorder = checkedCount("NuPatch", "vorder", vorder);
+    const RtInt uknots = arrayCount("NuPatch", "uknot", 1LL * nu + uorder);
+    const RtInt vknots = arrayCount("NuPatch", "vknot", 1LL * nv + vorder);
+    if (uknots < 0 || vknots < 0 || !arraysPresent("NuPatch", {{"uknot", uknot, uknots}, {"vknot", vknot, vknots}})) return;
     print("NuPatch %d %d ", nu, uorder);
-    writeFloatArray(uknot, clampCount(1LL * nu + uorder));
+    writeFloatArray(uknot, uknots);
     print(" %f %f %d %d ", umin, umax, nv, vorder);
-    writeFloatArray(vknot, clampCount(1LL * nv + vorder));
+    writeFloatArray(vknot, vknots);
     print(" %f %f ", vmin, vmax);
     // Fewer control points than the order leave no span; each factor is kept
     // from going negative, so that two cannot multiply into a positive count.
     const long long uspans = 1LL * nu - uorder, vspans = 1LL * nv - vorder;
-    const long long uvarying = clampCount(uspans + 2), vvarying = clampCount(vspans + 2);
-    const long long uuniform = clampCount(uspans + 1), vuniform = clampCount(vspans + 1);
-    writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(uuniform * vuniform), n, tokens, values);
+    const long long uvarying = atLeastZero(uspans + 2), vvarying = atLeastZero(vspans + 2);
+    const long long uuniform = atLeastZero(uspans + 1), vuniform = atLeastZero(vspans + 1);
+    writeCountedParamList(1LL * nu * nv, uvarying * vvarying, uuniform * vuniform, n, tokens, values);
 }
 
 }  // namespace quill

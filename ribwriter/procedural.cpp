@@ -9,6 +9,7 @@
 namespace quill {
 
 RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc subdivfunc, RtProcFreeFunc) {
+    if (!arrayPresent("Procedural", "bound", bound, 6)) return;
     const RtString *strings = static_cast<const RtString *>(data);
     const auto string = [strings](int i) -> const char * { return strings != nullptr ? strings[i] : nullptr; };
     switch (proceduralType(subdivfunc)) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -72,6 +73,7 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
     (void)registered;
     file_ = file;
     sink_ = sink;
+    opener_ = getpid();
     // Only a pipe or a socket raises SIGPIPE; a regular file needs no guard
     // around each write.
     struct stat info;
@@ -97,7 +99,7 @@ bool RibStream::close() {
     file_ = nullptr;
     switch (sink_) {
         case Sink::StandardOutput:
-            std::fflush(file);
+            if (std::fflush(file) != 0 && !failed_) reportFailure(errno);
             break;
         case Sink::File:
             if (std::fclose(file) != 0 && !failed_) reportFailure(errno);
@@ -134,7 +136,9 @@ void RibStream::flush() {
 }
 
 void RibStream::drainAll() {
+    const pid_t self = getpid();
     for (RibStream *stream = openStreams; stream != nullptr; stream = stream->nextOpen_) {
+        if (stream->opener_ != self) continue;
         stream->drain();
         if (stream->file_ != nullptr) std::fflush(stream->file_);
     }

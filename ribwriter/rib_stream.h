@@ -2,6 +2,8 @@
 // The byte stream under a RibWriter: requests are formatted into a buffer of
 // its own and handed to the C stream in large blocks.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -57,7 +59,8 @@ public:
     // Hands over the buffer and flushes the C stream.
     void flush();
 
-    // Hands over every open stream's buffer; runs at process exit.
+    // Hands over the buffer of every stream this process opened; runs at
+    // process exit. A child forked since leaves its parent's streams alone.
     static void drainAll();
 
 private:
@@ -71,6 +74,7 @@ private:
     const char *description_ = "";
     bool failed_ = false;
     bool guardsSigpipe_ = true;
+    pid_t opener_ = 0;
     char *cursor_;
     char *end_;
     RibStream *nextOpen_ = nullptr;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "context/render_context.h"
+#include "ribwriter/counts.h"
 #include "ribwriter/destination.h"
 #include "ribwriter/number_text.h"
 #include "ribwriter/rib_stream.h"
@@ -39,7 +40,7 @@ public:
     void writeStringArray(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
-    void writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount, RtInt n,
+    void writeCountedParamList(long long vertexCount, long long varyingCount, long long uniformCount, RtInt n,
                                RtToken tokens[], RtPointer values[]);
 
 private:
@@ -51,7 +52,10 @@ private:
         (printConversion(format, args), ...);
         printText(format);
     }
+    // `text` is the writer's own, so that a line starting with it may be named
+    // by it; a caller's text goes through writeCallerText.
     void printText(const char *text);
+    void writeCallerText(const char *text);
     void printConversion(const char *&format, RtFloat value);
     void printConversion(const char *&format, RtInt value);
     void printConversion(const char *&format, long value);
@@ -61,7 +65,8 @@ private:
 
     // The shapes most requests share: a keyword followed by a float array, by
     // single floats, or by a named parameter list; each ends the line.
-    void floatArrayRequest(const char *keyword, const RtFloat *values, RtInt n) {
+    void floatArrayRequest(const char *keyword, const char *what, const RtFloat *values, RtInt n) {
+        if (!arrayPresent(keyword, what, values, n)) return;
         printText(keyword);
         writeFloatArray(values, n);
         newline();
@@ -97,6 +102,20 @@ private:
     }
 
     void writeEscaped(const char *text);
+    // The first text written on a line names its request.
+    void noteLineStart(const char *text) {
+        if (atLineStart_) {
+            requestText_ = text;
+            atLineStart_ = false;
+        }
+    }
+    // A request line is complete: reports it when it wrote an infinity or NaN.
+    void lineEnded() {
+        atLineStart_ = true;
+        if (nonFiniteSeen_ != nonFiniteFormatted) reportNonFinite();
+        stream.lineEnded();
+    }
+    void reportNonFinite();
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
     // Elements a token of each class takes on a primitive (constant takes one).
     struct ClassCounts {
@@ -104,15 +123,18 @@ private:
     };
     // The pairs and the line end; without counts every token takes one element.
     void writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts);
-    // Face sizes and the vertex indices of those faces, each array followed by
-    // a blank; returns the number of points the indices reach.
-    RtInt writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]);
+    // Face sizes and the `total` vertex indices of those faces, each array
+    // followed by a blank; returns the number of points the indices reach.
+    long long writeFaceIndices(RtInt nfaces, const RtInt nvertices[], const RtInt vertices[], RtInt total);
     void newline();
 
     bool binary() const { return settings_.format == StreamSettings::Format::Binary; }
 
     RibStream stream;
     StreamSettings settings_;
+    const char *requestText_ = "";
+    bool atLineStart_ = true;
+    unsigned long nonFiniteSeen_ = nonFiniteFormatted;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
     RtInt lightNumber = 1;

@@ -17,9 +17,9 @@ RtVoid RibWriter::TransformEnd() { print("TransformEnd\n"); }
 RtVoid RibWriter::MotionEnd() { print("MotionEnd\n"); }
 
 // Keyword and a float array.
-RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest("ConcatTransform ", &transform[0][0], 16); }
-RtVoid RibWriter::Transform(RtMatrix transform) { floatArrayRequest("Transform ", &transform[0][0], 16); }
-RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) { floatArrayRequest("MotionBegin ", times, checkedCount("MotionBegin", "number of times", n)); }
+RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest("ConcatTransform ", "transform", reinterpret_cast<RtFloat *>(transform), 16); }
+RtVoid RibWriter::Transform(RtMatrix transform) { floatArrayRequest("Transform ", "transform", reinterpret_cast<RtFloat *>(transform), 16); }
+RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) { floatArrayRequest("MotionBegin ", "times", times, checkedCount("MotionBegin", "number of times", n)); }
 
 // Keyword and single floats, binary when the writer is.
 RtVoid RibWriter::Translate(RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest("Translate ", {dx, dy, dz}); }

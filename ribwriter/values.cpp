@@ -1,6 +1,7 @@
 // Text conventions and value writers: numbers, arrays, strings and the two
 // parameter-list writers.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -81,12 +82,18 @@ constexpr RunEnds kRunEnds;
 // ---- Formatted text -----------------------------------------------------------
 
 void RibWriter::printText(const char *text) {
+    noteLineStart(text);
+    writeCallerText(text);
+}
+
+void RibWriter::writeCallerText(const char *text) {
     const size_t length = std::strlen(text);
     stream.write(text, length);
-    if (length > 0 && text[length - 1] == '\n') stream.lineEnded();
+    if (length > 0 && text[length - 1] == '\n') lineEnded();
 }
 
 char RibWriter::copyUpToConversion(const char *&format) {
+    noteLineStart(format);
     const char *percent = std::strchr(format, '%');
     stream.write(format, static_cast<size_t>(percent - format));
     const char *letter = percent + 1;
@@ -145,7 +152,19 @@ void RibWriter::writeEscaped(const char *text) {
 
 void RibWriter::newline() {
     stream.put('\n');
-    stream.lineEnded();
+    lineEnded();
+}
+
+// Once per request, however many of its values are not finite. The value is
+// written still: the request was formatted as it went, and a reader that
+// stops at "nan" names the line, where one left out or made finite would
+// pass unnoticed.
+void RibWriter::reportNonFinite() {
+    nonFiniteSeen_ = nonFiniteFormatted;
+    char message[160];
+    std::snprintf(message, sizeof message, "%.*s: an infinity or NaN is written as inf or nan, which RIB readers reject",
+                  static_cast<int>(std::strcspn(requestText_, " %\"[\n")), requestText_);
+    RiErrorPrint(RIE_RANGE, RIE_ERROR, message);
 }
 
 // ---- Value writers ------------------------------------------------------------
@@ -242,14 +261,16 @@ const TokenDeclaration *declarationOf(RtToken token) {
     return declaration;
 }
 
-// Elements times array length, or -1 (after a report) when that is no
-// sensible count of values.
+// Elements times array length, or -1 (after a report) when the values that
+// makes are more than an RtInt counts: a token is never written cut short.
 RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &declaration) {
     const int perElement = floatsPerValue(declaration.valueType);
-    const long long count = elements * declaration.arrayLength * (perElement > 0 ? perElement : 1);
-    if (elements < 0 || count > INT_MAX) {
-        reportf("quill: parameter \"%s\" would take %lld values; left out\n", token,
-                count);
+    const long long valuesPerElement = declaration.arrayLength * (perElement > 0 ? perElement : 1);
+    if (elements < 0 || (valuesPerElement > 0 && elements > INT_MAX / valuesPerElement)) {
+        // Long double holds the product exactly wherever the caller could
+        // have meant it; the report only needs it close beyond that.
+        reportf("quill: parameter \"%s\" would take %.0Lf values; left out\n", token,
+        static_cast<long double>(elements) * valuesPerElement);
         return -1;
     }
     return static_cast<RtInt>(elements * declaration.arrayLength);
@@ -264,7 +285,7 @@ void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken
     writePairs(n, tokens, values, nullptr);
 }
 
-void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount,
+void RibWriter::writeCountedParamList(long long vertexCount, long long varyingCount, long long uniformCount,
                                       RtInt n, RtToken tokens[], RtPointer values[]) {
     const ClassCounts counts{uniformCount, varyingCount, vertexCount};
     writePairs(n, tokens, values, &counts);
@@ -272,6 +293,7 @@ void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtI
 
 void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts) {
     n = checkedCount("parameter list", "number of pairs", n);
+    if (!pairArraysPresent(n, tokens, values)) n = 0;
     for (RtInt i = 0; i < n; ++i) {
         const TokenDeclaration *declaration = declarationOf(tokens[i]);
         if (declaration == nullptr) continue;
@@ -286,6 +308,12 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         }
         const RtInt count = valueCount(tokens[i], elements, *declaration);
         if (count < 0) continue;
+        if (values[i] == nullptr && count > 0) {
+            const long long valuesDue = 1LL * count * std::max(floatsPerValue(declaration->valueType), 1);
+            reportf("quill: parameter \"%s\" is null instead of %lld value%s; left out\n",
+                         tokens[i], valuesDue, plural(valuesDue));
+            continue;
+        }
         stream.write(" \"", 2);  // the token quoted, a blank either side
         writeEscaped(tokens[i]);
         stream.write("\" ", 2);

@@ -343,6 +343,23 @@ TEST(InlineDeclaration, PrefixOfAnyLength) {
     EXPECT_EQ(record->arrayLength, 12);
 }
 
+// Each distinct inline token adds a record and two pooled strings; the tables
+// grow with them, so a lookup still looks at about one entry.
+TEST(InlineDeclaration, ManyDistinctTokensKeepLookupsShort) {
+    TokenDictionary dictionary(97);
+    const int pooledBefore = stringPool().table().lookups, stepsBefore = stringPool().table().extraSteps;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 50000; ++i) {
+            const std::string token = "uniform float many" + std::to_string(i);
+            ASSERT_NE(dictionary.lookup(token.c_str()), nullptr) << token;
+        }
+    }
+    EXPECT_EQ(dictionary.table().added, 50000);
+    EXPECT_LT(static_cast<double>(dictionary.table().extraSteps) / dictionary.table().lookups, 1.0);
+    const HashTable &pool = stringPool().table();
+    EXPECT_LT(static_cast<double>(pool.extraSteps - stepsBefore) / (pool.lookups - pooledBefore), 1.0);
+}
+
 TEST(InlineDeclaration, UnknownTokensCreateNothing) {
     TokenDictionary dictionary(97);
     for (const char *token : {"unknown", "intensity", "colorful x", "float"}) {

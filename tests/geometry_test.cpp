@@ -110,15 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
                    RiPointsPolygons(2, nverts, verts, COUNTED);
                },
                "PointsPolygons[3 3 ] [0 1 2 2 1 3 ] " + counted(4, 4, 2) + "\n"},
+        // No faces, no points: no vertex or varying values.
         Golden{"PointsPolygonsNone",
                [] { RiPointsPolygonsV(0, nullptr, nullptr, 4, countTokens, countValues); },
-               "PointsPolygons[] [] " + counted(1, 1, 0) + "\n", quilltest::RoundTrip::Skip},
-        Golden{"PointsPolygonsNegativeIndicesDoNotLowerThePointCount",
+               "PointsPolygons[] [] " + counted(0, 0, 0) + "\n"},
+        Golden{"PointsGeneralPolygonsNone",
+               [] { RiPointsGeneralPolygonsV(0, nullptr, nullptr, nullptr, 4, countTokens, countValues); },
+               "PointsGeneralPolygons[] [] [] " + counted(0, 0, 0) + "\n"},
+        Golden{"PointsPolygonsNegativeIndicesReachNoPoint",
                [] {
                    RtInt nverts[1] = {3}, verts[3] = {-3, -2, -1};
                    RiPointsPolygons(1, nverts, verts, COUNTED);
                },
-               "PointsPolygons[3 ] [-3 -2 -1 ] " + counted(1, 1, 1) + "\n", quilltest::RoundTrip::Skip},
+               "PointsPolygons[3 ] [-3 -2 -1 ] " + counted(0, 0, 1) + "\n", quilltest::RoundTrip::Skip},
         Golden{"PointsGeneralPolygonsUniformPerPolygonNotPerLoop",
                [] {
                    RtInt nloops[2] = {2, 1}, nverts[3] = {4, 3, 3}, verts[10] = {0, 1, 2, 3, 4, 5, 6, 2, 3, 7};
@@ -282,6 +286,15 @@ INSTANTIATE_TEST_SUITE_P(
                    RiSubdivisionMesh("catmull-clark", 2, nverts, verts, 0, nullptr, nullptr, nullptr, nullptr, COUNTED);
                },
                "SubdivisionMesh \"catmull-clark\" [4 4 ] [0 1 2 3 1 4 5 2 ] " + counted(6, 6, 2) + "\n"},
+        // Found by the fuzzer: a mesh of no faces once took one "st" pair
+        // from arrays that may be empty, and its reader counted none.
+        Golden{"WithoutFacesTakesNoVertexValues",
+               [] {
+                   RtInt none[1] = {0};
+                   RtFloat st[2] = {0.5f, 0.5f};
+                   RiSubdivisionMesh("catmull-clark", 0, none, none, 0, nullptr, nullptr, nullptr, nullptr, RI_ST, st, RI_NULL);
+               },
+               "SubdivisionMesh \"catmull-clark\" [] []  \"st\" []\n"},
         // A tag without arguments still gets its two empty argument arrays:
         // readers expect all four arrays once tags are written.
         Golden{"TagWithoutArgumentsWritesAllFourArrays",
@@ -371,7 +384,15 @@ INSTANTIATE_TEST_SUITE_P(
                    RiBlobbyV(1, 3, code, 4, seq, 1, strings, 4, countTokens, countValues);
                    riSphere();
                },
-               "Blobby 1 [1003 0 0 ] [0 1 2 3] [\"plane.zfile\" ]\n" + counted(1, 1, 1) + "\n\n" + sphere}),
+               "Blobby 1 [1003 0 0 ] [0 1 2 3] [\"plane.zfile\" ]\n" + counted(1, 1, 1) + "\n\n" + sphere},
+        // One surface however many leaves: one uniform value, one varying
+        // and vertex value per leaf.
+        Golden{"BlobbyTakesOneUniformValue",
+               [] {
+                   RtInt code[8] = {1000, 0, 1000, 1, 0, 2, 0, 1};
+                   RiBlobbyV(2, 8, code, 2, seq, 0, nullptr, 4, countTokens, countValues);
+               },
+               "Blobby 2 [1000 0 1000 1 0 2 0 1 ] [0 1] []\n" + counted(2, 2, 1) + "\n\n"}),
     goldenName);
 
 TEST(Objects, HandlesCountFromOnePerWriter) {
@@ -562,6 +583,178 @@ INSTANTIATE_TEST_SUITE_P(
                  "quill: PatchMesh: basis steps 0 and 3 cannot divide a bicubic mesh; request left out\n"}),
     reportedName);
 
+// Counts derived past the largest RtInt: a token or array of that many values
+// is reported and left out, never written cut short (nor read from the caller).
+constexpr RtInt kMaxInt = 2147483647;
+
+INSTANTIATE_TEST_SUITE_P(
+    BeyondAnRtInt, GeometryReports,
+    testing::Values(
+        Reported{"PatchMeshTokens",
+                 [] { RiPatchMesh("bilinear", 65536, "nonperiodic", 65537, "nonperiodic", RI_P, seq, COUNTED); },
+                 "PatchMesh \"bilinear\" 65536 \"nonperiodic\" 65537 \"nonperiodic\" \"constant float c\" [0]\n",
+                 "quill: parameter \"P\" would take 12885098496 values; left out\n"
+                 "quill: parameter \"vertex float vx\" would take 4295032832 values; left out\n"
+                 "quill: parameter \"varying float vy\" would take 4295032832 values; left out\n"
+                 "quill: parameter \"uniform float u\" would take 4294901760 values; left out\n"},
+        Reported{"PointsPolygonsVertices",
+                 [] {
+                     RtInt nverts[2] = {kMaxInt, kMaxInt}, verts[3] = {0, 1, 2};
+                     RiPointsPolygons(2, nverts, verts, COUNTED);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: PointsPolygons: vertices would hold 4294967294 values, more than an RtInt counts; request left out\n"},
+        Reported{"PointsGeneralPolygonsLoops",
+                 [] {
+                     RtInt nloops[2] = {kMaxInt, 2}, nverts[3] = {3, 3, 3}, verts[3] = {0, 1, 2};
+                     RiPointsGeneralPolygons(2, nloops, nverts, verts, COUNTED);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: PointsGeneralPolygons: nvertices would hold 2147483649 values, more than an RtInt counts; request left out\n"},
+        Reported{"SubdivisionMeshTagArguments",
+                 [] {
+                     RtToken tags[2] = {"crease", "corner"};
+                     RtInt nargs[4] = {kMaxInt, 0, 1, 0};
+                     RiSubdivisionMesh("catmull-clark", 1, oneQuad, quadVertices, 2, tags, nargs, nullptr, nullptr, RI_NULL);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: SubdivisionMesh: intargs would hold 2147483648 values, more than an RtInt counts; request left out\n"},
+        Reported{"TrimCurveKnots",
+                 [] {
+                     RtInt ncurves[1] = {1}, order[1] = {4}, n[1] = {kMaxInt};
+                     RiTrimCurve(1, ncurves, order, seq, zero, one, n, seq, seq, seq);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: TrimCurve: knot would hold 2147483651 values, more than an RtInt counts; request left out\n"},
+        Reported{"NuPatchKnots",
+                 [] {
+                     RiNuPatch(kMaxInt, 2, seq, 0, 1, 2, 2, seq, 0, 1, RI_NULL);
+                     riSphere();
+                 },
+                 sphere,
+                 "quill: NuPatch: uknot would hold 2147483649 values, more than an RtInt counts; request left out\n"}),
+    reportedName);
+
+// A null array where a count asks for values: the request is left out (or,
+// for one parameter's values, that pair), and nothing is read from it. A null
+// array for no values is fine.
+std::string leftOut(const std::string &request, const std::string &what, int count) {
+    return "quill: " + request + ": " + what + " is null instead of " + std::to_string(count) + (count == 1 ? " value" : " values") +
+           "; request left out\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NullArrays, GeometryReports,
+    testing::Values(
+        Reported{"Color", [] { RiColor(nullptr); riSphere(); }, sphere, leftOut("Color", "color", 3)},
+        Reported{"Opacity", [] { RiOpacity(nullptr); riSphere(); }, sphere, leftOut("Opacity", "color", 3)},
+        Reported{"Bound", [] { RiBound(nullptr); riSphere(); }, sphere, leftOut("Bound", "bound", 6)},
+        Reported{"Detail", [] { RiDetail(nullptr); riSphere(); }, sphere, leftOut("Detail", "bound", 6)},
+        Reported{"Transform", [] { RiTransform(nullptr); riSphere(); }, sphere, leftOut("Transform", "transform", 16)},
+        Reported{"ConcatTransform", [] { RiConcatTransform(nullptr); riSphere(); }, sphere,
+                 leftOut("ConcatTransform", "transform", 16)},
+        Reported{"MotionBeginTimes", [] { RiMotionBeginV(2, nullptr); riSphere(); }, sphere, leftOut("MotionBegin", "times", 2)},
+        Reported{"Basis", [] { RiBasis(RiBezierBasis, 3, nullptr, 3); riSphere(); }, sphere, leftOut("Basis", "vbasis", 16)},
+        Reported{"HyperboloidPoint",
+                 [] {
+                     RtPoint to = {0, 1, 2};
+                     RiHyperboloid(nullptr, to, 360, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("Hyperboloid", "point1", 3)},
+        Reported{"GeneralPolygonLoops", [] { RiGeneralPolygon(2, nullptr, RI_NULL); riSphere(); }, sphere,
+                 leftOut("GeneralPolygon", "nvertices", 2)},
+        Reported{"PointsPolygonsVertices",
+                 [] {
+                     RtInt nverts[1] = {3};
+                     RiPointsPolygons(1, nverts, nullptr, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("PointsPolygons", "vertices", 3)},
+        Reported{"PointsGeneralPolygonsLoops",
+                 [] {
+                     RtInt nverts[1] = {3}, verts[3] = {0, 1, 2};
+                     RiPointsGeneralPolygons(1, nullptr, nverts, verts, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("PointsGeneralPolygons", "nloops", 1)},
+        Reported{"CurvesVertexCounts", [] { RiCurves("linear", 2, nullptr, "nonperiodic", RI_NULL); riSphere(); }, sphere,
+                 leftOut("Curves", "nvertices", 2)},
+        Reported{"TrimCurveKnots",
+                 [] {
+                     RtInt ncurves[1] = {1}, order[1] = {3}, n[1] = {3};
+                     RiTrimCurve(1, ncurves, order, nullptr, zero, one, n, seq, seq, seq);
+                     riSphere();
+                 },
+                 sphere, leftOut("TrimCurve", "knot", 6)},
+        Reported{"NuPatchKnots", [] { RiNuPatch(4, 4, clampedKnots, 0, 1, 4, 4, nullptr, 0, 1, RI_NULL); riSphere(); }, sphere,
+                 leftOut("NuPatch", "vknot", 8)},
+        Reported{"SubdivisionMeshTags",
+                 [] {
+                     RtInt nargs[2] = {0, 0};
+                     RiSubdivisionMesh("catmull-clark", 1, oneQuad, quadVertices, 1, nullptr, nargs, nullptr, nullptr, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("SubdivisionMesh", "tags", 1)},
+        Reported{"SubdivisionMeshTagIntegers",
+                 [] {
+                     RtToken tags[1] = {"corner"};
+                     RtInt nargs[2] = {1, 1};
+                     RiSubdivisionMesh("catmull-clark", 1, oneQuad, quadVertices, 1, tags, nargs, nullptr, seq, RI_NULL);
+                     riSphere();
+                 },
+                 sphere, leftOut("SubdivisionMesh", "intargs", 1)},
+        Reported{"BlobbyCode", [] { RiBlobby(1, 2, nullptr, 16, seq, 0, nullptr, RI_NULL); riSphere(); }, sphere,
+                 leftOut("Blobby", "code", 2)},
+        Reported{"ProceduralBound",
+                 [] {
+                     RtString data[1] = {"a.rib"};
+                     RiProcedural(data, nullptr, RiProcDelayedReadArchive, nullptr);
+                     riSphere();
+                 },
+                 sphere, leftOut("Procedural", "bound", 6)},
+        // A parameter's values: that pair alone is left out.
+        Reported{"ParameterValues",
+                 [] {
+                     RtFloat ks = 0.5f;
+                     RiSurface("plastic", "Kd", nullptr, "Ks", &ks, RI_NULL);
+                     RiPolygon(3, RI_P, nullptr, RI_NULL);
+                 },
+                 "Surface \"plastic\" \"Ks\" [0.5]\nPolygon\n",
+                 "quill: parameter \"Kd\" is null instead of 1 value; left out\n"
+                 "quill: parameter \"P\" is null instead of 9 values; left out\n"},
+        // The token or value array of a whole list: every pair is left out.
+        Reported{"TokenAndValueArrays",
+                 [] {
+                     RtToken kd[1] = {"Kd"};
+                     RiSurfaceV("plastic", 1, nullptr, countValues);
+                     RiSurfaceV("plastic", 2, kd, nullptr);
+                     RiOptionV("rib", 1, nullptr, nullptr);
+                 },
+                 "Surface \"plastic\"\nSurface \"plastic\"\n",
+                 "quill: parameter list: tokens is null instead of 1 pair; left out\n"
+                 "quill: parameter list: values is null instead of 2 pairs; left out\n"
+                 "quill: parameter list: tokens is null instead of 1 pair; left out\n"},
+        // Null arrays for no values are no fault.
+        Reported{"NullForNothing",
+                 [] {
+                     RtToken uniform[1] = {"uniform float u"};
+                     RtPointer none[1] = {nullptr};
+                     RiPointsPolygonsV(0, nullptr, nullptr, 1, uniform, none);
+                     RiMotionBeginV(0, nullptr);
+                     RiMotionEnd();
+                     RiSurfaceV("plastic", 0, nullptr, nullptr);
+                     RiBlobby(0, 0, nullptr, 0, nullptr, 0, nullptr, RI_NULL);
+                 },
+                 "PointsPolygons[] []  \"uniform float u\" []\nMotionBegin []\nMotionEnd\nSurface \"plastic\"\n"
+                 "Blobby 0 [] [] []\n",
+                 ""}),
+    reportedName);
+
 // A negative count describes no entries: it is reported, read as 0, and no
 // array is read beyond what the remaining counts describe.
 INSTANTIATE_TEST_SUITE_P(
@@ -586,7 +779,7 @@ INSTANTIATE_TEST_SUITE_P(
                      RtInt nloops[1] = {-1};
                      RiPointsGeneralPolygons(1, nloops, nullptr, nullptr, COUNTED);
                  },
-                 "PointsGeneralPolygons[-1 ] [] [] " + counted(1, 1, 1) + "\n",
+                 "PointsGeneralPolygons[-1 ] [] [] " + counted(0, 0, 1) + "\n",
                  "quill: PointsGeneralPolygons: negative nloops -1 taken as 0\n", quilltest::RoundTrip::Skip},
         Reported{"CurvesVertexCount",
                  [] {
@@ -612,8 +805,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "TrimCurve [1 ][3 ][0 1 2] [0] [1] [-3 ][] [] []\n", "quill: TrimCurve: negative n -3 taken as 0\n"},
         Reported{"SubdivisionMeshFaces",
                  [] { RiSubdivisionMesh("loop", -1, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, COUNTED); },
-                 "SubdivisionMesh \"loop\" [] [] " + counted(1, 1, 0) + "\n",
-                 "quill: SubdivisionMesh: negative nfaces -1 taken as 0\n", quilltest::RoundTrip::Skip},
+                 "SubdivisionMesh \"loop\" [] [] " + counted(0, 0, 0) + "\n",
+                 "quill: SubdivisionMesh: negative nfaces -1 taken as 0\n"},
         Reported{"SubdivisionMeshTags",
                  [] {
                      RiSubdivisionMesh("catmull-clark", 1, oneQuad, quadVertices, -1, nullptr, nullptr, nullptr,

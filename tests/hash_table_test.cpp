@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -142,6 +143,67 @@ TEST(HashTable, RemoveLevelDestroysThatLevelOnly) {
     EXPECT_EQ(table.added, 3);  // counters never go back
 }
 
+// Keys "k0", "k1", ... kept alive for the entries that point at them.
+std::vector<std::string> numberedKeys(int count) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) keys.push_back("k" + std::to_string(i));
+    return keys;
+}
+
+// However many entries a table holds, a find looks at about one entry.
+TEST(HashTableGrowth, FindsStayShortAsEntriesPileUp) {
+    const std::vector<std::string> keys = numberedKeys(100000);
+    HashTable table(16);
+    for (const std::string &key : keys) ASSERT_EQ(table.insert(new HashEntry(key.c_str()), 0), 0);
+    EXPECT_EQ(table.entryCount(), keys.size());
+    EXPECT_GE(table.bucketCount(), table.entryCount());
+    for (const std::string &key : keys) ASSERT_NE(table.find(key.c_str()), nullptr) << key;
+    EXPECT_EQ(table.found, static_cast<int>(keys.size()));
+    EXPECT_LT(static_cast<double>(table.extraSteps) / table.lookups, 1.0);
+    int visited = 0;
+    table.forEach([&](HashEntry &) { ++visited; });
+    EXPECT_EQ(visited, static_cast<int>(keys.size()));
+}
+
+TEST(HashTableGrowth, EqualKeysKeepTheirOrderNewestFirst) {
+    const std::vector<std::string> keys = numberedKeys(5000);
+    HashTable table(16);
+    std::vector<HashEntry *> copies;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        table.insert(new HashEntry(keys[i].c_str()), 0);
+        if (i % 1000 == 0) {
+            copies.push_back(new HashEntry("x"));
+            table.insert(copies.back(), 1);
+        }
+    }
+    ASSERT_GT(table.bucketCount(), 16u);
+    const HashEntry *entry = table.find("x");
+    for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy) {
+        EXPECT_EQ(entry, *copy);
+        entry = entry != nullptr ? table.findNextDuplicate(entry) : nullptr;
+    }
+    EXPECT_EQ(entry, nullptr);
+}
+
+// Memory follows the entries there are: the table shrinks back when they go,
+// never below the size it was made with.
+TEST(HashTableGrowth, ShrinksWhenEntriesAreRemoved) {
+    const std::vector<std::string> keys = numberedKeys(20000);
+    int destroyed = 0;
+    HashTable table(61);
+    table.insert(new CountedEntry("kept", &destroyed), 0);  // level 0
+    table.removeLevel(2);                                   // nothing there; level 1 now
+    for (const std::string &key : keys) table.insert(new CountedEntry(key.c_str(), &destroyed), 0);
+    EXPECT_GE(table.bucketCount(), 20001u);
+    table.removeLevel(1);
+    EXPECT_EQ(destroyed, 20000);
+    EXPECT_EQ(table.entryCount(), 1u);
+    EXPECT_EQ(table.bucketCount(), 61u);
+    EXPECT_EQ(table.usedBuckets, 1);
+    ASSERT_NE(table.find("kept"), nullptr);
+    EXPECT_EQ(table.find("k7"), nullptr);
+}
+
 TEST(HashTableScopes, InnerEntriesVanishWhenTheirScopeCloses) {
     HashTable table(8);
     HashEntry *outer = new HashEntry("x");
@@ -186,20 +248,27 @@ TEST(HashTableScopes, LimitsAreRefusedWithAReport) {
               "quill: closeScope with no scope open\n");
 }
 
+// A table of 5003 buckets with counters set by hand, and its report.
+void setCounters(HashTable &table) {
+    table.added = 10;
+    table.usedBuckets = 8;
+    table.lookups = 20;
+    table.found = 18;
+    table.misses = 2;
+    table.extraSteps = 5;
+}
+
+const char *const kReport =
+    "Symbol table statistics:\n"
+    "  10 entries added to table in 8 distinct buckets\n"
+    "  0.159904% of buckets used, avg. 1.25 entries per bucket.\n"
+    "  20 total lookups, 18 found, 2 misses.\n"
+    "  5 extra chain walking steps (1.25 probes per lookup)\n";
+
 TEST(HashTableStatistics, Report) {
     HashTable used(5003);
-    used.added = 10;
-    used.usedBuckets = 8;
-    used.lookups = 20;
-    used.found = 18;
-    used.misses = 2;
-    used.extraSteps = 5;
-    EXPECT_EQ(printed([&](FILE *out) { used.printStatistics(out); }),
-              "Symbol table statistics:\n"
-              "  10 entries added to table in 8 distinct buckets\n"
-              "  0.159904% of buckets used, avg. 1.25 entries per bucket.\n"
-              "  20 total lookups, 18 found, 2 misses.\n"
-              "  5 extra chain walking steps (1.25 probes per lookup)\n");
+    setCounters(used);
+    EXPECT_EQ(printed([&](FILE *out) { used.printStatistics(out); }), kReport);
 
     // Ratios over nothing print as 0.
     HashTable empty(5003);
@@ -209,6 +278,21 @@ TEST(HashTableStatistics, Report) {
               "  0% of buckets used, avg. 0 entries per bucket.\n"
               "  0 total lookups, 0 found, 0 misses.\n"
               "  0 extra chain walking steps (0 probes per lookup)\n");
+}
+
+// Numbers as the stream writes them, with "." whatever the program's locale.
+TEST(HashTableStatistics, ReportIgnoresTheProgramsLocale) {
+    const char *previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    const char *chosen = nullptr;
+    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+        if ((chosen = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
+    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    HashTable used(5003);
+    setCounters(used);
+    const std::string report = printed([&](FILE *out) { used.printStatistics(out); });
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(report, kReport);
 }
 
 }  // namespace

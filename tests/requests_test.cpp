@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "context/render_context.h"
+#include "ri/current_context.h"
 #include "ri/ri.h"
 #include "ribwriter/rib_writer.h"
 #include "test_support.h"
@@ -20,7 +21,7 @@ using quilltest::requestsOf;
 
 namespace {
 
-quill::RenderContext &current() { return *static_cast<quill::RenderContext *>(RiGetContext()); }
+quill::RenderContext &current() { return *quill::currentContext; }
 
 RtFloat ownFilter(RtFloat, RtFloat, RtFloat, RtFloat) { return 1; }
 

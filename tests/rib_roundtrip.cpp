@@ -711,7 +711,9 @@ void Checker::blobby(const Request &r) {
     }
     if (leaves != nleaf)
         return find(r, "nleaf " + std::to_string(nleaf) + " but the code has " + std::to_string(leaves) + " leaves");
+    // One surface: one uniform value, one varying and vertex value per leaf.
     Counts counts;
+    counts.uniform = 1;
     counts.varying = counts.vertex = counts.faceVarying = nleaf;
     checkParameters(r, 4, counts);
 }

@@ -4,10 +4,15 @@
 #include "ribwriter/rib_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -306,6 +311,30 @@ TEST(Destinations, FileThatCannotBeMadeEndsTheProgram) {
     EXPECT_EQ(run.out, "");
 }
 
+// A file takes nothing until a block of up to 1 MiB is full, or WorldEnd.
+TEST(Destinations, FilesAreWrittenInBlocksOf1MiB) {
+    quilltest::TempPath path;
+    const std::string text(1000, 'x');  // "# ", the text and a line feed: 1003 bytes
+    const long record = 1003, header = static_cast<long>(std::strlen(quilltest::kHeader));
+    RiBegin(path.c_str());
+    long written = header;
+    while (written + record <= 1024 * 1024) {
+        RiArchiveRecord(RI_COMMENT, "%s", text.c_str());
+        written += record;
+    }
+    const long beforeFull = static_cast<long>(quilltest::readFile(path.str()).size());
+    RiArchiveRecord(RI_COMMENT, "%s", text.c_str());
+    written += record;
+    const long firstBlock = static_cast<long>(quilltest::readFile(path.str()).size());
+    RiWorldEnd();
+    const long flushed = static_cast<long>(quilltest::readFile(path.str()).size());
+    RiEnd();
+    EXPECT_EQ(beforeFull, 0);
+    EXPECT_GT(firstBlock, 1024 * 1024 - record);
+    EXPECT_LE(firstBlock, 1024 * 1024);
+    EXPECT_EQ(flushed, written + static_cast<long>(std::strlen("WorldEnd\n")));
+}
+
 TEST(Destinations, ExitWithoutRiEndStillDeliversTheStream) {
     quilltest::TempPath path;
     const auto run = runInChild([&] {
@@ -315,6 +344,53 @@ TEST(Destinations, ExitWithoutRiEndStillDeliversTheStream) {
     });
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n");
+}
+
+// A forked child shares the parent's file but not its stream: its exit must
+// not write out what the parent has buffered.
+TEST(Destinations, ForkedChildLeavesTheParentsStreamAlone) {
+    quilltest::TempPath path;
+    const auto run = runInChild([&] {
+        RiBegin(path.c_str());
+        RiSphere(1, -1, 1, 360, RI_NULL);
+        const pid_t child = fork();
+        if (child == 0) std::exit(0);
+        int status = 0;
+        waitpid(child, &status, 0);
+        RiEnd();
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n\n");
+}
+
+// An exit handler the caller registered before the first RiBegin runs after
+// the library's own exit work: contexts must still be usable there.
+std::string exitHandlerPaths[2];
+
+void endAndBeginAtExit() {
+    const RtContextHandle open = RiGetContext();
+    RiWorldEnd();
+    RiEnd();
+    RiContext(open);
+    RiBegin(const_cast<char *>(exitHandlerPaths[1].c_str()));
+    RiSphere(1, -1, 1, 360, RI_NULL);
+    RiEnd();
+}
+
+TEST(Destinations, ContextsStayUsableInTheCallersExitHandlers) {
+    quilltest::TempPath first, second;
+    exitHandlerPaths[0] = first.str();
+    exitHandlerPaths[1] = second.str();
+    const auto run = runInChild([] {
+        std::atexit(endAndBeginAtExit);
+        RiBegin(const_cast<char *>(exitHandlerPaths[0].c_str()));
+        RiWorldBegin();
+    });
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "ERROR: Bad handle\n    --> RiContext: the context of this handle has ended\n");
+    EXPECT_EQ(quilltest::readFile(first.str()), std::string(quilltest::kHeader) + "WorldBegin\nWorldEnd\n\n");
+    EXPECT_EQ(quilltest::readFile(second.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n\n");
 }
 
 // ---- Reports ---------------------------------------------------------------------
@@ -370,6 +446,81 @@ TEST(Reports, HandleOfAnEndedContextIsRefused) {
     EXPECT_EQ(run.err,
               "ERROR: Bad handle\n    --> RiContext: the context of this handle has ended\n"
               "SEVERE ERROR: RiBegin not called\n    --> RiWorldBegin\n");
+}
+
+// A later context may be made at the address of an ended one; its handle
+// must still differ, so that the old handle cannot select it.
+TEST(Reports, HandleOfAnEndedContextNeverSelectsALaterOne) {
+    quilltest::TempPath path;
+    const auto run = runInChild([&] {
+        std::set<RtContextHandle> handles;
+        for (int i = 0; i < 20; ++i) {
+            RiBegin("/dev/null");
+            if (!handles.insert(RiGetContext()).second) std::_Exit(7);
+            RiEnd();
+            const RtContextHandle created = RiCreateContext(const_cast<char *>("/dev/null"));
+            if (!handles.insert(created).second) std::_Exit(8);
+            RiContext(created);
+            RiEnd();
+        }
+        RiBegin("/dev/null");
+        const RtContextHandle ended = RiGetContext();
+        RiEnd();
+        RiBegin(path.c_str());
+        const RtContextHandle live = RiGetContext();
+        RiContext(ended);
+        RiContext(live);
+        RiWorldBegin();
+        RiEnd();
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "ERROR: Bad handle\n    --> RiContext: the context of this handle has ended\n");
+    EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "WorldBegin\n\n");
+}
+
+// Text has no number for an infinity or NaN: each request that writes one
+// is reported once, whatever the path its floats take, and is written still.
+TEST(Reports, InfinitiesAndNaNsAreReportedOncePerRequest) {
+    quilltest::TempPath text, binary;
+    const auto run = runInChild([&] {
+        const RtFloat inf = INFINITY, nan = NAN;
+        RtFloat color[3] = {nan, 0, inf}, points[9] = {inf, 0, 0, 0, 1, 0, 1, 0, 0};
+        RtFloat knots[4] = {0, 0, 1, 1};
+        RiBegin(text.c_str());
+        RiSphere(nan, -1, 1, 360, RI_NULL);
+        RiTranslate(inf, 0, -inf);
+        RiColor(color);
+        RiPolygon(3, RI_P, points, RI_NULL);
+        RiPolygon(3, RI_P, points, RI_NULL);
+        RiNuPatch(2, 2, knots, -inf, 1, 2, 2, knots, 0, 1, RI_NULL);
+        RiSphere(1, -1, 1, 360, RI_NULL);
+        RiArchiveRecord(RI_VERBATIM, "nan\n");
+        RiEnd();
+        std::printf("%d\n", static_cast<int>(RiLastError));
+        // Binary floats carry them as any other bits.
+        RtString format = "binary";
+        RiOption("rib", "format", &format, RI_NULL);
+        RiBegin(binary.c_str());
+        RiTranslate(inf, 0, nan);
+        RiColor(color);
+        RiEnd();
+    });
+    const std::string report = "ERROR: Parameter out of range\n    --> ";
+    const std::string rejected = ": an infinity or NaN is written as inf or nan, which RIB readers reject\n";
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "42\n");
+    EXPECT_EQ(run.err, report + "Sphere" + rejected + report + "Translate" + rejected + report + "Color" + rejected +
+                           report + "Polygon" + rejected + "    (last message repeated 1 times)\n" + report +
+                           "NuPatch" + rejected);
+    EXPECT_EQ(quilltest::readFile(text.str()),
+              std::string(quilltest::kHeader) +
+                  "Sphere nan -1 1 360\nTranslate inf 0 -inf \nColor [nan 0 inf]\n"
+                  "Polygon \"P\" [inf 0 0 0 1 0 1 0 0]\nPolygon \"P\" [inf 0 0 0 1 0 1 0 0]\n"
+                  "NuPatch 2 2 [0 0 1 1] -inf 1.000000 2 2 [0 0 1 1] 0.000000 1.000000 \n"
+                  "Sphere 1 -1 1 360\nnan\n\n");
+    const std::string inf("\x7F\x80\0\0", 4), zero(4, '\0'), nan("\x7F\xC0\0\0", 4);
+    EXPECT_EQ(quilltest::readFile(binary.str()), std::string(quilltest::kHeader) + "Translate \xA4" + inf + "\xA4" +
+                                                     zero + "\xA4" + nan + "\nColor \xC8\x03" + nan + zero + inf + "\n\n");
 }
 
 TEST(Reports, RibOptionWithoutContextIsQuiet) {

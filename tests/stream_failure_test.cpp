@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,23 @@ TEST(StreamFailure, FullDiskIsReportedOnce) {
     EXPECT_EQ(run.err,
               "ERROR: System error\n"
               "    --> cannot write RIB to \"/dev/full\": No space left on device\n");
+}
+
+// A short stream stays in the C library's buffer of standard output until
+// RiEnd flushes it; that flush fails like any other write.
+TEST(StreamFailure, FullStandardOutputIsReportedAtRiEnd) {
+    const auto run = runInChild([] {
+        if (std::freopen("/dev/full", "w", stdout) == nullptr) std::_Exit(7);
+        RiBegin(RI_NULL);
+        RiSphere(1, -1, 1, 360, RI_NULL);
+        RiEnd();
+        std::fprintf(stderr, "RiLastError %d\n", static_cast<int>(RiLastError));
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "ERROR: System error\n"
+              "    --> cannot write RIB to \"standard output\": No space left on device\n"
+              "RiLastError 2\n");
 }
 
 TEST(StreamFailure, ReaderThatExitsEarlyDoesNotEndTheCaller) {

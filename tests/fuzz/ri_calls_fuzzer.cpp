@@ -150,7 +150,6 @@ public:
                 const RtInt npolys = count(6);
                 std::vector<RtInt> nverts = counts(npolys, 6), verts(64, 0);
                 for (RtInt &v : verts) v = in_.range(0, 15);
-                odd = odd || npolys == 0;  // an empty mesh still gets one point
                 RtInt n = pairs(tokens, values, false);
                 RiPointsPolygonsV(npolys, nverts.data(), verts.data(), n, tokens, values);
                 break;
