@@ -85,11 +85,6 @@ private:
     HashTable table_;
 };
 
-// Characters of `token` taken by inline declaration words: each keyword of the
-// inline list, tried once in list order, when followed by a blank or "[" (a
-// bracketed part runs to its "]"), with the blanks after it. 0 for none.
-std::size_t inlinePrefixLength(const char *token);
-
 StringPool &stringPool();
 TokenDictionary &tokenDictionary();
 

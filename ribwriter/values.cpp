@@ -61,10 +61,6 @@ char *putBigEndianRun(char *out, const RtFloat *values, const RtFloat *end) {
 }
 
 // Bytes that would end a quoted string or corrupt the line it stands on.
-// Floats per element of a parameter value; an mpoint carries its sixteen, so
-// that no token goes out without values.
-int floatsPerValue(int valueType) { return valueType == TypeMPoint ? 16 : floatsPerElement(valueType); }
-
 constexpr bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c == 0x7F; }
 
 // Where a run of plain string bytes ends: a byte to escape or the NUL.
@@ -218,7 +214,7 @@ void RibWriter::writeParamValues(const TokenDeclaration &declaration, RtInt coun
             return;
         default:
             writeFloatArray(static_cast<const RtFloat *>(values),
-                            count * floatsPerValue(declaration.valueType));
+                            count * floatsPerElement(declaration.valueType));
             return;
     }
 }
@@ -234,7 +230,7 @@ const TokenDeclaration *declarationOf(RtToken token) {
                 token != nullptr ? token : "");
         return nullptr;
     }
-    if (floatsPerValue(declaration->valueType) == 0 &&
+    if (floatsPerElement(declaration->valueType) == 0 &&
         declaration->valueType != TypeString && declaration->valueType != TypeInteger) {
         reportf("quill: parameter \"%s\" has no value type; left out\n", token);
         return nullptr;
@@ -245,7 +241,7 @@ const TokenDeclaration *declarationOf(RtToken token) {
 // Elements times array length, or -1 (after a report) when that is no
 // sensible count of values.
 RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &declaration) {
-    const int perElement = floatsPerValue(declaration.valueType);
+    const int perElement = floatsPerElement(declaration.valueType);
     const long long count = elements * declaration.arrayLength * (perElement > 0 ? perElement : 1);
     if (elements < 0 || count > INT_MAX) {
         reportf("quill: parameter \"%s\" would take %lld values; left out\n", token,
