@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "context/render_context.h"
+#include "ribwriter/counts.h"
 #include "ribwriter/destination.h"
 #include "ribwriter/number_text.h"
 #include "ribwriter/rib_stream.h"
@@ -39,8 +40,7 @@ public:
     void writeStringArray(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
-    void writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount, RtInt n,
-                               RtToken tokens[], RtPointer values[]);
+    void writeCountedParamList(const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[]);
 
 private:
     // Writes `format`, each conversion taking the next argument: %g and %f a
@@ -98,10 +98,6 @@ private:
 
     void writeEscaped(const char *text);
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
-    // Elements a token of each class takes on a primitive (constant takes one).
-    struct ClassCounts {
-        long long uniform, varying, vertex;
-    };
     // The pairs and the line end; without counts every token takes one element.
     void writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts);
     // Face sizes and the vertex indices of those faces, each array followed by

@@ -22,7 +22,7 @@ RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices
         writeIntArray(intargs, clampCount(intCount));
         writeFloatArray(floatargs, clampCount(floatCount));
     }
-    writeCountedParamList(points, points, nfaces, n, tokens, values);
+    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{nfaces}}, n, tokens, values);
 }
 
 }  // namespace quill

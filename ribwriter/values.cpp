@@ -260,9 +260,7 @@ void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken
     writePairs(n, tokens, values, nullptr);
 }
 
-void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount,
-                                      RtInt n, RtToken tokens[], RtPointer values[]) {
-    const ClassCounts counts{uniformCount, varyingCount, vertexCount};
+void RibWriter::writeCountedParamList(const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[]) {
     writePairs(n, tokens, values, &counts);
 }
 
