@@ -72,14 +72,14 @@ const char *StringPool::intern(const char *text) {
         reportNoMemory("string pool");
         return copy;
     }
-    table_.insert(entry, 0);
+    table_.insert(entry, false);
     return copy;
 }
 
 // ---- Token dictionary ----------------------------------------------------------
 
 const char *TokenDictionary::declare(const char *name, const char *declaration, const char *key,
-                                     int newRecord) {
+                                     bool newRecord) {
     if (name == nullptr) return nullptr;
     // Lookups skip leading blanks, so a record keyed with them could never be found.
     name = skipBlanks(name);
@@ -96,7 +96,7 @@ const char *TokenDictionary::declare(const char *name, const char *declaration, 
             reportNoMemory("token declaration");
             return pooledName;
         }
-        if (table_.insert(record, 0) != 0) {
+        if (table_.insert(record, false)) {
             // The key is declared already: update that record rather than
             // drop the declaration.
             delete record;
@@ -134,7 +134,7 @@ TokenDeclaration *TokenDictionary::lookup(const char *token) {
     std::memcpy(prefix, token, prefixLength);
     prefix[prefixLength] = '\0';
 
-    declare(name, prefix, token, 1);
+    declare(name, prefix, token, true);
     return static_cast<TokenDeclaration *>(table_.find(token));
 }
 
