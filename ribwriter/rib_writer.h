@@ -45,19 +45,10 @@ public:
 private:
     // Writes `format`, each conversion taking the next argument: %g and %f a
     // float, %d an int, %ld a long, %s a string. Every %s of a request stands
-    // between quotes, so strings are escaped.
-    template <typename... Args>
-    void print(const char *format, const Args &...args) {
-        (printConversion(format, args), ...);
-        printText(format);
-    }
+    // between quotes, so strings are escaped. The compiler checks each
+    // argument against its conversion, as for printf.
+    void print(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void printText(const char *text);
-    void printConversion(const char *&format, RtFloat value);
-    void printConversion(const char *&format, RtInt value);
-    void printConversion(const char *&format, long value);
-    void printConversion(const char *&format, const char *value);
-    // Copies `format` up to its next conversion and returns the conversion letter.
-    char copyUpToConversion(const char *&format);
 
     // The shapes most requests share: a keyword followed by a float array, by
     // single floats, or by a named parameter list; each ends the line.

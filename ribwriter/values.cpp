@@ -1,7 +1,9 @@
 // Text conventions and value writers: numbers, arrays, strings and the two
 // parameter-list writers.
 
+#include <cassert>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -82,34 +84,24 @@ void RibWriter::printText(const char *text) {
     if (length > 0 && text[length - 1] == '\n') stream.lineEnded();
 }
 
-char RibWriter::copyUpToConversion(const char *&format) {
-    const char *percent = std::strchr(format, '%');
-    stream.write(format, static_cast<size_t>(percent - format));
-    const char *letter = percent + 1;
-    if (*letter == 'l') ++letter;
-    format = letter + 1;
-    return *letter;
-}
-
-void RibWriter::printConversion(const char *&format, RtFloat value) {
-    const char letter = copyUpToConversion(format);
-    char *out = stream.reserve(kMaxNumberText);
-    stream.commit(letter == 'f' ? formatFixed(out, value) : formatFloat(out, value));
-}
-
-void RibWriter::printConversion(const char *&format, RtInt value) {
-    printConversion(format, static_cast<long>(value));
-}
-
-void RibWriter::printConversion(const char *&format, long value) {
-    copyUpToConversion(format);
-    char *out = stream.reserve(kMaxNumberText);
-    stream.commit(formatInteger(out, value));
-}
-
-void RibWriter::printConversion(const char *&format, const char *value) {
-    copyUpToConversion(format);
-    writeEscaped(value);
+void RibWriter::print(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    for (const char *percent; (percent = std::strchr(format, '%')) != nullptr;) {
+        stream.write(format, static_cast<size_t>(percent - format));
+        const bool isLong = percent[1] == 'l';
+        const char letter = percent[isLong ? 2 : 1];
+        format = percent + (isLong ? 3 : 2);
+        switch (letter) {
+            case 'g': stream.commit(formatFloat(stream.reserve(kMaxNumberText), static_cast<RtFloat>(va_arg(args, double)))); break;
+            case 'f': stream.commit(formatFixed(stream.reserve(kMaxNumberText), static_cast<RtFloat>(va_arg(args, double)))); break;
+            case 'd': stream.commit(formatInteger(stream.reserve(kMaxNumberText), isLong ? va_arg(args, long) : va_arg(args, int))); break;
+            case 's': writeEscaped(va_arg(args, const char *)); break;
+            default: assert(!"print takes %g, %f, %d, %ld and %s only");
+        }
+    }
+    va_end(args);
+    printText(format);
 }
 
 void RibWriter::writeEscaped(const char *text) {
