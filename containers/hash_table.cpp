@@ -92,13 +92,13 @@ bool HashTable::inScopeStack(std::int32_t scope) const {
     return false;
 }
 
-int HashTable::insert(HashEntry *entry, int allowDuplicates) {
+bool HashTable::insert(HashEntry *entry, bool allowDuplicates) {
     HashEntry *&head = buckets_[entry->hash % bucketCount_];
-    int duplicate = 0;
+    bool duplicate = false;
     for (HashEntry *e = head; e != nullptr; e = e->next) {
         if (sameKey(*e, entry->hash, entry->key)) {
-            if (!allowDuplicates) return 1;
-            duplicate = 1;
+            if (!allowDuplicates) return true;
+            duplicate = true;
         }
     }
     if (head == nullptr) ++usedBuckets;
@@ -219,7 +219,7 @@ void HashTable::openScope() {
     currentScope_ = nextScope_++;
 }
 
-void HashTable::closeScope(int unlinkEntries) {
+void HashTable::closeScope(bool unlinkEntries) {
     if (scopeTop_ <= 0) {
         reportf("quill: closeScope with no scope open\n");
         return;

@@ -42,11 +42,11 @@ public:
     // ELF hash; a null pointer hashes to 0. Always below 2^28.
     static std::uint32_t hashString(const char *text);
 
-    // Links `entry` at the head of its chain and returns 0, or 1 when an entry
-    // with an equal key is present already. Without `allowDuplicates` such an
-    // entry is refused: nothing changes and `entry` stays the caller's. Entries
+    // Links `entry` at the head of its chain; true when an entry with an
+    // equal key is present already. Without `allowDuplicates` such an entry
+    // is refused: nothing changes and `entry` stays the caller's. Entries
     // with equal keys keep their order, newest first, as the table grows.
-    int insert(HashEntry *entry, int allowDuplicates);
+    bool insert(HashEntry *entry, bool allowDuplicates);
     // The newest visible entry with an equal key, or null.
     HashEntry *find(const char *key);
     // The next visible entry after `entry` in its chain with the same key text.
@@ -59,7 +59,7 @@ public:
     void openScope();
     // With `unlinkEntries`, the entries of the closing scope are unlinked (not
     // destroyed: the caller still holds them). Refused when no scope is open.
-    void closeScope(int unlinkEntries);
+    void closeScope(bool unlinkEntries);
     // Destroys the entries stamped with `level`; the current level becomes level - 1.
     void removeLevel(std::int32_t level);
 

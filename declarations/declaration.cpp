@@ -10,42 +10,46 @@ namespace quill {
 
 namespace {
 
+// Every word a declaration may hold, in the order it is tried: the class
+// words, then the type words ("integer" before its prefix "int"). The first
+// word of a code is its name.
 struct Keyword {
     const char *text;
+    bool isClass;  // else a type
     int code;
+    int floats;  // per element, for a type written as a float array; else 0
 };
 
-// Tried in this order; "integer" must come before its prefix "int".
-const Keyword kClassKeywords[] = {
-    {"uniform", StorageUniform},
-    {"varying", StorageVarying},
-    {"vertex", StorageVertex},
-    {"constant", StorageConstant},
+// clang-format off
+const Keyword kKeywords[] = {
+    {"constant", true,  StorageConstant, 0},
+    {"uniform",  true,  StorageUniform,  0},
+    {"varying",  true,  StorageVarying,  0},
+    {"vertex",   true,  StorageVertex,   0},
+    {"float",    false, TypeFloat,       1},
+    {"integer",  false, TypeInteger,     0},
+    {"int",      false, TypeInteger,     0},
+    {"point",    false, TypePoint,       3},
+    {"vector",   false, TypeVector,      3},
+    {"normal",   false, TypeNormal,      3},
+    {"hpoint",   false, TypeHPoint,      4},
+    {"color",    false, TypeColor,       3},
+    {"string",   false, TypeString,      0},
+    {"matrix",   false, TypeMatrix,      16},
+    {"mpoint",   false, TypeMPoint,      16},
 };
+// clang-format on
 
-const Keyword kTypeKeywords[] = {
-    {"float", TypeFloat},
-    {"integer", TypeInteger},
-    {"int", TypeInteger},
-    {"point", TypePoint},
-    {"color", TypeColor},
-    {"string", TypeString},
-    {"vector", TypeVector},
-    {"normal", TypeNormal},
-    {"hpoint", TypeHPoint},
-    {"matrix", TypeMatrix},
-    {"mpoint", TypeMPoint},
-};
-
-const char *skipBlanks(const char *text) {
-    while (*text == ' ') ++text;
-    return text;
+const Keyword *keywordOf(bool isClass, int code) {
+    for (const Keyword &k : kKeywords)
+        if (k.isClass == isClass && k.code == code) return &k;
+    return nullptr;
 }
 
-// Matches one keyword of `keywords` at the start of `text`, advancing past it.
-template <std::size_t N>
-int matchKeyword(const char *&text, const Keyword (&keywords)[N], int otherwise) {
-    for (const Keyword &k : keywords) {
+// Matches a word of one kind at the start of `text`, advancing past it.
+int matchKeyword(const char *&text, bool isClass, int otherwise) {
+    for (const Keyword &k : kKeywords) {
+        if (k.isClass != isClass) continue;
         const std::size_t length = std::strlen(k.text);
         if (std::strncmp(text, k.text, length) == 0) {
             text += length;
@@ -58,51 +62,26 @@ int matchKeyword(const char *&text, const Keyword (&keywords)[N], int otherwise)
 }  // namespace
 
 const char *storageClassName(int storageClass) {
-    switch (storageClass) {
-        case StorageConstant: return "constant";
-        case StorageUniform: return "uniform";
-        case StorageVarying: return "varying";
-        case StorageVertex: return "vertex";
-        default: return "";
-    }
+    const Keyword *keyword = keywordOf(true, storageClass);
+    return keyword != nullptr ? keyword->text : "";
 }
 
 const char *valueTypeName(int valueType) {
-    switch (valueType) {
-        case TypeFloat: return "float";
-        case TypePoint: return "point";
-        case TypeColor: return "color";
-        case TypeString: return "string";
-        case TypeInteger: return "integer";
-        case TypeVector: return "vector";
-        case TypeNormal: return "normal";
-        case TypeHPoint: return "hpoint";
-        case TypeMatrix: return "matrix";
-        case TypeMPoint: return "mpoint";
-        default: return "";
-    }
+    const Keyword *keyword = keywordOf(false, valueType);
+    return keyword != nullptr ? keyword->text : "";
 }
 
 std::size_t elementSize(int valueType) {
     switch (valueType) {
         case TypeString: return sizeof(RtString);
         case TypeInteger: return sizeof(RtInt);
-        case TypeMPoint: return 16 * sizeof(RtFloat);
         default: return static_cast<std::size_t>(floatsPerElement(valueType)) * sizeof(RtFloat);
     }
 }
 
 int floatsPerElement(int valueType) {
-    switch (valueType) {
-        case TypeFloat: return 1;
-        case TypePoint:
-        case TypeColor:
-        case TypeVector:
-        case TypeNormal: return 3;
-        case TypeHPoint: return 4;
-        case TypeMatrix: return 16;
-        default: return 0;
-    }
+    const Keyword *keyword = keywordOf(false, valueType);
+    return keyword != nullptr ? keyword->floats : 0;
 }
 
 void formatDeclaration(char *buffer, int storageClass, int valueType, int arrayLength) {
@@ -120,9 +99,9 @@ void formatDeclaration(char *buffer, int storageClass, int valueType, int arrayL
 ParsedDeclaration parseDeclaration(const char *declaration) {
     ParsedDeclaration parsed;
     const char *text = skipBlanks(declaration != nullptr ? declaration : "");
-    parsed.storageClass = matchKeyword(text, kClassKeywords, StorageUniform);
+    parsed.storageClass = matchKeyword(text, true, StorageUniform);
     text = skipBlanks(text);
-    parsed.valueType = matchKeyword(text, kTypeKeywords, TypeNone);
+    parsed.valueType = matchKeyword(text, false, TypeNone);
     text = skipBlanks(text);
     if (*text == '[') {
         // Reads like atoi, but a number too large for a long stops at LONG_MAX
@@ -130,6 +109,23 @@ ParsedDeclaration parseDeclaration(const char *declaration) {
         parsed.arrayLength = std::strtol(text + 1, nullptr, 10);
     }
     return parsed;
+}
+
+std::size_t inlinePrefixLength(const char *token) {
+    const char *rest = token;
+    for (const Keyword &keyword : kKeywords) {
+        const std::size_t length = std::strlen(keyword.text);
+        if (std::strncmp(rest, keyword.text, length) != 0) continue;
+        const char *end = rest + length;
+        if (*end == '[') {
+            const char *close = std::strchr(end, ']');
+            end = close != nullptr ? close + 1 : end + std::strlen(end);
+        } else if (*end != ' ') {
+            continue;
+        }
+        rest = skipBlanks(end);
+    }
+    return static_cast<std::size_t>(rest - token);
 }
 
 }  // namespace quill

@@ -45,7 +45,8 @@ const char *valueTypeName(int valueType);  // "integer" for 5
 // Bytes of one element of a value array in this build (pointers for strings).
 std::size_t elementSize(int valueType);
 // RtFloats per element for the types written as float arrays (float 1, point,
-// color, vector and normal 3, hpoint 4, matrix 16); 0 for any other type.
+// color, vector and normal 3, hpoint 4, matrix and mpoint 16); 0 for any
+// other type.
 int floatsPerElement(int valueType);
 
 // Writes e.g. "varying float[2]" into `buffer`, which holds kDeclarationTextSize
@@ -80,5 +81,17 @@ struct ParsedDeclaration {
 // Reads "[class] [type] [[n]]": keywords are case-sensitive prefixes tried in
 // a fixed order, blanks are spaces, anything after is ignored. Null reads as "".
 ParsedDeclaration parseDeclaration(const char *declaration);
+
+// Characters of `token` taken by inline declaration words: each class and
+// type word, tried once in the order parseDeclaration tries them, when
+// followed by a blank or "[" (a bracketed part runs to its "]"), with the
+// blanks after it. 0 for none.
+std::size_t inlinePrefixLength(const char *token);
+
+// Past the spaces at the start of `text`.
+inline const char *skipBlanks(const char *text) {
+    while (*text == ' ') ++text;
+    return text;
+}
 
 }  // namespace quill

@@ -12,30 +12,6 @@ namespace quill {
 
 namespace {
 
-// Words that may open an inline declaration, each tried once in this order.
-const char *const kInlineKeywords[] = {
-    "constant",
-    "uniform",
-    "varying",
-    "vertex",
-    "float",
-    "integer",
-    "int",
-    "point",
-    "vector",
-    "normal",
-    "hpoint",
-    "color",
-    "string",
-    "matrix",
-    "mpoint",
-};
-
-const char *skipBlanks(const char *text) {
-    while (*text == ' ') ++text;
-    return text;
-}
-
 void reportNoMemory(const char *what) { reportError(RIE_NOMEM, RIE_ERROR, what); }
 
 // The writer multiplies the length into value counts, so nothing negative or
@@ -111,31 +87,14 @@ const char *StringPool::intern(const char *text) {
         reportNoMemory("string pool");
         return copy;
     }
-    table_.insert(entry, 0);
+    table_.insert(entry, false);
     return copy;
 }
 
 // ---- Token dictionary ----------------------------------------------------------
 
-std::size_t inlinePrefixLength(const char *token) {
-    const char *rest = token;
-    for (const char *keyword : kInlineKeywords) {
-        const std::size_t length = std::strlen(keyword);
-        if (std::strncmp(rest, keyword, length) != 0) continue;
-        const char *end = rest + length;
-        if (*end == '[') {
-            const char *close = std::strchr(end, ']');
-            end = close != nullptr ? close + 1 : end + std::strlen(end);
-        } else if (*end != ' ') {
-            continue;
-        }
-        rest = skipBlanks(end);
-    }
-    return static_cast<std::size_t>(rest - token);
-}
-
 const char *TokenDictionary::declare(const char *name, const char *declaration, const char *key,
-                                     int newRecord) {
+                                     bool newRecord) {
     if (name == nullptr) return nullptr;
     // Lookups skip leading blanks, so a record keyed with them could never be found.
     name = skipBlanks(name);
@@ -152,7 +111,7 @@ const char *TokenDictionary::declare(const char *name, const char *declaration, 
             reportNoMemory("token declaration");
             return pooledName;
         }
-        if (table_.insert(record, 0) != 0) {
+        if (table_.insert(record, false)) {
             // The key is declared already: update that record rather than
             // drop the declaration.
             delete record;
@@ -190,7 +149,7 @@ TokenDeclaration *TokenDictionary::lookup(const char *token) {
     std::memcpy(prefix, token, prefixLength);
     prefix[prefixLength] = '\0';
 
-    declare(name, prefix, token, 1);
+    declare(name, prefix, token, true);
     return static_cast<TokenDeclaration *>(table_.find(token));
 }
 

@@ -70,12 +70,12 @@ public:
     TokenDictionary &operator=(const TokenDictionary &) = delete;
 
     // Parses `declaration` and stores it under `name`, returning the record's
-    // interned name. With `newRecord` 0 an existing record (found by lookup)
+    // interned name. Without `newRecord` an existing record (found by lookup)
     // gets the new class, type and length in place; otherwise a record keyed by
     // `key` (or by the name) is made. Null only for a null name or when memory
     // runs out.
     const char *declare(const char *name, const char *declaration, const char *key,
-                        int newRecord);
+                        bool newRecord);
 
     // The declaration of `token` (leading blanks skipped), or null. A token
     // that starts with declaration words ("uniform float Kd") is declared
@@ -92,11 +92,6 @@ private:
     // Every entry is a TokenDeclaration.
     HashTable table_;
 };
-
-// Characters of `token` taken by inline declaration words: each keyword of the
-// inline list, tried once in list order, when followed by a blank or "[" (a
-// bracketed part runs to its "]"), with the blanks after it. 0 for none.
-std::size_t inlinePrefixLength(const char *token);
 
 StringPool &stringPool();
 TokenDictionary &tokenDictionary();

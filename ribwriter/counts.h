@@ -85,4 +85,37 @@ inline bool pairArraysPresent(RtInt n, const RtToken tokens[], const RtPointer v
     return false;
 }
 
+// Whether a wrap mode is "periodic".
+inline bool isPeriodic(RtToken wrap) { return wrap != nullptr && std::strcmp(wrap, "periodic") == 0; }
+
+// Segments along `vertices` control points of a curve, or of one direction
+// of a patch mesh, of order 2 (linear) or 4 (cubic) whose segments start
+// `step` vertices apart; negative when there are too few vertices for one.
+inline long long segmentCount(long long vertices, int order, RtInt step, bool periodic) {
+    return periodic ? vertices / step : (vertices - order) / step + 1;
+}
+
+// Varying values along that run: one at each segment end.
+inline long long segmentEnds(long long segments, bool periodic) { return periodic ? segments : segments + 1; }
+
+// Elements a token of each class takes on a primitive (constant takes one).
+// Each count is named where it is given, so that no two can change places.
+struct VertexCount {
+    long long n;
+};
+struct VaryingCount {
+    long long n;
+};
+struct UniformCount {
+    long long n;
+};
+struct ClassCounts {
+    constexpr ClassCounts(VertexCount vertexCount, VaryingCount varyingCount, UniformCount uniformCount)
+        : vertex(vertexCount.n), varying(varyingCount.n), uniform(uniformCount.n) {}
+    long long vertex, varying, uniform;
+};
+
+// Every quadric: its four corners and one surface.
+constexpr ClassCounts kQuadricCounts{VertexCount{4}, VaryingCount{4}, UniformCount{1}};
+
 }  // namespace quill

@@ -8,47 +8,47 @@
 
 namespace quill {
 
-// Quadrics: the numbers, then the parameters with 4 vertex, 4 varying and 1 uniform value.
+// Quadrics: the numbers, then the parameters.
 RtVoid RibWriter::SphereV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Sphere %g %g %g %g", radius, zmin, zmax, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::ConeV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Cone %g %g %g", height, radius, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::CylinderV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Cylinder %g %g %g %g", radius, zmin, zmax, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::DiskV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Disk %g %g %g", height, radius, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::HyperboloidV(RtPoint point1, RtPoint point2, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     if (!arrayPresent("Hyperboloid", "point1", point1, 3) || !arrayPresent("Hyperboloid", "point2", point2, 3)) return;
     print("Hyperboloid %g %g %g %g %g %g %g", point1[0], point1[1], point1[2], point2[0], point2[1], point2[2], thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::ParaboloidV(RtFloat rmax, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Paraboloid %g %g %g %g", rmax, zmin, zmax, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::TorusV(RtFloat majorradius, RtFloat minorradius, RtFloat phimin, RtFloat phimax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Torus %g %g %g %g %g", majorradius, minorradius, phimin, phimax, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 
 RtVoid RibWriter::PolygonV(RtInt nvertices, RtInt n, RtToken tokens[], RtPointer values[]) {
     nvertices = checkedCount("Polygon", "nvertices", nvertices);
     print("Polygon");
-    writeCountedParamList(nvertices, nvertices, 1, n, tokens, values);
+    writeCountedParamList({VertexCount{nvertices}, VaryingCount{nvertices}, UniformCount{1}}, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsV(RtInt npoints, RtInt n, RtToken tokens[], RtPointer values[]) {
     npoints = checkedCount("Points", "npoints", npoints);
     print("Points ");
-    writeCountedParamList(npoints, npoints, 1, n, tokens, values);
+    writeCountedParamList({VertexCount{npoints}, VaryingCount{npoints}, UniformCount{1}}, n, tokens, values);
 }
 
 RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -58,7 +58,7 @@ RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtTo
     writeIntArray(nvertices, nloops);
     const long long total = sumOfCounts("GeneralPolygon", "nvertices", nvertices, nloops);
     print(" ");
-    writeCountedParamList(total, total, 1, n, tokens, values);
+    writeCountedParamList({VertexCount{total}, VaryingCount{total}, UniformCount{1}}, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -68,7 +68,7 @@ RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertice
     if (total < 0 || !arrayPresent("PointsPolygons", "vertices", vertices, total)) return;
     print("PointsPolygons");
     const long long points = writeFaceIndices(npolys, nvertices, vertices, total);
-    writeCountedParamList(points, points, npolys, n, tokens, values);
+    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}}, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -82,7 +82,7 @@ RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nve
     writeIntArray(nloops, npolys);
     print(" ");
     const long long points = writeFaceIndices(loops, nvertices, vertices, total);
-    writeCountedParamList(points, points, npolys, n, tokens, values);
+    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}}, n, tokens, values);
 }
 
 long long RibWriter::writeFaceIndices(RtInt nfaces, const RtInt nvertices[], const RtInt vertices[], RtInt total) {
@@ -97,29 +97,26 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
     ncurves = checkedCount("Curves", "ncurves", ncurves);
     if (!arrayPresent("Curves", "nvertices", nvertices, ncurves)) return;
     const bool cubic = type != nullptr && std::strcmp(type, "cubic") == 0;
-    const bool periodic = wrap != nullptr && std::strcmp(wrap, "periodic") == 0;
-    const RtInt step = vBasisStep;
-    if (cubic && step <= 0) {
-        reportf("quill: Curves: v basis step %d cannot divide cubic curves; request left out\n", step);
+    const bool periodic = isPeriodic(wrap);
+    if (cubic && vBasisStep <= 0) {
+        reportf("quill: Curves: v basis step %d cannot divide cubic curves; request left out\n", vBasisStep);
         return;
     }
+    const int order = cubic ? 4 : 2;
+    const RtInt step = cubic ? vBasisStep : 1;
     // Uniform values are one per curve, as a reader of the stream counts them;
     // one per segment would have it read past what a caller passes.
     long long vertexCount = 0, varyingCount = 0;
     for (RtInt i = 0; i < ncurves; ++i) {
         const long long nv = checkedCount("Curves", "nvertices", nvertices[i]);
-        long long varying = nv;  // linear curves: one value per vertex
-        if (cubic) {
-            const long long segments = periodic ? nv / step : (nv - 4) / step + 1;
-            varying = periodic ? segments : segments + 1;
-        }
+        const long long varying = segmentEnds(segmentCount(nv, order, step, periodic), periodic);
         vertexCount += nv;
         varyingCount += varying < 0 ? 0 : varying;
     }
     print("Curves \"%s\"", type);
     writeIntArray(nvertices, ncurves);
     print(" \"%s\" ", wrap);
-    writeCountedParamList(vertexCount, varyingCount, ncurves, n, tokens, values);
+    writeCountedParamList({VertexCount{vertexCount}, VaryingCount{varyingCount}, UniformCount{ncurves}}, n, tokens, values);
 }
 
 RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Geometry", type, n, tokens, values); }

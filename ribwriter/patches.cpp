@@ -10,12 +10,6 @@
 
 namespace quill {
 
-namespace {
-
-bool isPeriodic(RtToken wrap) { return wrap != nullptr && std::strcmp(wrap, "periodic") == 0; }
-
-}  // namespace
-
 RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep) {
     if (!arraysPresent("Basis", {{"ubasis", ubasis, 16}, {"vbasis", vbasis, 16}})) return;
     print("Basis ");
@@ -36,7 +30,7 @@ RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep
 RtVoid RibWriter::PatchV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) {
     const bool bilinear = type != nullptr && std::strcmp(type, "bilinear") == 0;
     print("Patch \"%s\"", type);
-    writeCountedParamList(bilinear ? 4 : 16, 4, 1, n, tokens, values);
+    writeCountedParamList({VertexCount{bilinear ? 4 : 16}, VaryingCount{4}, UniformCount{1}}, n, tokens, values);
 }
 
 RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, RtToken vwrap, RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -55,18 +49,15 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     nu = checkedCount("PatchMesh", "nu", nu);
     nv = checkedCount("PatchMesh", "nv", nv);
     const bool uperiodic = isPeriodic(uwrap), vperiodic = isPeriodic(vwrap);
-    const auto patches = [bilinear](long long count, bool periodic, RtInt step) -> long long {
-        if (bilinear) return periodic ? count : count - 1;
-        return periodic ? count / step : (count - 4) / step + 1;
-    };
-    const long long upatches = patches(nu, uperiodic, uBasisStep);
-    const long long vpatches = patches(nv, vperiodic, vBasisStep);
+    const int order = bilinear ? 2 : 4;
+    const long long upatches = segmentCount(nu, order, bilinear ? 1 : uBasisStep, uperiodic);
+    const long long vpatches = segmentCount(nv, order, bilinear ? 1 : vBasisStep, vperiodic);
     // Too few vertices for one patch make a factor negative; it is taken as 0
     // so that two negative factors cannot multiply into a positive count.
-    const long long uvarying = atLeastZero(uperiodic ? upatches : upatches + 1);
-    const long long vvarying = atLeastZero(vperiodic ? vpatches : vpatches + 1);
+    const long long uvarying = atLeastZero(segmentEnds(upatches, uperiodic));
+    const long long vvarying = atLeastZero(segmentEnds(vpatches, vperiodic));
     print("PatchMesh \"%s\" %d \"%s\" %d \"%s\"", type, nu, uwrap, nv, vwrap);
-    writeCountedParamList(1LL * nu * nv, uvarying * vvarying, atLeastZero(upatches) * atLeastZero(vpatches), n, tokens, values);
+    writeCountedParamList({VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{atLeastZero(upatches) * atLeastZero(vpatches)}}, n, tokens, values);
 }
 
 RtVoid RibWriter::TrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloat knot[], RtFloat min[], RtFloat max[], RtInt n[], RtFloat u[], RtFloat v[], RtFloat w[]) {
@@ -116,7 +107,7 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     const long long uspans = 1LL * nu - uorder, vspans = 1LL * nv - vorder;
     const long long uvarying = atLeastZero(uspans + 2), vvarying = atLeastZero(vspans + 2);
     const long long uuniform = atLeastZero(uspans + 1), vuniform = atLeastZero(vspans + 1);
-    writeCountedParamList(1LL * nu * nv, uvarying * vvarying, uuniform * vuniform, n, tokens, values);
+    writeCountedParamList({VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{uuniform * vuniform}}, n, tokens, values);
 }
 
 }  // namespace quill

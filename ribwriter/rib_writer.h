@@ -40,28 +40,18 @@ public:
     void writeStringArray(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
-    void writeCountedParamList(long long vertexCount, long long varyingCount, long long uniformCount, RtInt n,
-                               RtToken tokens[], RtPointer values[]);
+    void writeCountedParamList(const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[]);
 
 private:
     // Writes `format`, each conversion taking the next argument: %g and %f a
     // float, %d an int, %ld a long, %s a string. Every %s of a request stands
-    // between quotes, so strings are escaped.
-    template <typename... Args>
-    void print(const char *format, const Args &...args) {
-        (printConversion(format, args), ...);
-        printText(format);
-    }
+    // between quotes, so strings are escaped. The compiler checks each
+    // argument against its conversion, as for printf.
+    void print(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    void printText(const char *text);
     // `text` is the writer's own, so that a line starting with it may be named
     // by it; a caller's text goes through writeCallerText.
-    void printText(const char *text);
     void writeCallerText(const char *text);
-    void printConversion(const char *&format, RtFloat value);
-    void printConversion(const char *&format, RtInt value);
-    void printConversion(const char *&format, long value);
-    void printConversion(const char *&format, const char *value);
-    // Copies `format` up to its next conversion and returns the conversion letter.
-    char copyUpToConversion(const char *&format);
 
     // The shapes most requests share: a keyword followed by a float array, by
     // single floats, or by a named parameter list; each ends the line.
@@ -117,10 +107,6 @@ private:
     }
     void reportNonFinite();
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
-    // Elements a token of each class takes on a primitive (constant takes one).
-    struct ClassCounts {
-        long long uniform, varying, vertex;
-    };
     // The pairs and the line end; without counts every token takes one element.
     void writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts);
     // Face sizes and the `total` vertex indices of those faces, each array

@@ -2,7 +2,9 @@
 // parameter-list writers.
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,10 +64,6 @@ char *putBigEndianRun(char *out, const RtFloat *values, const RtFloat *end) {
 }
 
 // Bytes that would end a quoted string or corrupt the line it stands on.
-// Floats per element of a parameter value; an mpoint carries its sixteen, so
-// that no token goes out without values.
-int floatsPerValue(int valueType) { return valueType == TypeMPoint ? 16 : floatsPerElement(valueType); }
-
 constexpr bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c == 0x7F; }
 
 // Where a run of plain string bytes ends: a byte to escape or the NUL.
@@ -92,35 +90,25 @@ void RibWriter::writeCallerText(const char *text) {
     if (length > 0 && text[length - 1] == '\n') lineEnded();
 }
 
-char RibWriter::copyUpToConversion(const char *&format) {
+void RibWriter::print(const char *format, ...) {
     noteLineStart(format);
-    const char *percent = std::strchr(format, '%');
-    stream.write(format, static_cast<size_t>(percent - format));
-    const char *letter = percent + 1;
-    if (*letter == 'l') ++letter;
-    format = letter + 1;
-    return *letter;
-}
-
-void RibWriter::printConversion(const char *&format, RtFloat value) {
-    const char letter = copyUpToConversion(format);
-    char *out = stream.reserve(kMaxNumberText);
-    stream.commit(letter == 'f' ? formatFixed(out, value) : formatFloat(out, value));
-}
-
-void RibWriter::printConversion(const char *&format, RtInt value) {
-    printConversion(format, static_cast<long>(value));
-}
-
-void RibWriter::printConversion(const char *&format, long value) {
-    copyUpToConversion(format);
-    char *out = stream.reserve(kMaxNumberText);
-    stream.commit(formatInteger(out, value));
-}
-
-void RibWriter::printConversion(const char *&format, const char *value) {
-    copyUpToConversion(format);
-    writeEscaped(value);
+    va_list args;
+    va_start(args, format);
+    for (const char *percent; (percent = std::strchr(format, '%')) != nullptr;) {
+        stream.write(format, static_cast<size_t>(percent - format));
+        const bool isLong = percent[1] == 'l';
+        const char letter = percent[isLong ? 2 : 1];
+        format = percent + (isLong ? 3 : 2);
+        switch (letter) {
+            case 'g': stream.commit(formatFloat(stream.reserve(kMaxNumberText), static_cast<RtFloat>(va_arg(args, double)))); break;
+            case 'f': stream.commit(formatFixed(stream.reserve(kMaxNumberText), static_cast<RtFloat>(va_arg(args, double)))); break;
+            case 'd': stream.commit(formatInteger(stream.reserve(kMaxNumberText), isLong ? va_arg(args, long) : va_arg(args, int))); break;
+            case 's': writeEscaped(va_arg(args, const char *)); break;
+            default: assert(!"print takes %g, %f, %d, %ld and %s only");
+        }
+    }
+    va_end(args);
+    printText(format);
 }
 
 void RibWriter::writeEscaped(const char *text) {
@@ -237,7 +225,7 @@ void RibWriter::writeParamValues(const TokenDeclaration &declaration, RtInt coun
             return;
         default:
             writeFloatArray(static_cast<const RtFloat *>(values),
-                            count * floatsPerValue(declaration.valueType));
+                            count * floatsPerElement(declaration.valueType));
             return;
     }
 }
@@ -253,7 +241,7 @@ const TokenDeclaration *declarationOf(RtToken token) {
                 token != nullptr ? token : "");
         return nullptr;
     }
-    if (floatsPerValue(declaration->valueType) == 0 &&
+    if (floatsPerElement(declaration->valueType) == 0 &&
         declaration->valueType != TypeString && declaration->valueType != TypeInteger) {
         reportf("quill: parameter \"%s\" has no value type; left out\n", token);
         return nullptr;
@@ -264,7 +252,7 @@ const TokenDeclaration *declarationOf(RtToken token) {
 // Elements times array length, or -1 (after a report) when the values that
 // makes are more than an RtInt counts: a token is never written cut short.
 RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &declaration) {
-    const int perElement = floatsPerValue(declaration.valueType);
+    const int perElement = floatsPerElement(declaration.valueType);
     const long long valuesPerElement = declaration.arrayLength * (perElement > 0 ? perElement : 1);
     if (elements < 0 || (valuesPerElement > 0 && elements > INT_MAX / valuesPerElement)) {
         // Long double holds the product exactly wherever the caller could
@@ -285,9 +273,7 @@ void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken
     writePairs(n, tokens, values, nullptr);
 }
 
-void RibWriter::writeCountedParamList(long long vertexCount, long long varyingCount, long long uniformCount,
-                                      RtInt n, RtToken tokens[], RtPointer values[]) {
-    const ClassCounts counts{uniformCount, varyingCount, vertexCount};
+void RibWriter::writeCountedParamList(const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[]) {
     writePairs(n, tokens, values, &counts);
 }
 
@@ -309,7 +295,7 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         const RtInt count = valueCount(tokens[i], elements, *declaration);
         if (count < 0) continue;
         if (values[i] == nullptr && count > 0) {
-            const long long valuesDue = 1LL * count * std::max(floatsPerValue(declaration->valueType), 1);
+            const long long valuesDue = 1LL * count * std::max(floatsPerElement(declaration->valueType), 1);
             reportf("quill: parameter \"%s\" is null instead of %lld value%s; left out\n",
                          tokens[i], valuesDue, plural(valuesDue));
             continue;

@@ -114,7 +114,7 @@ TEST(ValueTypes, NamesAndSizes) {
         {TypeMatrix, "matrix", 64, 16},
         {10, "", 0, 0},
         {15, "", 0, 0},
-        {TypeMPoint, "mpoint", 64, 0},
+        {TypeMPoint, "mpoint", 64, 16},
         {-1, "", 0, 0},
     };
     for (const Case &c : cases) {
