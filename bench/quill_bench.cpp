@@ -5,15 +5,8 @@
 //   quill-bench [scenario...] [--repeat N] [--dir DIRECTORY] [--wall]
 //   quill-bench all-floats
 //
-// Scenarios (default: all):
-//   mesh    PointsPolygons, 1 M vertices with "P", "N" and "st", text
-//   binary  the same with binary floats (the index arrays stay text)
-//   points  the same vertex data through Points with binary floats: no text numbers
-//   small   1 M small requests: Translate, Sphere and Color in turn
-//   shader  1 M Surface calls with ten inline-declared parameters
-//   tokens  1 M Surface calls, each with an inline-declared token never seen before
-//   floats  formatFloat alone against to_chars, snprintf and fprintf
-//   memory  peak memory while a 10 M-vertex mesh is written
+// The scenarios (default: all) are the table kScenarios below; the usage
+// text lists them.
 
 #include <time.h>
 #include <unistd.h>
@@ -684,19 +677,159 @@ std::string cpuModel() {
 
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
-int runScenarios(std::vector<std::string> chosen) {
-    const char *all[] = {"mesh", "binary", "points", "small", "shader", "tokens", "floats", "memory"};
-    if (chosen.empty()) chosen.assign(std::begin(all), std::end(all));
-    auto wanted = [&](const char *name) {
-        return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
-    };
+// What the scenarios share, and what they leave for the goals.
+struct Session {
+    std::vector<Result> results;
+    MemoryResult memory;
+    FloatsResult floats;
+    bool allIdentical = true;
+
+    // The 1 M-vertex mesh, made when a scenario first needs it.
+    const Mesh &mesh() {
+        if (mesh_.vertexCount() == 0) mesh_ = makeMesh(1000);
+        return mesh_;
+    }
+    void add(const Result &result) {
+        if (results.empty()) printHeading();
+        printResult(result);
+        results.push_back(result);
+        allIdentical &= result.identical;
+    }
+    const Result *find(const char *name) const {
+        for (const Result &r : results)
+            if (r.name == name) return &r;
+        return nullptr;
+    }
+
+private:
+    Mesh mesh_;
+};
+
+struct Scenario {
+    const char *name;
+    const char *description;
+    void (*run)(Session &session);
+};
+
+// Every scenario, in the order they run.
+// clang-format off
+const Scenario kScenarios[] = {
+    // First, while the process has not yet grown and freed large blocks.
+    {"memory", "peak memory while a 10 M-vertex mesh is written", [](Session &s) {
+        s.memory = measureMemory();
+        printMemory(s.memory);
+        std::printf("\n");
+    }},
+    {"mesh", "PointsPolygons, 1 M vertices with \"P\", \"N\" and \"st\", text", [](Session &s) {
+        const Mesh &data = s.mesh();
+        s.add(measure("mesh", static_cast<double>(data.floatCount()), "floats/s",
+                      [&](const char *path) { meshThroughQuill(data, path, false); },
+                      [&](const char *path) { meshThroughStdio(data, path, false); }));
+    }},
+    {"binary", "the same with binary floats (the index arrays stay text)", [](Session &s) {
+        const Mesh &data = s.mesh();
+        s.add(measure("binary", static_cast<double>(data.floatCount()), "floats/s",
+                      [&](const char *path) { meshThroughQuill(data, path, true); },
+                      [&](const char *path) { meshThroughStdio(data, path, true); }));
+    }},
+    {"points", "the same vertex data through Points with binary floats: no text numbers", [](Session &s) {
+        const Mesh &data = s.mesh();
+        s.add(measure("points", static_cast<double>(data.floatCount()), "floats/s",
+                      [&](const char *path) { pointsThroughQuill(data, path); },
+                      [&](const char *path) { pointsThroughStdio(data, path); }));
+    }},
+    {"small", "1 M small requests: Translate, Sphere and Color in turn", [](Session &s) {
+        const SmallRequests calls = makeSmallRequests(1000000);
+        s.add(measure("small", calls.count, "calls/s",
+                      [&](const char *path) { smallThroughQuill(calls, path); },
+                      [&](const char *path) { smallThroughStdio(calls, path); }));
+    }},
+    {"shader", "1 M Surface calls with ten inline-declared parameters", [](Session &s) {
+        const ShaderCall call;
+        constexpr int kCalls = 1000000;
+        s.add(measure("shader", kCalls, "calls/s",
+                      [&](const char *path) { shaderThroughQuill(call, kCalls, path); },
+                      [&](const char *path) { shaderThroughStdio(call, kCalls, path); }));
+    }},
+    {"tokens", "1 M Surface calls, each with an inline-declared token never seen before", [](Session &s) {
+        // Declarations last for the process, so each round adds a million
+        // more; three rounds keep that to four million in all.
+        FreshTokens fresh(1000000);
+        resetPeak();
+        const long peakBefore = peakResidentKiB();
+        s.add(measure("tokens", 1000000, "calls/s",
+                      [&](const char *path) { tokensThroughQuill(fresh, path); },
+                      [&](const char *path) { tokensThroughStdio(fresh, path); },
+                      [&] { fresh.nextGeneration(); }, std::min(options.repeats, 3)));
+        std::printf("         (peak memory %+.0f MiB for %d M distinct tokens declared)\n",
+                    static_cast<double>(peakResidentKiB() - peakBefore) / 1024.0, 1 + std::min(options.repeats, 3));
+    }},
+    {"floats", "formatFloat alone against to_chars, snprintf and fprintf", [](Session &s) {
+        const Mesh &data = s.mesh();
+        std::vector<RtFloat> values(data.P);
+        values.insert(values.end(), data.N.begin(), data.N.end());
+        values.insert(values.end(), data.st.begin(), data.st.end());
+        std::printf("\n");
+        s.floats = measureFloats(values);
+        printFloats(s.floats);
+        s.allIdentical &= s.floats.identical;
+    }},
+};
+// clang-format on
+
+const Scenario *scenarioNamed(const std::string &name) {
+    for (const Scenario &scenario : kScenarios)
+        if (name == scenario.name) return &scenario;
+    return nullptr;
+}
+
+void printGoals(const Session &s, bool ranFloats) {
+    std::printf("\ngoals:\n");
+    const Result *mesh = s.find("mesh"), *small = s.find("small");
+    const Result *points = s.find("points"), *binary = s.find("binary");
+    if (mesh != nullptr && small != nullptr) {
+        const double ratio = (mesh->stdio + small->stdio) / (mesh->quill + small->quill);
+        std::printf("  text mesh + small requests >= 6x stdio: %.2fx  %s\n", ratio, verdict(ratio >= 6));
+    }
+    if (ranFloats) {
+        const double ratio = s.floats.fprintfTime / s.floats.ours;
+        std::printf("  floats alone >= 8x fprintf(\"%%g\"):       %.2fx  %s\n", ratio, verdict(ratio >= 8));
+    }
+    if (points != nullptr) {
+        const double ratio = points->quill / points->floor;
+        std::printf("  binary floats within 2x of fwrite:      %.2fx  %s\n", ratio, verdict(ratio <= 2));
+    }
+    if (binary != nullptr) {
+        const double ratio = binary->quill / binary->floor;
+        std::printf("  binary mesh within 2x of fwrite:        %.2fx  %s (its index arrays are text)\n",
+                    ratio, verdict(ratio <= 2));
+    }
+    if (s.memory.measured)
+        std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", s.memory.extraMiB,
+                    verdict(s.memory.extraMiB <= 8));
+    if (!s.allIdentical) std::printf("  OUTPUTS DIFFER: see above\n");
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: quill-bench [scenario]... [--repeat N] [--dir DIR] [--wall]\n"
+                 "       quill-bench all-floats\n"
+                 "scenarios (default: all):\n");
+    for (const Scenario &scenario : kScenarios)
+        std::fprintf(stderr, "  %-7s %s\n", scenario.name, scenario.description);
+    return 2;
+}
+
+int runScenarios(const std::vector<std::string> &chosen) {
     for (const std::string &name : chosen) {
-        if (std::find_if(std::begin(all), std::end(all), [&](const char *n) { return name == n; }) ==
-            std::end(all)) {
+        if (scenarioNamed(name) == nullptr) {
             std::fprintf(stderr, "quill-bench: unknown scenario \"%s\"\n", name.c_str());
-            return 2;
+            return usage();
         }
     }
+    auto wanted = [&](const char *name) {
+        return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
+    };
     std::printf("quill-bench on %s, %ld cores\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
     std::printf(
         "best %s time of %d rounds, each running every contender once; files in %s\n"
@@ -704,119 +837,11 @@ int runScenarios(std::vector<std::string> chosen) {
         "  time/floor: time of quill / time of fwrite of the same bytes (lower is better)\n\n",
         options.wallClock ? "wall-clock" : "CPU", options.repeats, options.directory.c_str());
 
-    // First, while the process has not yet grown and freed large blocks.
-    MemoryResult memory;
-    if (wanted("memory")) {
-        memory = measureMemory();
-        printMemory(memory);
-        std::printf("\n");
-    }
-
-    bool allIdentical = true;
-    Result mesh, binary, points, small;
-    const bool needMesh = wanted("mesh") || wanted("binary") || wanted("points") || wanted("floats");
-    const Mesh data = needMesh ? makeMesh(1000) : Mesh{};
-    printHeading();
-    if (wanted("mesh")) {
-        mesh = measure(
-            "mesh", static_cast<double>(data.floatCount()), "floats/s",
-            [&](const char *path) { meshThroughQuill(data, path, false); },
-            [&](const char *path) { meshThroughStdio(data, path, false); });
-        printResult(mesh);
-        allIdentical &= mesh.identical;
-    }
-    if (wanted("binary")) {
-        binary = measure(
-            "binary", static_cast<double>(data.floatCount()), "floats/s",
-            [&](const char *path) { meshThroughQuill(data, path, true); },
-            [&](const char *path) { meshThroughStdio(data, path, true); });
-        printResult(binary);
-        allIdentical &= binary.identical;
-    }
-    if (wanted("points")) {
-        points = measure(
-            "points", static_cast<double>(data.floatCount()), "floats/s",
-            [&](const char *path) { pointsThroughQuill(data, path); },
-            [&](const char *path) { pointsThroughStdio(data, path); });
-        printResult(points);
-        allIdentical &= points.identical;
-    }
-    if (wanted("small")) {
-        const SmallRequests calls = makeSmallRequests(1000000);
-        small = measure(
-            "small", calls.count, "calls/s",
-            [&](const char *path) { smallThroughQuill(calls, path); },
-            [&](const char *path) { smallThroughStdio(calls, path); });
-        printResult(small);
-        allIdentical &= small.identical;
-    }
-    if (wanted("shader")) {
-        const ShaderCall call;
-        constexpr int kCalls = 1000000;
-        const Result shader = measure(
-            "shader", kCalls, "calls/s",
-            [&](const char *path) { shaderThroughQuill(call, kCalls, path); },
-            [&](const char *path) { shaderThroughStdio(call, kCalls, path); });
-        printResult(shader);
-        allIdentical &= shader.identical;
-    }
-    if (wanted("tokens")) {
-        // Declarations last for the process, so each round adds a million
-        // more; three rounds keep that to four million in all.
-        FreshTokens fresh(1000000);
-        resetPeak();
-        const long peakBefore = peakResidentKiB();
-        const Result tokens = measure(
-            "tokens", 1000000, "calls/s",
-            [&](const char *path) { tokensThroughQuill(fresh, path); },
-            [&](const char *path) { tokensThroughStdio(fresh, path); },
-            [&] { fresh.nextGeneration(); }, std::min(options.repeats, 3));
-        printResult(tokens);
-        std::printf("         (peak memory %+.0f MiB for %d M distinct tokens declared)\n",
-                    static_cast<double>(peakResidentKiB() - peakBefore) / 1024.0, 1 + std::min(options.repeats, 3));
-        allIdentical &= tokens.identical;
-    }
-    std::printf("\n");
-    FloatsResult floats;
-    if (wanted("floats")) {
-        std::vector<RtFloat> values(data.P);
-        values.insert(values.end(), data.N.begin(), data.N.end());
-        values.insert(values.end(), data.st.begin(), data.st.end());
-        floats = measureFloats(values);
-        printFloats(floats);
-        allIdentical &= floats.identical;
-    }
-
-    std::printf("\ngoals:\n");
-    if (wanted("mesh") && wanted("small")) {
-        const double ratio = (mesh.stdio + small.stdio) / (mesh.quill + small.quill);
-        std::printf("  text mesh + small requests >= 6x stdio: %.2fx  %s\n", ratio, verdict(ratio >= 6));
-    }
-    if (wanted("floats")) {
-        const double ratio = floats.fprintfTime / floats.ours;
-        std::printf("  floats alone >= 8x fprintf(\"%%g\"):       %.2fx  %s\n", ratio, verdict(ratio >= 8));
-    }
-    if (wanted("points")) {
-        const double ratio = points.quill / points.floor;
-        std::printf("  binary floats within 2x of fwrite:      %.2fx  %s\n", ratio, verdict(ratio <= 2));
-    }
-    if (wanted("binary")) {
-        const double ratio = binary.quill / binary.floor;
-        std::printf("  binary mesh within 2x of fwrite:        %.2fx  %s (its index arrays are text)\n",
-                    ratio, verdict(ratio <= 2));
-    }
-    if (wanted("memory") && memory.measured)
-        std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", memory.extraMiB,
-                    verdict(memory.extraMiB <= 8));
-    if (!allIdentical) std::printf("  OUTPUTS DIFFER: see above\n");
-    return allIdentical ? 0 : 1;
-}
-
-int usage() {
-    std::fprintf(stderr,
-                 "usage: quill-bench [mesh|binary|points|small|shader|tokens|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
-                 "       quill-bench all-floats\n");
-    return 2;
+    Session session;
+    for (const Scenario &scenario : kScenarios)
+        if (wanted(scenario.name)) scenario.run(session);
+    printGoals(session, wanted("floats"));
+    return session.allIdentical ? 0 : 1;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The interface through which the RI procedures reach a renderer: one virtual
-// operation per request, in the order of requests.def.
+// operation per request, in the order of requests.def. A context is used from
+// one thread at a time; context control creates it and RiEnd destroys it.
 
 #include <cstdarg>
 

@@ -80,7 +80,7 @@ struct ParamValuePool {
     std::int32_t chunksAllocated = 0;
 };
 
-// The pool's state, zero before any code runs.
+// The pool's state, zero before any code runs; process-wide and unlocked.
 extern ParamValuePool paramValuePool;
 
 // A fresh entry; null (reported through RiErrorPrint) when memory runs out.

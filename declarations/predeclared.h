@@ -23,7 +23,7 @@ struct Predeclarations {
 Predeclarations predeclarations();
 
 // Declares the standard and renderer tokens in the token dictionary and
-// points the binding's token variables at the interned names. Run at every
+// points the binding's token variables (process-wide) at the interned names. Run at every
 // writer construction; a later run resets the same records.
 void predeclareTokens();
 

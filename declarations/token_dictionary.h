@@ -4,7 +4,8 @@
 //
 // Both are built before main (the pool first) and are never destroyed, so
 // that pooled names and declarations stay good in exit handlers and static
-// destructors too. Simple access for the rest of the library:
+// destructors too. Both belong to the process and have no locks: every
+// writer shares them, and callers serialise their calls into the library. Simple access for the rest of the library:
 //   quill::intern(text)        the pooled copy of `text`
 //   quill::tokenDictionary()   the dictionary the writer looks tokens up in
 //   quill::stringPool()        the pool behind intern

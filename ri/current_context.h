@@ -5,6 +5,8 @@
 
 namespace quill {
 
+// The process's current context, not a thread's: callers serialise their
+// calls. Context control creates every context and RiEnd destroys it.
 extern RenderContext *currentContext;
 
 // The current context, or null after reporting that RiBegin was not called

@@ -160,6 +160,19 @@ QUILL_API extern RtToken RI_NONDIFFUSE, RI_NONSPECULAR, RI_BOX, RI_CATMULLROM, R
 
 /* ---- Contexts --------------------------------------------------------------- */
 
+/* Threads and ownership. The library has no locks, and its state belongs to
+   the process: the current context, the "rib" option, the token declarations
+   and the string pool, RiLastError and the repeat count of RiErrorPrint.
+   Serialise every call (one lock of your own around each call, or around a
+   whole RiBegin ... RiEnd), and use each context from one thread at a time.
+   The current context is the process's, not a thread's: a thread that takes
+   turns with others selects its own with RiContext inside that lock.
+   A context is the library's from RiBegin or RiCreateContext until RiEnd,
+   which destroys it; its handle is never valid again. Tokens the library
+   returns (RiDeclare's, the token variables) stay valid for the life of the
+   process. No pointer to the caller's arrays or strings is kept past the call
+   that passed it. */
+
 /* Opens a stream: RI_NULL for standard output, "lumatrace", "previa" or "prman"
    for a pipe into that command, "|command" for a pipe into any command line,
    anything else for a file. Writes the two header lines. */

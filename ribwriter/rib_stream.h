@@ -1,6 +1,8 @@
 #pragma once
 // The byte stream under a RibWriter: requests are formatted into a buffer of
-// its own and handed to the C stream in large blocks.
+// its own and handed to the C stream in large blocks. A stream owns its C
+// stream unless that is standard output. The list of open streams, drained
+// at exit, is process-wide and unlocked: one thread at a time.
 
 #include <sys/types.h>
 

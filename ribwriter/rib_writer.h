@@ -1,5 +1,7 @@
 #pragma once
-// The RenderContext that writes every request as RIB onto one stream.
+// The RenderContext that writes every request as RIB onto one stream. A
+// writer owns its stream and is used from one thread at a time; it keeps no
+// pointer to a caller's arrays or strings past the request that gave them.
 
 #include <initializer_list>
 

@@ -2,7 +2,8 @@
 // How a writer encodes its stream, as the option "rib" sets it. Context
 // control keeps one for the streams RiBegin opens from then on; each writer
 // takes a copy when it is made. A new setting is a field here and a line in
-// the token table of stream_settings.cpp.
+// the token table of stream_settings.cpp. The settings context control keeps
+// are process-wide and unlocked, like the rest of its state.
 
 #include "ri/ri.h"
 
