@@ -11,6 +11,7 @@
 //   points  the same vertex data through Points with binary floats: no text numbers
 //   small   1 M small requests: Translate, Sphere and Color in turn
 //   shader  1 M Surface calls with ten inline-declared parameters
+//   archives 128 files of a mesh and small requests each, by 1 thread and by 2
 //   floats  formatFloat alone against to_chars, snprintf and fprintf
 //   memory  peak memory while a 10 M-vertex mesh is written
 
@@ -30,6 +31,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench.h"
@@ -72,13 +74,13 @@ struct Contender {
 // Best (shortest) time of each contender over `repeats` rounds. Every round
 // runs each contender once, so that a busy spell of the machine falls on all
 // of them alike.
-void timeInTurn(int repeats, std::vector<Contender *> contenders) {
+void timeInTurn(int repeats, std::vector<Contender *> contenders, bool wallClock = options.wallClock) {
     for (int i = 0; i < repeats; ++i) {
         for (Contender *contender : contenders) {
             contender->prepare();
-            const double start = options.wallClock ? wallSeconds() : cpuSeconds();
+            const double start = wallClock ? wallSeconds() : cpuSeconds();
             contender->run();
-            const double end = options.wallClock ? wallSeconds() : cpuSeconds();
+            const double end = wallClock ? wallSeconds() : cpuSeconds();
             contender->best = std::min(contender->best, end - start);
         }
     }
@@ -225,8 +227,7 @@ void pointsThroughQuill(const Mesh &mesh, const char *path) {
     chooseFormat(false);
 }
 
-void smallThroughQuill(const SmallRequests &calls, const char *path) {
-    RiBegin(const_cast<RtToken>(path));
+void smallRequestsThroughQuill(const SmallRequests &calls) {
     const RtFloat *v = calls.values.data();
     for (int i = 0; i < calls.count; ++i) {
         switch (i % 3) {
@@ -244,6 +245,23 @@ void smallThroughQuill(const SmallRequests &calls, const char *path) {
                 break;
         }
     }
+}
+
+void smallThroughQuill(const SmallRequests &calls, const char *path) {
+    RiBegin(const_cast<RtToken>(path));
+    smallRequestsThroughQuill(calls);
+    RiEnd();
+}
+
+// One archive as an exporter writes one per object: a mesh, then small requests.
+void archiveThroughQuill(const Mesh &mesh, const SmallRequests &calls, const char *path) {
+    RiBegin(const_cast<RtToken>(path));
+    RiWorldBegin();
+    RiPointsPolygons(mesh.npolys, const_cast<RtInt *>(mesh.nvertices.data()),
+                     const_cast<RtInt *>(mesh.vertices.data()), "P", mesh.P.data(), "N",
+                     mesh.N.data(), "st", mesh.st.data(), RI_NULL);
+    smallRequestsThroughQuill(calls);
+    RiWorldEnd();
     RiEnd();
 }
 
@@ -624,6 +642,86 @@ void printMemory(const MemoryResult &r) {
     std::fflush(stdout);
 }
 
+// ---- Archives from several threads -----------------------------------------------------
+
+struct ArchivesResult {
+    int archives = 0;
+    size_t vertices = 0;
+    int smallCalls = 0;
+    size_t bytes = 0;  // of all archives together
+    double oneThread = 0, twoThreads = 0;  // wall-clock seconds
+    bool identical = false;
+};
+
+// Archive i goes to its own file and is written by thread i % threads; one
+// thread is the calling thread itself, as in a program without threads.
+void archivesThroughQuill(const Mesh &mesh, const SmallRequests &calls,
+                          const std::vector<std::string> &paths, int threads) {
+    const int archives = static_cast<int>(paths.size());
+    auto write = [&](int first) {
+        for (int i = first; i < archives; i += threads) archiveThroughQuill(mesh, calls, paths[i].c_str());
+    };
+    if (threads == 1) {
+        write(0);
+        return;
+    }
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) writers.emplace_back(write, t);
+    for (std::thread &writer : writers) writer.join();
+}
+
+std::string allOf(const std::vector<std::string> &paths) {
+    std::string bytes;
+    for (const std::string &path : paths) bytes += readFile(path);
+    return bytes;
+}
+
+// Wall-clock time: the point is what a second core adds.
+ArchivesResult measureArchives() {
+    ArchivesResult result;
+    result.archives = 128;
+    const Mesh mesh = makeMesh(60);
+    const SmallRequests calls = makeSmallRequests(3000);
+    result.vertices = mesh.vertexCount();
+    result.smallCalls = calls.count;
+    std::vector<std::string> paths;
+    for (int i = 0; i < result.archives; ++i)
+        paths.push_back(options.directory + "/quill-bench-archive-" + std::to_string(i) + ".rib");
+    auto clear = [&] {
+        for (const std::string &path : paths) std::remove(path.c_str());
+    };
+
+    archivesThroughQuill(mesh, calls, paths, 1);
+    const std::string expected = allOf(paths);
+    result.bytes = expected.size();
+    clear();
+    archivesThroughQuill(mesh, calls, paths, 2);
+    result.identical = allOf(paths) == expected;
+
+    Contender one{clear, [&] { archivesThroughQuill(mesh, calls, paths, 1); }};
+    Contender two{clear, [&] { archivesThroughQuill(mesh, calls, paths, 2); }};
+    timeInTurn(options.repeats, {&one, &two}, true);
+    result.oneThread = one.best;
+    result.twoThreads = two.best;
+    clear();
+    return result;
+}
+
+void printArchives(const ArchivesResult &r) {
+    std::printf("archives: %d files, each a %zu-vertex mesh and %d small requests (%.1f MB in all),\n"
+                "  best wall-clock time%s\n",
+                r.archives, r.vertices, r.smallCalls, r.bytes / 1e6,
+                r.identical ? "; 2 threads write the same bytes as 1" : "; OUTPUTS OF 2 THREADS DIFFER");
+    const struct {
+        const char *name;
+        double seconds;
+    } rows[] = {{"1 thread", r.oneThread}, {"2 threads", r.twoThreads}};
+    for (const auto &row : rows)
+        std::printf("  %-9s %7.0f archives/s %8.0f MB/s  %5.2fx 1 thread\n", row.name,
+                    r.archives / row.seconds, r.bytes / 1e6 / row.seconds, r.oneThread / row.seconds);
+    std::fflush(stdout);
+}
+
 // ---- Main -----------------------------------------------------------------------------
 
 std::string cpuModel() {
@@ -638,7 +736,7 @@ std::string cpuModel() {
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
 int runScenarios(std::vector<std::string> chosen) {
-    const char *all[] = {"mesh", "binary", "points", "small", "shader", "floats", "memory"};
+    const char *all[] = {"mesh", "binary", "points", "small", "shader", "floats", "archives", "memory"};
     if (chosen.empty()) chosen.assign(std::begin(all), std::end(all));
     auto wanted = [&](const char *name) {
         return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
@@ -724,6 +822,14 @@ int runScenarios(std::vector<std::string> chosen) {
         allIdentical &= floats.identical;
     }
 
+    ArchivesResult archives;
+    if (wanted("archives")) {
+        std::printf("\n");
+        archives = measureArchives();
+        printArchives(archives);
+        allIdentical &= archives.identical;
+    }
+
     std::printf("\ngoals:\n");
     if (wanted("mesh") && wanted("small")) {
         const double ratio = (mesh.stdio + small.stdio) / (mesh.quill + small.quill);
@@ -742,6 +848,10 @@ int runScenarios(std::vector<std::string> chosen) {
         std::printf("  binary mesh within 2x of fwrite:        %.2fx  %s (its index arrays are text)\n",
                     ratio, verdict(ratio <= 2));
     }
+    if (wanted("archives")) {
+        const double ratio = archives.oneThread / archives.twoThreads;
+        std::printf("  archives: 2 threads >= 1.8x 1 thread:   %.2fx  %s\n", ratio, verdict(ratio >= 1.8));
+    }
     if (wanted("memory") && memory.measured)
         std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", memory.extraMiB,
                     verdict(memory.extraMiB <= 8));
@@ -751,7 +861,7 @@ int runScenarios(std::vector<std::string> chosen) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: quill-bench [mesh|binary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
+                 "usage: quill-bench [mesh|binary|points|small|shader|floats|archives|memory]... [--repeat N] [--dir DIR] [--wall]\n"
                  "       quill-bench all-floats\n");
     return 2;
 }
