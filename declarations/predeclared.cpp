@@ -1,9 +1,10 @@
 #include "predeclared.h"
 
 #include "ri.h"
+#include "token_dictionary.h"
 
 // The token variables of the binding, each holding its own name until the
-// first writer points most of them at the interned copies.
+// predeclared tokens are built, which points most of them at the interned copies.
 extern "C" {
 #define QUILL_TOKEN(variable, name) RtToken variable = const_cast<RtToken>(name);
 #include "token_variables.def"
@@ -282,16 +283,28 @@ const Predeclaration kPredeclarations[] = {
 
 }  // namespace
 
-void predeclareTokens(RenderContext &context) {
-    const int echo = echoDeclarations;
-    echoDeclarations = 0;
+namespace {
+
+TokenDictionary &buildPredeclared() {
+    // Never destroyed, like the pool its names come from.
+    auto &dictionary = *new TokenDictionary((stringPool(), TokenDictionary::kBuckets));
     for (const Predeclaration &p : kPredeclarations) {
-        RtToken token =
-            context.Declare(const_cast<RtString>(p.name), const_cast<RtString>(p.declaration));
+        const char *token = p.declaration != nullptr ? dictionary.declare(p.name, p.declaration, nullptr, 0)
+                                                     : intern(p.name);
         // A variable keeps its name when memory ran out on the way.
-        if (p.variable != nullptr && token != nullptr) *p.variable = token;
+        if (p.variable != nullptr && token != nullptr) *p.variable = const_cast<RtToken>(token);
     }
-    echoDeclarations = echo;
+    return dictionary;
+}
+
+// Built before main, after the pool.
+const bool predeclaredBuilt = (predeclaredTokens(), true);
+
+}  // namespace
+
+const TokenDictionary &predeclaredTokens() {
+    static const TokenDictionary &dictionary = buildPredeclared();
+    return dictionary;
 }
 
 }  // namespace quill

@@ -1,16 +1,14 @@
 #pragma once
-// The tokens every writer knows from the start.
+// The tokens every context knows from the start.
 
-#include "render_context.h"
+#include "token_dictionary.h"
 
 namespace quill {
 
-// While nonzero, the Declare request writes its "Declare" line. Defined by the writer.
-extern int echoDeclarations;
-
-// Declares the standard and renderer tokens through `context.Declare`, with
-// the echo held off, and points the binding's token variables at the interned
-// names. Run at every writer construction; a later run resets the same records.
-void predeclareTokens(RenderContext &context);
+// The predeclared tokens, declared once, before main, into a dictionary that
+// nothing changes afterwards: every context reads it, from any thread, and
+// declares its own tokens over it. Building it also points the binding's
+// token variables at the interned names.
+const TokenDictionary &predeclaredTokens();
 
 }  // namespace quill

@@ -1,11 +1,21 @@
 // Creating, selecting and ending contexts, and the "rib" option.
+//
+// Each thread has its own current context. A thread that has never chosen one
+// (with RiBegin, RiContext or RiEnd) uses the process's most recent choice.
+// A request finds its context in a thread-local record; the only shared thing
+// it reads is the count of contexts ended, which tells it when to make sure,
+// under the lock, that its context has not been ended by another thread.
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <vector>
 
+#include "context_declarations.h"
 #include "current_context.h"
 #include "param_list.h"
 #include "report.h"
@@ -13,34 +23,79 @@
 
 namespace quill {
 
-RenderContext *currentContext = nullptr;
-
 namespace {
+
+// Guards the live contexts, the serial numbers, the process's choice and the
+// "rib" option.
+std::mutex controlMutex;
 
 // The "rib" option, for the streams RiBegin opens from now on.
 StreamSettings ribOption;
 
-// Contexts created and not yet ended: a handle of one that RiEnd destroyed
-// must never be used again.
-std::vector<RenderContext *> &liveContexts() {
-    static std::vector<RenderContext *> contexts;
+// A context created and not yet ended. The serial number tells a context from
+// a later one that happens to get the same address.
+struct LiveContext {
+    RenderContext *context;
+    std::uint64_t serial;
+};
+std::vector<LiveContext> &liveContexts() {
+    static std::vector<LiveContext> contexts;
     return contexts;
 }
+std::uint64_t lastSerial = 0;
 
-RenderContext *created(RenderContext *context) {
-    if (context != nullptr) liveContexts().push_back(context);
-    return context;
+// Changed with the lock held; read by every request.
+std::atomic<std::uint64_t> contextsEnded{0};
+std::atomic<RenderContext *> processChoice{nullptr};
+
+struct ThreadChoice {
+    RenderContext *context = nullptr;
+    std::uint64_t serial = 0;
+    std::uint64_t endsSeen = 0;  // contextsEnded when the context was last known to live
+    bool chosen = false;
+};
+thread_local ThreadChoice threadChoice;
+
+// The serial number of a live context; 0 for one that has ended (or never was).
+std::uint64_t serialOf(RenderContext *context) {
+    for (const LiveContext &live : liveContexts())
+        if (live.context == context) return live.serial;
+    return 0;
 }
 
-bool isLive(RenderContext *context) {
-    const auto &contexts = liveContexts();
-    return std::find(contexts.begin(), contexts.end(), context) != contexts.end();
+// Makes `context` (live, or null) the calling thread's choice and the
+// process's most recent one. The lock is held.
+void choose(RenderContext *context, std::uint64_t serial) {
+    threadChoice = {context, serial, contextsEnded.load(std::memory_order_relaxed), true};
+    processChoice.store(context, std::memory_order_release);
 }
 
-// Opens the destination `name` chooses and a writer onto it. A destination
-// that cannot be opened ends the program with status 1; a writer that cannot
-// be allocated is reported, and no context is made.
-RenderContext *openWriter(const char *procedure, RtToken name, const StreamSettings &settings) {
+// Some context has ended since this thread last looked: if it was this
+// thread's, none is current any more.
+RenderContext *recheck(ThreadChoice &choice) {
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    if (choice.context != nullptr && serialOf(choice.context) != choice.serial) {
+        choice.context = nullptr;
+        choice.serial = 0;
+    }
+    choice.endsSeen = contextsEnded.load(std::memory_order_relaxed);
+    return choice.context;
+}
+
+RenderContext *currentContext() {
+    ThreadChoice &choice = threadChoice;
+    if (!choice.chosen) return processChoice.load(std::memory_order_acquire);
+    if (choice.endsSeen != contextsEnded.load(std::memory_order_acquire)) return recheck(choice);
+    return choice.context;
+}
+
+// Opens the destination `name` chooses and a writer onto it, which starts
+// with the declarations this thread has made. A destination that cannot be
+// opened ends the program with status 1; a writer that cannot be allocated
+// is reported, and no context is made. The new context is live, and current
+// when `makeCurrent`.
+RenderContext *openWriter(const char *procedure, RtToken name, const StreamSettings &settings,
+                          bool makeCurrent) {
     Destination destination = openDestination(name);
     if (destination.file == nullptr) {
         if (destination.sink == RibStream::Sink::Pipe)
@@ -55,14 +110,27 @@ RenderContext *openWriter(const char *procedure, RtToken name, const StreamSetti
         char message[80];
         std::snprintf(message, sizeof message, "%s: no memory for the RIB writer", procedure);
         reportError(RIE_NOMEM, RIE_ERROR, message);
+    } else {
+        // Right after the header, so that the stream reads on its own.
+        for (const RememberedDeclaration &inherited : rememberedDeclarations())
+            writer->Declare(const_cast<RtString>(inherited.name), const_cast<RtString>(inherited.declaration.c_str()));
     }
-    return created(writer);
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    if (writer != nullptr) liveContexts().push_back({writer, ++lastSerial});
+    if (makeCurrent) choose(writer, writer != nullptr ? lastSerial : 0);
+    return writer;
+}
+
+StreamSettings ribOptionNow() {
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    return ribOption;
 }
 
 // The "rib" option is kept here for the streams to come, whether or not a
 // context is current; every other option goes to the current context.
 void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
     if (StreamSettings::isRibOption(name)) {
+        const std::lock_guard<std::mutex> lock(controlMutex);
         ribOption.apply(n, tokens, values);
         return;
     }
@@ -72,45 +140,51 @@ void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPo
 }  // namespace
 
 RenderContext *contextFor(const char *procedure) {
-    if (currentContext == nullptr) {
-        reportError(RIE_NOTSTARTED, RIE_SEVERE, procedure);
-        return nullptr;
-    }
-    return currentContext;
+    RenderContext *context = currentContext();
+    if (context == nullptr) reportError(RIE_NOTSTARTED, RIE_SEVERE, procedure);
+    return context;
 }
 
 }  // namespace quill
 
-using quill::currentContext;
-
-RtVoid RiBegin(RtToken name) {
-    currentContext = quill::openWriter("RiBegin", name, quill::ribOption);
-}
+RtVoid RiBegin(RtToken name) { quill::openWriter("RiBegin", name, quill::ribOptionNow(), true); }
 
 RtVoid RiEnd(void) {
-    if (currentContext == nullptr)
-        quill::reportError(RIE_NESTING, RIE_SEVERE, "RiEnd called at inappropriate level");
-    auto &contexts = quill::liveContexts();
-    contexts.erase(std::remove(contexts.begin(), contexts.end(), currentContext), contexts.end());
-    delete currentContext;
-    currentContext = nullptr;
+    using namespace quill;
+    RenderContext *context = currentContext();
+    if (context == nullptr) reportError(RIE_NESTING, RIE_SEVERE, "RiEnd called at inappropriate level");
+    {
+        const std::lock_guard<std::mutex> lock(controlMutex);
+        auto &contexts = liveContexts();
+        contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
+                                      [&](const LiveContext &live) { return live.context == context; }),
+                       contexts.end());
+        contextsEnded.fetch_add(1, std::memory_order_release);
+        choose(nullptr, 0);
+    }
+    // Outside the lock: closing a pipe waits for its command.
+    delete context;
 }
 
-RtContextHandle RiGetContext(void) { return currentContext; }
+RtContextHandle RiGetContext(void) { return quill::currentContext(); }
 
 RtVoid RiContext(RtContextHandle handle) {
-    auto *context = static_cast<quill::RenderContext *>(handle);
-    if (context != nullptr && !quill::isLive(context)) {
+    using namespace quill;
+    auto *context = static_cast<RenderContext *>(handle);
+    bool ended = false;
+    {
+        const std::lock_guard<std::mutex> lock(controlMutex);
+        const std::uint64_t serial = context != nullptr ? serialOf(context) : 0;
         // A context that has ended: nothing may be written through it.
-        quill::reportError(RIE_BADHANDLE, RIE_ERROR, "RiContext: the context of this handle has ended");
-        context = nullptr;
+        ended = context != nullptr && serial == 0;
+        choose(ended ? nullptr : context, serial);
     }
-    currentContext = context;
+    if (ended) reportError(RIE_BADHANDLE, RIE_ERROR, "RiContext: the context of this handle has ended");
 }
 
 RtContextHandle RiCreateContext(RtToken name) {
     // Always text: the "rib" option is for the streams RiBegin opens.
-    return quill::openWriter("RiCreateContext", name, quill::StreamSettings());
+    return quill::openWriter("RiCreateContext", name, quill::StreamSettings(), false);
 }
 
 RtVoid RiOption(RtToken name, ...) {

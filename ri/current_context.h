@@ -5,11 +5,10 @@
 
 namespace quill {
 
-extern RenderContext *currentContext;
-
-// The current context, or null after reporting that RiBegin was not called
-// (which ends the program unless the report counts as a repeat). `procedure`
-// is the name the report carries; the procedures that return a value pass null.
+// The calling thread's current context, or null after reporting that RiBegin
+// was not called (which ends the program unless the report counts as a
+// repeat). `procedure` is the name the report carries; the procedures that
+// return a value pass null.
 RenderContext *contextFor(const char *procedure);
 
 }  // namespace quill

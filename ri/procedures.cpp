@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 
+#include "context_declarations.h"
 #include "current_context.h"
 #include "param_list.h"
 
@@ -54,9 +55,13 @@ RtObjectHandle RiObjectBegin(void) {
     RenderContext *context = contextFor(nullptr);
     return context != nullptr ? context->ObjectBegin() : nullptr;
 }
+// A declaration is also kept for the contexts this thread creates later.
 RtToken RiDeclare(RtString name, RtString declaration) {
     RenderContext *context = contextFor(nullptr);
-    return context != nullptr ? context->Declare(name, declaration) : nullptr;
+    if (context == nullptr) return nullptr;
+    RtToken token = context->Declare(name, declaration);
+    quill::rememberDeclaration(token, declaration);
+    return token;
 }
 
 RtPoint *RiTransformPoints(RtToken fromspace, RtToken tospace, RtInt n, RtPoint points[]) {

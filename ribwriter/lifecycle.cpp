@@ -1,19 +1,13 @@
-// The writer's life: header, predeclared tokens and teardown, and the frame
-// and world blocks.
+// The writer's life: header and teardown, and the frame and world blocks.
 
-#include "predeclared.h"
 #include "rib_writer.h"
 
 namespace quill {
 
-int echoDeclarations = 0;
-
 RibWriter::RibWriter(const Destination &destination, const StreamSettings &settings) : settings_(settings) {
-    echoDeclarations = 1;
     stream.attach(destination.file, destination.sink, destination.description);
     print("##RenderMan RIB-Structure 1.0\n");
     print("version 3.03\n");
-    predeclareTokens(*this);
 }
 
 RibWriter::~RibWriter() {

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "context_declarations.h"
 #include "destination.h"
 #include "number_text.h"
 #include "render_context.h"
@@ -11,17 +12,11 @@
 
 namespace quill {
 
-class TokenDeclaration;
-
-// While nonzero, Declare writes its "Declare" line (off while the predeclared
-// tokens are declared).
-extern int echoDeclarations;
-
 class RibWriter final : public RenderContext {
 public:
     // Takes over the opened `destination` (a null file leaves the stream
-    // without one, which drops every write), writes the header and declares
-    // the predeclared tokens.
+    // without one, which drops every write) and writes the header. The
+    // writer knows the predeclared tokens and, until it declares more, no others.
     RibWriter(const Destination &destination, const StreamSettings &settings);
     ~RibWriter() override;
 
@@ -117,6 +112,7 @@ private:
 
     RibStream stream;
     StreamSettings settings_;
+    ContextDeclarations declarations_;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
     RtInt lightNumber = 1;

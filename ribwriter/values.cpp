@@ -15,7 +15,6 @@
 #include "number_text.h"
 #include "report.h"
 #include "rib_writer.h"
-#include "token_dictionary.h"
 
 namespace quill {
 
@@ -227,8 +226,8 @@ namespace {
 
 // The declaration of a parameter-list token, or null after reporting why the
 // pair is left out.
-const TokenDeclaration *declarationOf(RtToken token) {
-    const TokenDeclaration *declaration = token != nullptr ? tokenDictionary().lookup(token) : nullptr;
+const TokenDeclaration *declarationOf(ContextDeclarations &declarations, RtToken token) {
+    const TokenDeclaration *declaration = declarations.lookup(token);
     if (declaration == nullptr) {
         reportf("quillcore error: undeclared parameter \"%s\"\n",
                      token != nullptr ? token : "");
@@ -273,7 +272,7 @@ void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtI
 void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts) {
     n = checkedCount("parameter list", "number of pairs", n);
     for (RtInt i = 0; i < n; ++i) {
-        const TokenDeclaration *declaration = declarationOf(tokens[i]);
+        const TokenDeclaration *declaration = declarationOf(declarations_, tokens[i]);
         if (declaration == nullptr) continue;
         long long elements = 1;  // a named list: one element whatever the class
         if (counts != nullptr) {

@@ -374,70 +374,15 @@ TEST(TokenDictionary, ValueSize) {
 
 // ---- Predeclared tokens ------------------------------------------------------------
 
-template <typename T>
-T nothing() {
-    return T();
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-// A context that does nothing.
-class NullContext : public RenderContext {
-public:
-#define RI_OP(Name, Params, Args) \
-    RtVoid Name Params override {}
-#define RI_PARAM_OP(Name, Params, Args, Last) \
-    RtVoid Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override {}
-#define RI_CUSTOM_OP(Result, Name, Params) \
-    Result Name Params override { return nothing<Result>(); }
-#define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last)                                      \
-    Result Name##V(QUILL_UNPACK Params, RtInt n, RtToken tokens[], RtPointer values[]) override { \
-        return nothing<Result>();                                                                 \
+TEST(PredeclaredTokens, OneSharedTableOf181) {
+    const TokenDictionary &predeclared = predeclaredTokens();
+    EXPECT_EQ(&predeclared, &predeclaredTokens());
+    EXPECT_EQ(predeclared.table().added, 181);
+    for (const char *name : {"intensity", "name", "_$w"}) {
+        const TokenDeclaration *record = predeclared.find(name);
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_EQ(record->name, intern(name)) << name;
     }
-#include "requests.def"
-};
-#pragma GCC diagnostic pop
-
-// Records what the step asks to declare.
-class DeclareRecorder final : public NullContext {
-public:
-    struct Call {
-        std::string name;
-        const char *declaration;
-        int echo;
-    };
-    RtToken Declare(RtString name, RtString declaration) override {
-        calls.push_back({name, declaration, echoDeclarations});
-        return const_cast<RtToken>(intern(name));
-    }
-    std::vector<Call> calls;
-};
-
-TEST(PredeclareTokens, DeclaresAndInternsTheFixedSetSilently) {
-    DeclareRecorder recorder;
-    echoDeclarations = 7;
-    predeclareTokens(recorder);
-    EXPECT_EQ(echoDeclarations, 7);
-
-    std::set<std::string> declared, interned, all;
-    std::vector<std::string> repeated;
-    for (const DeclareRecorder::Call &call : recorder.calls) {
-        EXPECT_EQ(call.echo, 0) << call.name;
-        if (!all.insert(call.name).second) repeated.push_back(call.name);
-        if (call.declaration != nullptr) {
-            EXPECT_NE(call.declaration[0], '\0') << call.name;
-            declared.insert(call.name);
-        } else {
-            interned.insert(call.name);
-        }
-    }
-    EXPECT_EQ(recorder.calls.size(), 247u);
-    EXPECT_EQ(declared.size(), 181u);
-    EXPECT_EQ(interned.size(), 66u);
-    EXPECT_EQ(all.size(), 246u);
-    EXPECT_EQ(repeated, std::vector<std::string>{"name"});
-    EXPECT_EQ(recorder.calls.front().name, "intensity");
-    EXPECT_EQ(recorder.calls.back().name, "_$w");
 }
 
 // Every token variable, as the binding names it and as the text it holds.
@@ -485,8 +430,7 @@ TEST(TokenVariables, EachHoldsItsOwnNameAfterRiBegin) {
     EXPECT_STREQ(RI_MATTE, "matte");
 }
 
-TEST(PredeclaredTokens, DeclarationsAfterRiBegin) {
-    quilltest::ribOf([] {});
+TEST(PredeclaredTokens, Declarations) {
     struct Case {
         const char *name;
         int storageClass, valueType, arrayLength;
@@ -510,14 +454,14 @@ TEST(PredeclaredTokens, DeclarationsAfterRiBegin) {
         {"_$w", StorageVertex, TypeFloat, 1},
     };
     for (const Case &c : cases) {
-        const TokenDeclaration *record = tokenDictionary().lookup(c.name);
+        const TokenDeclaration *record = predeclaredTokens().find(c.name);
         ASSERT_NE(record, nullptr) << c.name;
         EXPECT_EQ(record->storageClass, c.storageClass) << c.name;
         EXPECT_EQ(record->valueType, c.valueType) << c.name;
         EXPECT_EQ(record->arrayLength, c.arrayLength) << c.name;
     }
     for (const char *name : {"box", "camera", "periodic", "catmull-rom"}) {
-        EXPECT_EQ(tokenDictionary().lookup(name), nullptr) << name;
+        EXPECT_EQ(predeclaredTokens().find(name), nullptr) << name;
     }
 }
 
@@ -527,22 +471,20 @@ TEST(PredeclaredTokens, NoDeclareLinesButCallerDeclarationsAreEchoed) {
               "Declare \"echoed\" \"float\"\n");
 }
 
-TEST(PredeclaredTokens, EveryRiBeginResetsThemInPlace) {
+TEST(PredeclaredTokens, EachStreamStartsWithThemAsPredeclared) {
     quilltest::ribOf([] {
         RiDeclare("Kd", "varying color");
         RiDeclare("mine", "vertex float[3]");
     });
-    const int added = tokenDictionary().table().added;
-    quilltest::ribOf([] {});
-    EXPECT_EQ(tokenDictionary().table().added, added);  // no second records
-
-    const TokenDeclaration *kd = tokenDictionary().lookup("Kd");
-    EXPECT_EQ(kd->storageClass, StorageUniform);
-    EXPECT_EQ(kd->valueType, TypeFloat);
-    const TokenDeclaration *mine = tokenDictionary().lookup("mine");
-    ASSERT_NE(mine, nullptr);
-    EXPECT_EQ(mine->storageClass, StorageVertex);
-    EXPECT_EQ(mine->arrayLength, 3);
+    // Kd takes one float again; "mine" stays declared, and says so first.
+    EXPECT_EQ(quilltest::requestsOf([] {
+                  RtFloat kd = 0.5f, p[3] = {1, 2, 3}, mine[3] = {4, 5, 6};
+                  RiSurface("plastic", "Kd", &kd, RI_NULL);
+                  RiPoints(1, "P", p, "mine", mine, RI_NULL);
+              }),
+              "Declare \"mine\" \"vertex float[3]\"\n"
+              "Surface \"plastic\" \"Kd\" [0.5]\n"
+              "Points  \"P\" [1 2 3] \"mine\" [4 5 6]\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "context_declarations.h"
 #include "ri.h"
 #include "rib_roundtrip.h"
 
@@ -30,6 +31,13 @@ void reportFindings(const std::string &findings) {
     else
         std::ofstream(childFindingsPath, std::ios::app) << findings << "\n";
 }
+
+// Each test is a program of its own: its streams start without the
+// declarations that earlier tests made.
+class FreshDeclarations : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { quill::forgetRememberedDeclarations(); }
+};
+const bool freshDeclarations = (::testing::UnitTest::GetInstance()->listeners().Append(new FreshDeclarations), true);
 
 }  // namespace
 
