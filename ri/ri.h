@@ -103,11 +103,16 @@ typedef RtVoid (*RtArchiveCallback)(RtToken type, char *format, ...);
 #define RIE_ERROR 2
 #define RIE_SEVERE 3 /* ends the program with exit status -1 */
 
-/* Code of the last report printed by RiErrorPrint or given to RiErrorIgnore. */
-QUILL_API extern RtInt RiLastError;
+/* Code of the last report that RiErrorPrint printed or RiErrorIgnore was given
+   in the calling thread: each thread has its own, like errno. It is read and
+   assigned as a variable. */
+#define RiLastError (*RiLastErrorLocation())
+/* Quill extension: where the calling thread's RiLastError is kept. */
+QUILL_API RtInt *RiLastErrorLocation(void);
 
 /* Prints "SEVERITY: text" and "    --> message" on standard error; a report equal
-   to the previous one is only counted. At RIE_SEVERE the program ends. */
+   to the previous one of the same thread is only counted. At RIE_SEVERE the
+   program ends. */
 QUILL_API RtVoid RiErrorPrint(RtInt code, RtInt severity, RtString message);
 /* As RiErrorPrint, then ends the program at RIE_ERROR and above. */
 QUILL_API RtVoid RiErrorAbort(RtInt code, RtInt severity, RtString message);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "report.h"
@@ -18,7 +19,9 @@ namespace quill {
 namespace {
 
 // Open streams, so that an exit anywhere in the program still hands over what
-// they have buffered, as it would for a C stream.
+// they have buffered, as it would for a C stream. Streams of any thread open
+// and close, so the list has a lock.
+std::mutex openStreamsMutex;
 RibStream *openStreams = nullptr;
 
 void drainAtExit() { RibStream::drainAll(); }
@@ -80,6 +83,7 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
     description_ = description != nullptr ? description : "standard output";
     // Our buffer does the buffering; a second copy in the C stream buys nothing.
     if (sink != Sink::StandardOutput) std::setvbuf(file_, nullptr, _IONBF, 0);
+    const std::lock_guard<std::mutex> lock(openStreamsMutex);
     nextOpen_ = openStreams;
     if (openStreams != nullptr) openStreams->previousOpen_ = this;
     openStreams = this;
@@ -88,10 +92,13 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
 bool RibStream::close() {
     if (file_ == nullptr) return !failed_;
     drain();
-    if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
-    if (previousOpen_ != nullptr) previousOpen_->nextOpen_ = nextOpen_;
-    if (openStreams == this) openStreams = nextOpen_;
-    nextOpen_ = previousOpen_ = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(openStreamsMutex);
+        if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
+        if (previousOpen_ != nullptr) previousOpen_->nextOpen_ = nextOpen_;
+        if (openStreams == this) openStreams = nextOpen_;
+        nextOpen_ = previousOpen_ = nullptr;
+    }
 
     FILE *file = file_;
     file_ = nullptr;
@@ -134,6 +141,7 @@ void RibStream::flush() {
 }
 
 void RibStream::drainAll() {
+    const std::lock_guard<std::mutex> lock(openStreamsMutex);
     for (RibStream *stream = openStreams; stream != nullptr; stream = stream->nextOpen_) {
         stream->drain();
         if (stream->file_ != nullptr) std::fflush(stream->file_);
