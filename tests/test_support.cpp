@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -71,9 +72,11 @@ ChildResult runInChild(const std::function<void()> &body) {
 CapturedReports::CapturedReports() {
     quill::ReportSink sink;
     sink.write = [](void *context, const char *text, std::size_t length) {
-        static_cast<std::string *>(context)->append(text, length);
+        auto *self = static_cast<CapturedReports *>(context);
+        const std::lock_guard<std::mutex> lock(self->mutex_);
+        self->text_.append(text, length);
     };
-    sink.context = &text_;
+    sink.context = this;
     previous_ = quill::setReportSink(sink);
 }
 
@@ -97,7 +100,7 @@ std::string readFile(const std::string &path) {
 }
 
 TempPath::TempPath(const char *suffix) {
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     const char *dir = std::getenv("TMPDIR");
     path_ = std::string(dir != nullptr ? dir : "/tmp") + "/quilltest-" + std::to_string(getpid()) +
             "-" + std::to_string(++counter) + suffix;
