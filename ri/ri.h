@@ -139,7 +139,7 @@ QUILL_API extern RtBasis RiBezierBasis, RiBSplineBasis, RiCatmullRomBasis, RiHer
 
 /* ---- Token variables -------------------------------------------------------- */
 
-/* Each holds its own name ("P" for RI_P), interned by RiBegin. */
+/* Each holds its own name ("P" for RI_P), interned when the library loads. */
 QUILL_API extern RtToken RI_FRAMEBUFFER, RI_FILE, RI_RGB, RI_RGBA, RI_RGBZ, RI_RGBAZ, RI_A, RI_Z,
     RI_AZ, RI_PERSPECTIVE, RI_ORTHOGRAPHIC, RI_HIDDEN, RI_PAINT, RI_CONSTANT, RI_SMOOTH,
     RI_FLATNESS, RI_FOV, RI_AMBIENTLIGHT, RI_POINTLIGHT, RI_DISTANTLIGHT, RI_SPOTLIGHT,
@@ -165,15 +165,36 @@ QUILL_API extern RtToken RI_NONDIFFUSE, RI_NONSPECULAR, RI_BOX, RI_CATMULLROM, R
 
 /* ---- Contexts --------------------------------------------------------------- */
 
+/* Contexts and threads.
+   - Each context has its own declarations: the predeclared tokens and what
+     RiDeclare declares in it. A declaration never changes another context.
+   - A new context (RiBegin, RiCreateContext) starts with every token the
+     calling thread has declared before, in any context, and its stream
+     declares them right after the header, so that it reads on its own.
+     Predeclared tokens start as predeclared. Other threads' declarations
+     never reach it.
+   - Each thread has its own current context: RiBegin, RiContext and RiEnd
+     change the calling thread's only. A thread that has never called one of
+     them uses the context most recently made current in the process, so
+     programs that serialise their calls with a lock of their own keep working.
+   - A context is used by one thread at a time; separate contexts may be used
+     by separate threads at once, with no lock of the caller's. A context that
+     RiEnd ended in one thread is current in no other any more.
+   - RiLastError and the repeat count of RiErrorPrint belong to each thread;
+     the "rib" option is one for the process and may be set from any thread. */
+
 /* Opens a stream: RI_NULL for standard output, "lumatrace", "previa" or "prman"
    for a pipe into that command, "|command" for a pipe into any command line,
-   anything else for a file. Writes the two header lines. */
+   anything else for a file. Writes the two header lines, then a Declare line
+   for each token the thread has declared before. The new context becomes the
+   calling thread's current one. */
 QUILL_API RtVoid RiBegin(RtToken name);
-/* Writes a last line feed and closes the current stream (waits for a pipe's command). */
+/* Writes a last line feed and closes the calling thread's current stream
+   (waits for a pipe's command); none is current afterwards. */
 QUILL_API RtVoid RiEnd(void);
-/* The current context, or null. */
+/* The calling thread's current context, or null. */
 QUILL_API RtContextHandle RiGetContext(void);
-/* Makes a context current; null leaves none current. */
+/* Makes a context current in the calling thread; null leaves none current. */
 QUILL_API RtVoid RiContext(RtContextHandle handle);
 /* Quill extension: opens a text stream as RiBegin does, without making it current. */
 QUILL_API RtContextHandle RiCreateContext(RtToken name);
@@ -413,7 +434,8 @@ QUILL_API RtVoid RiMakeShadowV(RtString picturename, RtString texturename, RtInt
 
 /* ---- Declarations, archives and error handling ------------------------------ */
 
-/* Declare "name" "declaration"; returns the name as a token, interned. */
+/* Declare "name" "declaration" in the current context alone, and for the
+   contexts this thread creates later; returns the name as a token, interned. */
 QUILL_API RtToken RiDeclare(RtString name, RtString declaration);
 /* A record of type "comment" ("# text"), "structure" ("##text") or "verbatim"
    (the text alone), formatted as by printf. */
