@@ -648,8 +648,9 @@ struct ArchivesResult {
     int archives = 0;
     size_t vertices = 0;
     int smallCalls = 0;
-    size_t bytes = 0;  // of all archives together
-    double oneThread = 0, twoThreads = 0;  // wall-clock seconds
+    size_t bytes = 0;                            // of all archives together
+    double oneThread = 0, twoThreads = 0;        // best wall-clock seconds
+    double oneThreadCpu = 0, twoThreadsCpu = 0;  // best CPU seconds of all threads
     bool identical = false;
 };
 
@@ -676,7 +677,8 @@ std::string allOf(const std::vector<std::string> &paths) {
     return bytes;
 }
 
-// Wall-clock time: the point is what a second core adds.
+// Wall-clock time, since the point is what a second core adds; and CPU time,
+// which shows on a busy machine too whether two threads spend more per archive.
 ArchivesResult measureArchives() {
     ArchivesResult result;
     result.archives = 128;
@@ -698,27 +700,37 @@ ArchivesResult measureArchives() {
     archivesThroughQuill(mesh, calls, paths, 2);
     result.identical = allOf(paths) == expected;
 
-    Contender one{clear, [&] { archivesThroughQuill(mesh, calls, paths, 1); }};
-    Contender two{clear, [&] { archivesThroughQuill(mesh, calls, paths, 2); }};
-    timeInTurn(options.repeats, {&one, &two}, true);
-    result.oneThread = one.best;
-    result.twoThreads = two.best;
+    result.oneThread = result.twoThreads = result.oneThreadCpu = result.twoThreadsCpu = 1e300;
+    for (int round = 0; round < options.repeats; ++round) {
+        for (int threads : {1, 2}) {
+            clear();
+            const double wallStart = wallSeconds(), cpuStart = cpuSeconds();
+            archivesThroughQuill(mesh, calls, paths, threads);
+            const double wall = wallSeconds() - wallStart, cpu = cpuSeconds() - cpuStart;
+            double &bestWall = threads == 1 ? result.oneThread : result.twoThreads;
+            double &bestCpu = threads == 1 ? result.oneThreadCpu : result.twoThreadsCpu;
+            bestWall = std::min(bestWall, wall);
+            bestCpu = std::min(bestCpu, cpu);
+        }
+    }
     clear();
     return result;
 }
 
 void printArchives(const ArchivesResult &r) {
-    std::printf("archives: %d files, each a %zu-vertex mesh and %d small requests (%.1f MB in all),\n"
-                "  best wall-clock time%s\n",
-                r.archives, r.vertices, r.smallCalls, r.bytes / 1e6,
-                r.identical ? "; 2 threads write the same bytes as 1" : "; OUTPUTS OF 2 THREADS DIFFER");
+    std::printf(
+        "archives: %d files, each a %zu-vertex mesh and %d small requests (%.1f MB in all),\n"
+        "  best wall-clock time%s\n",
+        r.archives, r.vertices, r.smallCalls, r.bytes / 1e6,
+        r.identical ? "; 2 threads write the same bytes as 1" : "; OUTPUTS OF 2 THREADS DIFFER");
     const struct {
         const char *name;
-        double seconds;
-    } rows[] = {{"1 thread", r.oneThread}, {"2 threads", r.twoThreads}};
+        double seconds, cpu;
+    } rows[] = {{"1 thread", r.oneThread, r.oneThreadCpu}, {"2 threads", r.twoThreads, r.twoThreadsCpu}};
     for (const auto &row : rows)
-        std::printf("  %-9s %7.0f archives/s %8.0f MB/s  %5.2fx 1 thread\n", row.name,
-                    r.archives / row.seconds, r.bytes / 1e6 / row.seconds, r.oneThread / row.seconds);
+        std::printf("  %-9s %7.0f archives/s %8.0f MB/s  %5.2fx 1 thread;  CPU %6.0f us/archive\n", row.name,
+                    r.archives / row.seconds, r.bytes / 1e6 / row.seconds, r.oneThread / row.seconds,
+                    row.cpu / r.archives * 1e6);
     std::fflush(stdout);
 }
 

@@ -21,7 +21,7 @@ using quilltest::TempPath;
 
 constexpr int kWriters = 4;
 constexpr int kRounds = 5000;  // each of about ten requests
-constexpr int kNames = 40;    // tokens each writer declares
+constexpr int kNames = 40;     // tokens each writer declares
 
 RtFloat square[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
 
