@@ -1,5 +1,7 @@
 #include "context_declarations.h"
 
+#include <pthread.h>
+
 #include <new>
 #include <unordered_map>
 
@@ -28,9 +30,29 @@ struct ThreadDeclarations {
     std::unordered_map<const char *, std::size_t> indexOf;  // by interned name
 };
 
-ThreadDeclarations &threadDeclarations() {
-    thread_local ThreadDeclarations declarations;
-    return declarations;
+// Made on first use and freed when a thread other than the main one ends.
+// The main thread's is kept to the end of the process: its exit handlers and
+// static destructors, which run after its thread-local objects are gone, may
+// still declare and begin.
+thread_local ThreadDeclarations *threadList = nullptr;
+const pthread_t mainThread = pthread_self();
+
+struct ThreadListOwner {
+    ~ThreadListOwner() {
+        if (pthread_equal(pthread_self(), mainThread)) return;
+        delete threadList;
+        threadList = nullptr;
+    }
+};
+thread_local ThreadListOwner threadListOwner;
+
+// Null only when memory runs out.
+ThreadDeclarations *threadDeclarations() {
+    if (threadList == nullptr) {
+        static_cast<void>(threadListOwner);  // registers the owner's destructor
+        threadList = new (std::nothrow) ThreadDeclarations;
+    }
+    return threadList;
 }
 
 }  // namespace
@@ -38,7 +60,12 @@ ThreadDeclarations &threadDeclarations() {
 void rememberDeclaration(const char *name, const char *declaration) {
     if (name == nullptr || declaration == nullptr || declaration[0] == '\0') return;
     if (predeclaredTokens().find(name) != nullptr) return;
-    ThreadDeclarations &remembered = threadDeclarations();
+    ThreadDeclarations *list = threadDeclarations();
+    if (list == nullptr) {
+        reportError(RIE_NOMEM, RIE_ERROR, "RiDeclare: the declaration is not kept for new contexts");
+        return;
+    }
+    ThreadDeclarations &remembered = *list;
     try {
         const auto [at, isNew] = remembered.indexOf.emplace(name, remembered.inOrder.size());
         if (!isNew) {
@@ -56,12 +83,15 @@ void rememberDeclaration(const char *name, const char *declaration) {
     }
 }
 
-const std::vector<RememberedDeclaration> &rememberedDeclarations() { return threadDeclarations().inOrder; }
+const std::vector<RememberedDeclaration> &rememberedDeclarations() {
+    static const auto &none = *new std::vector<RememberedDeclaration>;
+    return threadList != nullptr ? threadList->inOrder : none;
+}
 
 void forgetRememberedDeclarations() {
-    ThreadDeclarations &remembered = threadDeclarations();
-    remembered.inOrder.clear();
-    remembered.indexOf.clear();
+    if (threadList == nullptr) return;
+    threadList->inOrder.clear();
+    threadList->indexOf.clear();
 }
 
 }  // namespace quill

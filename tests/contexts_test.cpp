@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "ri.h"
@@ -101,6 +102,26 @@ TEST(NewContexts, ACreatedContextStartsWithWhatWasDeclaredBeforeIt) {
     RiEnd();
     EXPECT_EQ(readFile(pathB.str()), std::string(kHeader) + "Declare \"early\" \"float\"\n\n");
     EXPECT_EQ(readFile(pathA.str()),
+              std::string(kHeader) + "Declare \"early\" \"float\"\nDeclare \"late\" \"float\"\n\n");
+}
+
+// Exit handlers and static destructors may still begin streams and declare.
+TEST(NewContexts, StartWithTheDeclarationsInAnExitHandlerToo) {
+    TempPath atExit;
+    static std::string path;
+    path = atExit.str();
+    const auto run = quilltest::runInChild([] {
+        RiBegin("/dev/null");
+        RiDeclare("early", "float");
+        RiEnd();
+        std::atexit([] {
+            RiBegin(&path[0]);
+            RiDeclare("late", "float");
+            RiEnd();
+        });
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(readFile(atExit.str()),
               std::string(kHeader) + "Declare \"early\" \"float\"\nDeclare \"late\" \"float\"\n\n");
 }
 
