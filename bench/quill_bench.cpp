@@ -24,6 +24,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench.h"
@@ -66,13 +67,13 @@ struct Contender {
 // Best (shortest) time of each contender over `repeats` rounds. Every round
 // runs each contender once, so that a busy spell of the machine falls on all
 // of them alike.
-void timeInTurn(int repeats, std::vector<Contender *> contenders) {
+void timeInTurn(int repeats, std::vector<Contender *> contenders, bool wallClock = options.wallClock) {
     for (int i = 0; i < repeats; ++i) {
         for (Contender *contender : contenders) {
             contender->prepare();
-            const double start = options.wallClock ? wallSeconds() : cpuSeconds();
+            const double start = wallClock ? wallSeconds() : cpuSeconds();
             contender->run();
-            const double end = options.wallClock ? wallSeconds() : cpuSeconds();
+            const double end = wallClock ? wallSeconds() : cpuSeconds();
             contender->best = std::min(contender->best, end - start);
         }
     }
@@ -239,8 +240,7 @@ void pointsThroughQuill(const Mesh &mesh, const char *path) {
     chooseFormat(false);
 }
 
-void smallThroughQuill(const SmallRequests &calls, const char *path) {
-    RiBegin(const_cast<RtToken>(path));
+void smallRequestsThroughQuill(const SmallRequests &calls) {
     const RtFloat *v = calls.values.data();
     for (int i = 0; i < calls.count; ++i) {
         switch (i % 3) {
@@ -258,6 +258,23 @@ void smallThroughQuill(const SmallRequests &calls, const char *path) {
                 break;
         }
     }
+}
+
+void smallThroughQuill(const SmallRequests &calls, const char *path) {
+    RiBegin(const_cast<RtToken>(path));
+    smallRequestsThroughQuill(calls);
+    RiEnd();
+}
+
+// One archive as an exporter writes one per object: a mesh, then small requests.
+void archiveThroughQuill(const Mesh &mesh, const SmallRequests &calls, const char *path) {
+    RiBegin(const_cast<RtToken>(path));
+    RiWorldBegin();
+    RiPointsPolygons(mesh.npolys, const_cast<RtInt *>(mesh.nvertices.data()),
+                     const_cast<RtInt *>(mesh.vertices.data()), "P", mesh.P.data(), "N",
+                     mesh.N.data(), "st", mesh.st.data(), RI_NULL);
+    smallRequestsThroughQuill(calls);
+    RiWorldEnd();
     RiEnd();
 }
 
@@ -664,6 +681,98 @@ void printMemory(const MemoryResult &r) {
     std::fflush(stdout);
 }
 
+// ---- Archives from several threads -----------------------------------------------------
+
+struct ArchivesResult {
+    int archives = 0;
+    size_t vertices = 0;
+    int smallCalls = 0;
+    size_t bytes = 0;                            // of all archives together
+    double oneThread = 0, twoThreads = 0;        // best wall-clock seconds
+    double oneThreadCpu = 0, twoThreadsCpu = 0;  // best CPU seconds of all threads
+    bool identical = false;
+};
+
+// Archive i goes to its own file and is written by thread i % threads; one
+// thread is the calling thread itself, as in a program without threads.
+void archivesThroughQuill(const Mesh &mesh, const SmallRequests &calls,
+                          const std::vector<std::string> &paths, int threads) {
+    const int archives = static_cast<int>(paths.size());
+    auto write = [&](int first) {
+        for (int i = first; i < archives; i += threads) archiveThroughQuill(mesh, calls, paths[i].c_str());
+    };
+    if (threads == 1) {
+        write(0);
+        return;
+    }
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) writers.emplace_back(write, t);
+    for (std::thread &writer : writers) writer.join();
+}
+
+std::string allOf(const std::vector<std::string> &paths) {
+    std::string bytes;
+    for (const std::string &path : paths) bytes += readFile(path);
+    return bytes;
+}
+
+// Wall-clock time, since the point is what a second core adds; and CPU time,
+// which shows on a busy machine too whether two threads spend more per archive.
+ArchivesResult measureArchives() {
+    ArchivesResult result;
+    result.archives = 128;
+    const Mesh mesh = makeMesh(60);
+    const SmallRequests calls = makeSmallRequests(3000);
+    result.vertices = mesh.vertexCount();
+    result.smallCalls = calls.count;
+    std::vector<std::string> paths;
+    for (int i = 0; i < result.archives; ++i)
+        paths.push_back(options.directory + "/quill-bench-archive-" + std::to_string(i) + ".rib");
+    auto clear = [&] {
+        for (const std::string &path : paths) std::remove(path.c_str());
+    };
+
+    archivesThroughQuill(mesh, calls, paths, 1);
+    const std::string expected = allOf(paths);
+    result.bytes = expected.size();
+    clear();
+    archivesThroughQuill(mesh, calls, paths, 2);
+    result.identical = allOf(paths) == expected;
+
+    result.oneThread = result.twoThreads = result.oneThreadCpu = result.twoThreadsCpu = 1e300;
+    for (int round = 0; round < options.repeats; ++round) {
+        for (int threads : {1, 2}) {
+            clear();
+            const double wallStart = wallSeconds(), cpuStart = cpuSeconds();
+            archivesThroughQuill(mesh, calls, paths, threads);
+            const double wall = wallSeconds() - wallStart, cpu = cpuSeconds() - cpuStart;
+            double &bestWall = threads == 1 ? result.oneThread : result.twoThreads;
+            double &bestCpu = threads == 1 ? result.oneThreadCpu : result.twoThreadsCpu;
+            bestWall = std::min(bestWall, wall);
+            bestCpu = std::min(bestCpu, cpu);
+        }
+    }
+    clear();
+    return result;
+}
+
+void printArchives(const ArchivesResult &r) {
+    std::printf(
+        "archives: %d files, each a %zu-vertex mesh and %d small requests (%.1f MB in all),\n"
+        "  best wall-clock time%s\n",
+        r.archives, r.vertices, r.smallCalls, r.bytes / 1e6,
+        r.identical ? "; 2 threads write the same bytes as 1" : "; OUTPUTS OF 2 THREADS DIFFER");
+    const struct {
+        const char *name;
+        double seconds, cpu;
+    } rows[] = {{"1 thread", r.oneThread, r.oneThreadCpu}, {"2 threads", r.twoThreads, r.twoThreadsCpu}};
+    for (const auto &row : rows)
+        std::printf("  %-9s %7.0f archives/s %8.0f MB/s  %5.2fx 1 thread;  CPU %6.0f us/archive\n", row.name,
+                    r.archives / row.seconds, r.bytes / 1e6 / row.seconds, r.oneThread / row.seconds,
+                    row.cpu / r.archives * 1e6);
+    std::fflush(stdout);
+}
+
 // ---- Main -----------------------------------------------------------------------------
 
 std::string cpuModel() {
@@ -682,6 +791,7 @@ struct Session {
     std::vector<Result> results;
     MemoryResult memory;
     FloatsResult floats;
+    ArchivesResult archives;
     bool allIdentical = true;
 
     // The 1 M-vertex mesh, made when a scenario first needs it.
@@ -774,6 +884,12 @@ const Scenario kScenarios[] = {
         printFloats(s.floats);
         s.allIdentical &= s.floats.identical;
     }},
+    {"archives", "128 files of a mesh and small requests each, by 1 thread and by 2", [](Session &s) {
+        std::printf("\n");
+        s.archives = measureArchives();
+        printArchives(s.archives);
+        s.allIdentical &= s.archives.identical;
+    }},
 };
 // clang-format on
 
@@ -783,7 +899,7 @@ const Scenario *scenarioNamed(const std::string &name) {
     return nullptr;
 }
 
-void printGoals(const Session &s, bool ranFloats) {
+void printGoals(const Session &s, bool ranFloats, bool ranArchives) {
     std::printf("\ngoals:\n");
     const Result *mesh = s.find("mesh"), *small = s.find("small");
     const Result *points = s.find("points"), *binary = s.find("binary");
@@ -804,6 +920,10 @@ void printGoals(const Session &s, bool ranFloats) {
         std::printf("  binary mesh within 2x of fwrite:        %.2fx  %s (its index arrays are text)\n",
                     ratio, verdict(ratio <= 2));
     }
+    if (ranArchives) {
+        const double ratio = s.archives.oneThread / s.archives.twoThreads;
+        std::printf("  archives: 2 threads >= 1.8x 1 thread:   %.2fx  %s\n", ratio, verdict(ratio >= 1.8));
+    }
     if (s.memory.measured)
         std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", s.memory.extraMiB,
                     verdict(s.memory.extraMiB <= 8));
@@ -816,7 +936,7 @@ int usage() {
                  "       quill-bench all-floats\n"
                  "scenarios (default: all):\n");
     for (const Scenario &scenario : kScenarios)
-        std::fprintf(stderr, "  %-7s %s\n", scenario.name, scenario.description);
+        std::fprintf(stderr, "  %-8s %s\n", scenario.name, scenario.description);
     return 2;
 }
 
@@ -840,7 +960,7 @@ int runScenarios(const std::vector<std::string> &chosen) {
     Session session;
     for (const Scenario &scenario : kScenarios)
         if (wanted(scenario.name)) scenario.run(session);
-    printGoals(session, wanted("floats"));
+    printGoals(session, wanted("floats"), wanted("archives"));
     return session.allIdentical ? 0 : 1;
 }
 

@@ -190,6 +190,14 @@ HashEntry *HashTable::find(const char *key) {
     return nullptr;
 }
 
+const HashEntry *HashTable::peek(const char *key) const {
+    const std::uint32_t hash = hashString(key);
+    for (const HashEntry *e = buckets_[hash % bucketCount_]; e != nullptr; e = e->next) {
+        if (sameKey(*e, hash, key) && (e->scope == currentScope_ || inScopeStack(e->scope))) return e;
+    }
+    return nullptr;
+}
+
 HashEntry *HashTable::findNextDuplicate(const HashEntry *entry) const {
     for (HashEntry *e = entry->next; e != nullptr; e = e->next) {
         if (sameText(e->key, entry->key) &&

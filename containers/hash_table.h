@@ -49,6 +49,9 @@ public:
     bool insert(HashEntry *entry, bool allowDuplicates);
     // The newest visible entry with an equal key, or null.
     HashEntry *find(const char *key);
+    // As find, but counts nothing: safe on a table that many threads read
+    // while none writes.
+    const HashEntry *peek(const char *key) const;
     // The next visible entry after `entry` in its chain with the same key text.
     HashEntry *findNextDuplicate(const HashEntry *entry) const;
     // Visits every entry, bucket by bucket, each chain newest first; `visit`

@@ -6,7 +6,7 @@
 #include "ri/ri.h"
 
 // The token variables of the binding, each holding its own name until the
-// first writer points most of them at the interned copies.
+// predeclared tokens are built, which points most of them at the interned copies.
 extern "C" {
 #define QUILL_TOKEN(variable, name) RtToken variable = const_cast<RtToken>(name);
 #include "declarations/token_variables.def"
@@ -280,12 +280,28 @@ const Predeclaration kPredeclarations[] = {
 
 Predeclarations predeclarations() { return {kPredeclarations, std::size(kPredeclarations)}; }
 
-void predeclareTokens() {
+namespace {
+
+TokenDictionary &buildPredeclared() {
+    // Never destroyed, like the pool its names come from.
+    auto &dictionary = *new TokenDictionary((stringPool(), TokenDictionary::kBuckets));
     for (const Predeclaration &p : kPredeclarations) {
-        const char *token = declareToken(p.name, p.declaration);
+        const char *token = p.declaration != nullptr ? dictionary.declare(p.name, p.declaration, nullptr, false)
+                                                     : intern(p.name);
         // A variable keeps its name when memory ran out on the way.
         if (p.variable != nullptr && token != nullptr) *p.variable = const_cast<RtToken>(token);
     }
+    return dictionary;
+}
+
+// Built before main, after the pool.
+const bool predeclaredBuilt = (predeclaredTokens(), true);
+
+}  // namespace
+
+const TokenDictionary &predeclaredTokens() {
+    static const TokenDictionary &dictionary = buildPredeclared();
+    return dictionary;
 }
 
 }  // namespace quill

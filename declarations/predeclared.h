@@ -1,8 +1,9 @@
 #pragma once
-// The tokens every writer knows from the start.
+// The tokens every context knows from the start.
 
 #include <cstddef>
 
+#include "declarations/token_dictionary.h"
 #include "ri/ri.h"
 
 namespace quill {
@@ -22,9 +23,10 @@ struct Predeclarations {
 };
 Predeclarations predeclarations();
 
-// Declares the standard and renderer tokens in the token dictionary and
-// points the binding's token variables (process-wide) at the interned names. Run at every
-// writer construction; a later run resets the same records.
-void predeclareTokens();
+// The predeclared tokens, declared once, before main, into a dictionary that
+// nothing changes afterwards: every context reads it, from any thread, and
+// declares its own tokens over it. Building it also points the binding's
+// token variables at the interned names.
+const TokenDictionary &predeclaredTokens();
 
 }  // namespace quill

@@ -71,6 +71,7 @@ void StringPool::fileByRoom(StringBlock *block) {
 
 const char *StringPool::intern(const char *text) {
     if (text == nullptr) return nullptr;
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (HashEntry *entry = table_.find(text)) return entry->key;
 
     const std::size_t bytes = std::strlen(text) + 1;
@@ -153,38 +154,25 @@ TokenDeclaration *TokenDictionary::lookup(const char *token) {
     return static_cast<TokenDeclaration *>(table_.find(token));
 }
 
+const TokenDeclaration *TokenDictionary::find(const char *token) const {
+    if (token == nullptr) return nullptr;
+    return static_cast<const TokenDeclaration *>(table_.peek(skipBlanks(token)));
+}
+
 std::size_t TokenDictionary::valueSize(const char *token) {
     const TokenDeclaration *record = lookup(token);
     if (record == nullptr || record->arrayLength <= 0) return 0;
     return static_cast<std::size_t>(record->arrayLength) * elementSize(record->valueType);
 }
 
-const char *declareToken(const char *name, const char *declaration) {
-    if (name == nullptr) return nullptr;
-    if (declaration != nullptr && declaration[0] != '\0')
-        return tokenDictionary().declare(name, declaration, nullptr, false);
-    return intern(name);
-}
-
-// ---- The process-wide tables ----------------------------------------------------
+// ---- The process-wide pool ---------------------------------------------------------
 
 // Left to the end of the process rather than destroyed at exit, where a
 // static destructor or exit handler of the caller's (an RiEnd, say) could
-// still reach them.
+// still reach it.
 StringPool &stringPool() {
     static StringPool &pool = *new StringPool;
     return pool;
 }
-
-TokenDictionary &tokenDictionary() {
-    static TokenDictionary &dictionary =
-        *new TokenDictionary((stringPool(), TokenDictionary::kBuckets));
-    return dictionary;
-}
-
-namespace {
-// Build both before main, in that order.
-const bool tablesBuilt = (tokenDictionary(), true);
-}  // namespace
 
 }  // namespace quill

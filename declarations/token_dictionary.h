@@ -1,17 +1,18 @@
 #pragma once
-// The two process-wide token tables: the string pool, which keeps one stable
-// copy of every distinct string, and the dictionary of declared tokens.
+// The string pool, which keeps one stable copy of every distinct string for
+// the whole process, and the dictionary of declared tokens, of which each
+// context has its own (declarations/context_declarations.h) over the shared
+// predeclared one (declarations/predeclared.h).
 //
-// Both are built before main (the pool first) and are never destroyed, so
-// that pooled names and declarations stay good in exit handlers and static
-// destructors too. Both belong to the process and have no locks: every
-// writer shares them, and callers serialise their calls into the library. Simple access for the rest of the library:
+// The process-wide pool is built before main and never destroyed, so that
+// pooled names stay good in exit handlers and static destructors too; it
+// takes a lock of its own, so any thread may intern at any time.
 //   quill::intern(text)        the pooled copy of `text`
-//   quill::tokenDictionary()   the dictionary the writer looks tokens up in
 //   quill::stringPool()        the pool behind intern
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "containers/hash_table.h"
 #include "declarations/declaration.h"
@@ -41,7 +42,7 @@ public:
 
     // The pooled copy of `text`: equal strings give the same pointer, valid
     // until the process ends. Null for a null `text`, or (reported through
-    // RiErrorPrint) when memory runs out.
+    // RiErrorPrint) when memory runs out. Safe from many threads at once.
     const char *intern(const char *text);
 
     // Newest block first; each links to the next older one.
@@ -57,6 +58,7 @@ private:
     char *storeShort(std::size_t bytes);
     void fileByRoom(StringBlock *block);
 
+    std::mutex mutex_;  // guards the table and the blocks
     HashTable table_;
     StringBlock *blockList_ = nullptr;
     StringBlock *withRoom_[kRoomLists] = {};
@@ -82,6 +84,10 @@ public:
     // that starts with declaration words ("uniform float Kd") is declared
     // under the whole token on first sight. A hit allocates nothing.
     TokenDeclaration *lookup(const char *token);
+    // The record of `token` (leading blanks skipped) as it stands, or null:
+    // declares nothing and counts nothing, so a dictionary that no thread
+    // changes any more can be read by many at once.
+    const TokenDeclaration *find(const char *token) const;
 
     // Bytes of one value of `token`: array length times element size; 0 when
     // the token is unknown.
@@ -95,13 +101,7 @@ private:
 };
 
 StringPool &stringPool();
-TokenDictionary &tokenDictionary();
 
 inline const char *intern(const char *text) { return stringPool().intern(text); }
-
-// Declares `name` in the dictionary and returns its interned name; a null or
-// empty declaration only interns the name. Null for a null name, or when
-// memory runs out.
-const char *declareToken(const char *name, const char *declaration);
 
 }  // namespace quill

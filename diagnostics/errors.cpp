@@ -1,6 +1,8 @@
 // The RI error handlers: RiErrorPrint with its repeat suppression, RiErrorAbort
-// and RiErrorIgnore, and the process-wide RiLastError.
+// and RiErrorIgnore, and RiLastError. Each thread has its own RiLastError and
+// its own repeat count, so that the reports of two threads never mix.
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,16 +10,54 @@
 #include "diagnostics/report.h"
 #include "ri/ri.h"
 
-RtInt RiLastError = RIE_NOERROR;
-
 namespace quill {
 namespace {
 
-// Reports that are counted instead of printed since the last printed one.
-RtInt repeatCount = 0;
-// Message of the last printed report; empty when it had none or it did not fit.
-char lastMessage[1024] = "";
-bool reportPrinted = false;
+thread_local RtInt lastError = RIE_NOERROR;
+
+struct RepeatState {
+    // Reports that are counted instead of printed since the last printed one.
+    RtInt repeatCount = 0;
+    // Message of the last printed report; empty when it had none or it did not fit.
+    char lastMessage[1024] = "";
+    bool reportPrinted = false;
+};
+thread_local RepeatState repeats;
+
+// A report gathered in one piece, so that it leaves in one write and the
+// reports of two threads do not interleave; only a longer one is cut up.
+class ReportBuilder {
+public:
+    ~ReportBuilder() { flush(); }
+    void add(const char *text, std::size_t length) {
+        if (used_ + length > sizeof text_) {
+            flush();
+            if (length > sizeof text_) {
+                reportText(text, length);
+                return;
+            }
+        }
+        std::memcpy(text_ + used_, text, length);
+        used_ += length;
+    }
+    void add(const char *text) { add(text, std::strlen(text)); }
+    void addf(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+        char piece[64];
+        va_list args;
+        va_start(args, format);
+        const int length = std::vsnprintf(piece, sizeof piece, format, args);
+        va_end(args);
+        if (length > 0) add(piece, static_cast<std::size_t>(length) < sizeof piece ? static_cast<std::size_t>(length) : sizeof piece - 1);
+    }
+    void flush() {
+        if (used_ > 0) reportText(text_, used_);
+        used_ = 0;
+    }
+
+private:
+    char text_[1536];
+    std::size_t used_ = 0;
+};
 
 const char *codeText(RtInt code) {
     switch (code) {
@@ -49,51 +89,56 @@ const char *codeText(RtInt code) {
     }
 }
 
-void printSeverity(RtInt severity) {
+void addSeverity(ReportBuilder &report, RtInt severity) {
     static const char *const names[] = {"INFO", "WARNING", "ERROR", "SEVERE ERROR"};
     if (severity >= RIE_INFO && severity <= RIE_SEVERE)
-        reportf("%s: ", names[severity]);
+        report.addf("%s: ", names[severity]);
     else
-        reportf("SEVERITY %d: ", static_cast<int>(severity));
+        report.addf("SEVERITY %d: ", static_cast<int>(severity));
 }
 
 bool isRepeat(RtInt code, const char *message) {
-    return reportPrinted && code == RiLastError && code != RIE_NOERROR && code != RIE_BADTOKEN &&
-           message != nullptr && std::strcmp(message, lastMessage) == 0;
+    return repeats.reportPrinted && code == lastError && code != RIE_NOERROR && code != RIE_BADTOKEN &&
+           message != nullptr && std::strcmp(message, repeats.lastMessage) == 0;
 }
 
 }  // namespace
 }  // namespace quill
 
+RtInt *RiLastErrorLocation(void) { return &quill::lastError; }
+
 RtVoid RiErrorPrint(RtInt code, RtInt severity, RtString message) {
     using namespace quill;
+    RepeatState &state = repeats;
     if (isRepeat(code, message)) {
-        ++repeatCount;
+        ++state.repeatCount;
         return;
     }
-    if (repeatCount != 0) {
-        reportf("    (last message repeated %d times)\n", static_cast<int>(repeatCount));
-        repeatCount = 0;
+    ReportBuilder report;
+    if (state.repeatCount != 0) {
+        report.addf("    (last message repeated %d times)\n", static_cast<int>(state.repeatCount));
+        state.repeatCount = 0;
     }
-    printSeverity(severity);
+    addSeverity(report, severity);
     if (const char *text = codeText(code))
-        reportText(text);
+        report.add(text);
     else if (code != RIE_NOERROR)
-        reportf("code %d", static_cast<int>(code));
+        report.addf("code %d", static_cast<int>(code));
 
-    lastMessage[0] = '\0';
+    state.lastMessage[0] = '\0';
     if (message != nullptr) {
-        reportText("\n    --> ");
-        reportText(message);
+        report.add("\n    --> ");
+        report.add(message);
         // A message that does not fit is not remembered, so its repeats print again.
         const size_t length = std::strlen(message);
-        if (length < sizeof lastMessage - 1) std::memcpy(lastMessage, message, length + 1);
+        if (length < sizeof state.lastMessage - 1) std::memcpy(state.lastMessage, message, length + 1);
     }
-    reportText("\n");
+    report.add("\n");
+    report.flush();
 
     if (severity >= RIE_SEVERE) std::exit(-1);
-    reportPrinted = true;
-    RiLastError = code;
+    state.reportPrinted = true;
+    lastError = code;
 }
 
 RtVoid RiErrorAbort(RtInt code, RtInt severity, RtString message) {
@@ -102,4 +147,4 @@ RtVoid RiErrorAbort(RtInt code, RtInt severity, RtString message) {
     if (severity >= RIE_ERROR) std::exit(-1);
 }
 
-RtVoid RiErrorIgnore(RtInt code, RtInt /*severity*/, RtString /*message*/) { RiLastError = code; }
+RtVoid RiErrorIgnore(RtInt code, RtInt /*severity*/, RtString /*message*/) { quill::lastError = code; }

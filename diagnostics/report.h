@@ -4,8 +4,8 @@
 // ("quill: ...", "quillcore error: ..."). The text goes to standard error
 // unless a sink is set, which is how tests capture reports in-process.
 //
-// The sink, like RiLastError and the repeat count of RiErrorPrint, is
-// process-wide and unlocked: callers serialise their calls into the library.
+// The sink is process-wide: set it while no other thread reports. Reports
+// from several threads may go to it at once.
 
 #include <cstddef>
 

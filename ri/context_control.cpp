@@ -1,13 +1,22 @@
 // Creating, selecting and ending contexts, and the "rib" option.
+//
+// Each thread has its own current context. A thread that has never chosen one
+// (with RiBegin, RiContext or RiEnd) uses the process's most recent choice.
+// A request finds its context in a thread-local record; the only shared thing
+// it reads is the count of contexts ended, which tells it when to make sure,
+// under the lock, that its context has not been ended by another thread.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "context/param_list.h"
+#include "declarations/context_declarations.h"
 #include "diagnostics/report.h"
 #include "ri/current_context.h"
 #include "ri/guarded.h"
@@ -16,9 +25,11 @@
 
 namespace quill {
 
-RenderContext *currentContext = nullptr;
-
 namespace {
+
+// Guards the live contexts, the handles given, the process's choice and the
+// "rib" option.
+std::mutex controlMutex;
 
 // The "rib" option, for the streams RiBegin opens from now on.
 StreamSettings ribOption;
@@ -40,12 +51,15 @@ std::vector<LiveContext> &liveContexts() {
 
 std::uintptr_t handlesGiven = 0;
 
-RenderContext *created(RenderContext *context) {
-    if (context != nullptr)
-        liveContexts().push_back({reinterpret_cast<RtContextHandle>(++handlesGiven), context});
-    return context;
+// The live context of `handle`, or null. The lock is held.
+RenderContext *contextOf(RtContextHandle handle) {
+    if (handle == nullptr) return nullptr;
+    for (const LiveContext &live : liveContexts())
+        if (live.handle == handle) return live.context;
+    return nullptr;
 }
 
+// The handle of a live context, or null. The lock is held.
 RtContextHandle handleOf(RenderContext *context) {
     if (context == nullptr) return nullptr;
     for (const LiveContext &live : liveContexts())
@@ -53,10 +67,46 @@ RtContextHandle handleOf(RenderContext *context) {
     return nullptr;
 }
 
-// Opens the destination `name` chooses and a writer onto it. A destination
-// that cannot be opened ends the program with status 1; a writer that cannot
-// be allocated is reported, and no context is made.
-RenderContext *openWriter(const char *procedure, RtToken name, const StreamSettings &settings) {
+// Changed with the lock held; read by every request.
+std::atomic<std::uint64_t> contextsEnded{0};
+std::atomic<RenderContext *> processChoice{nullptr};
+
+struct ThreadChoice {
+    RenderContext *context = nullptr;
+    RtContextHandle handle = nullptr;
+    std::uint64_t endsSeen = 0;  // contextsEnded when the context was last known to live
+    bool chosen = false;
+};
+thread_local ThreadChoice threadChoice;
+
+// Makes the live context of `handle` (or none, for null) the calling thread's
+// choice and the process's most recent one. The lock is held.
+void choose(RtContextHandle handle) {
+    RenderContext *context = contextOf(handle);
+    threadChoice = {context, context != nullptr ? handle : nullptr, contextsEnded.load(std::memory_order_relaxed),
+                    true};
+    processChoice.store(context, std::memory_order_release);
+}
+
+// Some context has ended since this thread last looked: if it was this
+// thread's, none is current any more.
+RenderContext *recheck(ThreadChoice &choice) {
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    if (choice.context != nullptr && contextOf(choice.handle) != choice.context) {
+        choice.context = nullptr;
+        choice.handle = nullptr;
+    }
+    choice.endsSeen = contextsEnded.load(std::memory_order_relaxed);
+    return choice.context;
+}
+
+// Opens the destination `name` chooses and a writer onto it, which starts
+// with the declarations this thread has made. A destination that cannot be
+// opened ends the program with status 1; a writer that cannot be allocated
+// is reported, and no context is made. The new context is live, and current
+// when `makeCurrent`; the result is its handle.
+RtContextHandle openWriter(const char *procedure, RtToken name, const StreamSettings &settings,
+                           bool makeCurrent) {
     Destination destination = openDestination(name);
     if (destination.file == nullptr) {
         if (destination.sink == RibStream::Sink::Pipe)
@@ -71,15 +121,33 @@ RenderContext *openWriter(const char *procedure, RtToken name, const StreamSetti
         char message[80];
         std::snprintf(message, sizeof message, "%s: no memory for the RIB writer", procedure);
         reportError(RIE_NOMEM, RIE_ERROR, message);
+    } else {
+        // Right after the header, so that the stream reads on its own.
+        for (const RememberedDeclaration &inherited : rememberedDeclarations())
+            writer->Declare(const_cast<RtString>(inherited.name), const_cast<RtString>(inherited.declaration.c_str()));
     }
-    return created(writer);
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    RtContextHandle handle = nullptr;
+    if (writer != nullptr) {
+        handle = reinterpret_cast<RtContextHandle>(++handlesGiven);
+        liveContexts().push_back({handle, writer});
+    }
+    if (makeCurrent) choose(handle);
+    return handle;
+}
+
+StreamSettings ribOptionNow() {
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    return ribOption;
 }
 
 // The "rib" option is kept here for the streams to come, whether or not a
 // context is current; every other option goes to the current context.
 void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
     if (StreamSettings::isRibOption(name)) {
-        if (pairArraysPresent(n, tokens, values)) ribOption.apply(n, tokens, values);
+        if (!pairArraysPresent(n, tokens, values)) return;
+        const std::lock_guard<std::mutex> lock(controlMutex);
+        ribOption.apply(n, tokens, values);
         return;
     }
     if (RenderContext *context = contextFor(procedure)) context->OptionV(name, n, tokens, values);
@@ -87,55 +155,70 @@ void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPo
 
 }  // namespace
 
+RenderContext *currentContext() {
+    ThreadChoice &choice = threadChoice;
+    if (!choice.chosen) return processChoice.load(std::memory_order_acquire);
+    if (choice.endsSeen != contextsEnded.load(std::memory_order_acquire)) return recheck(choice);
+    return choice.context;
+}
+
 RenderContext *contextFor(const char *procedure) {
-    if (currentContext == nullptr) {
-        reportError(RIE_NOTSTARTED, RIE_SEVERE, procedure);
-        return nullptr;
-    }
-    return currentContext;
+    RenderContext *context = currentContext();
+    if (context == nullptr) reportError(RIE_NOTSTARTED, RIE_SEVERE, procedure);
+    return context;
 }
 
 }  // namespace quill
 
-using quill::currentContext;
 using quill::guarded;
 
 RtVoid RiBegin(RtToken name) {
-    guarded("RiBegin", [&] { currentContext = quill::openWriter("RiBegin", name, quill::ribOption); });
+    guarded("RiBegin", [&] { quill::openWriter("RiBegin", name, quill::ribOptionNow(), true); });
 }
 
 RtVoid RiEnd(void) {
     guarded("RiEnd", [] {
-        if (currentContext == nullptr)
-            quill::reportError(RIE_NESTING, RIE_SEVERE, "RiEnd called at inappropriate level");
-        auto &contexts = quill::liveContexts();
-        contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
-                                      [](const quill::LiveContext &live) { return live.context == currentContext; }),
-                       contexts.end());
-        delete currentContext;
-        currentContext = nullptr;
+        using namespace quill;
+        RenderContext *context = currentContext();
+        if (context == nullptr) reportError(RIE_NESTING, RIE_SEVERE, "RiEnd called at inappropriate level");
+        {
+            const std::lock_guard<std::mutex> lock(controlMutex);
+            auto &contexts = liveContexts();
+            contexts.erase(std::remove_if(contexts.begin(), contexts.end(),
+                                          [&](const LiveContext &live) { return live.context == context; }),
+                           contexts.end());
+            contextsEnded.fetch_add(1, std::memory_order_release);
+            choose(nullptr);
+        }
+        // Outside the lock: closing a pipe waits for its command.
+        delete context;
     });
 }
 
-RtContextHandle RiGetContext(void) { return quill::handleOf(currentContext); }
+RtContextHandle RiGetContext(void) {
+    quill::RenderContext *context = quill::currentContext();
+    const std::lock_guard<std::mutex> lock(quill::controlMutex);
+    return quill::handleOf(context);
+}
 
 RtVoid RiContext(RtContextHandle handle) {
     guarded("RiContext", [&] {
-        quill::RenderContext *context = nullptr;
-        for (const quill::LiveContext &live : quill::liveContexts())
-            if (live.handle == handle) context = live.context;
-        if (handle != nullptr && context == nullptr) {
+        using namespace quill;
+        bool ended = false;
+        {
+            const std::lock_guard<std::mutex> lock(controlMutex);
             // A context that has ended: nothing may be written through it.
-            quill::reportError(RIE_BADHANDLE, RIE_ERROR, "RiContext: the context of this handle has ended");
+            ended = handle != nullptr && contextOf(handle) == nullptr;
+            choose(handle);
         }
-        currentContext = context;
+        if (ended) reportError(RIE_BADHANDLE, RIE_ERROR, "RiContext: the context of this handle has ended");
     });
 }
 
 RtContextHandle RiCreateContext(RtToken name) {
     // Always text: the "rib" option is for the streams RiBegin opens.
     return guarded("RiCreateContext", [&]() -> RtContextHandle {
-        return quill::handleOf(quill::openWriter("RiCreateContext", name, quill::StreamSettings()));
+        return quill::openWriter("RiCreateContext", name, quill::StreamSettings(), false);
     });
 }
 

@@ -5,13 +5,14 @@
 
 namespace quill {
 
-// The process's current context, not a thread's: callers serialise their
-// calls. Context control creates every context and RiEnd destroys it.
-extern RenderContext *currentContext;
+// The calling thread's current context, or null; reports nothing. Context
+// control creates every context and RiEnd destroys it.
+RenderContext *currentContext();
 
-// The current context, or null after reporting that RiBegin was not called
-// (which ends the program unless the report counts as a repeat). `procedure`
-// is the name the report carries; the procedures that return a value pass null.
+// The calling thread's current context, or null after reporting that RiBegin
+// was not called (which ends the program unless the report counts as a
+// repeat). `procedure` is the name the report carries; the procedures that
+// return a value pass null.
 RenderContext *contextFor(const char *procedure);
 
 }  // namespace quill

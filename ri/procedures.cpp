@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "context/param_list.h"
+#include "declarations/context_declarations.h"
 #include "ri/current_context.h"
 #include "ri/guarded.h"
 
@@ -97,9 +98,16 @@ RtObjectHandle RiObjectBegin(void) {
     return forward(
         "RiObjectBegin", [](RenderContext &context) { return context.ObjectBegin(); }, Report::Unnamed);
 }
+// A declaration is also kept for the contexts this thread creates later.
 RtToken RiDeclare(RtString name, RtString declaration) {
     return forward(
-        "RiDeclare", [&](RenderContext &context) { return context.Declare(name, declaration); }, Report::Unnamed);
+        "RiDeclare",
+        [&](RenderContext &context) {
+            RtToken token = context.Declare(name, declaration);
+            quill::rememberDeclaration(token, declaration);
+            return token;
+        },
+        Report::Unnamed);
 }
 
 RtPoint *RiTransformPoints(RtToken fromspace, RtToken tospace, RtInt n, RtPoint points[]) {

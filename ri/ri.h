@@ -103,11 +103,16 @@ typedef RtVoid (*RtArchiveCallback)(RtToken type, char *format, ...);
 #define RIE_ERROR 2
 #define RIE_SEVERE 3 /* ends the program with exit status -1 */
 
-/* Code of the last report printed by RiErrorPrint or given to RiErrorIgnore. */
-QUILL_API extern RtInt RiLastError;
+/* Code of the last report that RiErrorPrint printed or RiErrorIgnore was given
+   in the calling thread: each thread has its own, like errno. It is read and
+   assigned as a variable. */
+#define RiLastError (*RiLastErrorLocation())
+/* Quill extension: where the calling thread's RiLastError is kept. */
+QUILL_API RtInt *RiLastErrorLocation(void);
 
 /* Prints "SEVERITY: text" and "    --> message" on standard error; a report equal
-   to the previous one is only counted. At RIE_SEVERE the program ends. */
+   to the previous one of the same thread is only counted. At RIE_SEVERE the
+   program ends. */
 QUILL_API RtVoid RiErrorPrint(RtInt code, RtInt severity, RtString message);
 /* As RiErrorPrint, then ends the program at RIE_ERROR and above. */
 QUILL_API RtVoid RiErrorAbort(RtInt code, RtInt severity, RtString message);
@@ -134,7 +139,7 @@ QUILL_API extern RtBasis RiBezierBasis, RiBSplineBasis, RiCatmullRomBasis, RiHer
 
 /* ---- Token variables -------------------------------------------------------- */
 
-/* Each holds its own name ("P" for RI_P), interned by RiBegin. */
+/* Each holds its own name ("P" for RI_P), interned when the library loads. */
 QUILL_API extern RtToken RI_FRAMEBUFFER, RI_FILE, RI_RGB, RI_RGBA, RI_RGBZ, RI_RGBAZ, RI_A, RI_Z,
     RI_AZ, RI_PERSPECTIVE, RI_ORTHOGRAPHIC, RI_HIDDEN, RI_PAINT, RI_CONSTANT, RI_SMOOTH,
     RI_FLATNESS, RI_FOV, RI_AMBIENTLIGHT, RI_POINTLIGHT, RI_DISTANTLIGHT, RI_SPOTLIGHT,
@@ -160,28 +165,41 @@ QUILL_API extern RtToken RI_NONDIFFUSE, RI_NONSPECULAR, RI_BOX, RI_CATMULLROM, R
 
 /* ---- Contexts --------------------------------------------------------------- */
 
-/* Threads and ownership. The library has no locks, and its state belongs to
-   the process: the current context, the "rib" option, the token declarations
-   and the string pool, RiLastError and the repeat count of RiErrorPrint.
-   Serialise every call (one lock of your own around each call, or around a
-   whole RiBegin ... RiEnd), and use each context from one thread at a time.
-   The current context is the process's, not a thread's: a thread that takes
-   turns with others selects its own with RiContext inside that lock.
-   A context is the library's from RiBegin or RiCreateContext until RiEnd,
-   which destroys it; its handle is never valid again. Tokens the library
-   returns (RiDeclare's, the token variables) stay valid for the life of the
-   process. No pointer to the caller's arrays or strings is kept past the call
-   that passed it. */
+/* Contexts and threads.
+   - Each context has its own declarations: the predeclared tokens and what
+     RiDeclare declares in it. A declaration never changes another context.
+   - A new context (RiBegin, RiCreateContext) starts with every token the
+     calling thread has declared before, in any context, and its stream
+     declares them right after the header, so that it reads on its own.
+     Predeclared tokens start as predeclared. Other threads' declarations
+     never reach it.
+   - Each thread has its own current context: RiBegin, RiContext and RiEnd
+     change the calling thread's only. A thread that has never called one of
+     them uses the context most recently made current in the process, so
+     programs that serialise their calls with a lock of their own keep working.
+   - A context is used by one thread at a time; separate contexts may be used
+     by separate threads at once, with no lock of the caller's. A context that
+     RiEnd ended in one thread is current in no other any more.
+   - RiLastError and the repeat count of RiErrorPrint belong to each thread;
+     the "rib" option is one for the process and may be set from any thread.
+   - A context is the library's from RiBegin or RiCreateContext until RiEnd,
+     which destroys it; its handle is a number never given again, so it never
+     selects a later context. Tokens the library returns (RiDeclare's, the
+     token variables) stay valid for the life of the process. No pointer to
+     the caller's arrays or strings is kept past the call that passed it. */
 
 /* Opens a stream: RI_NULL for standard output, "lumatrace", "previa" or "prman"
    for a pipe into that command, "|command" for a pipe into any command line,
-   anything else for a file. Writes the two header lines. */
+   anything else for a file. Writes the two header lines, then a Declare line
+   for each token the thread has declared before. The new context becomes the
+   calling thread's current one. */
 QUILL_API RtVoid RiBegin(RtToken name);
-/* Writes a last line feed and closes the current stream (waits for a pipe's command). */
+/* Writes a last line feed and closes the calling thread's current stream
+   (waits for a pipe's command); none is current afterwards. */
 QUILL_API RtVoid RiEnd(void);
-/* The current context, or null. */
+/* The calling thread's current context, or null. */
 QUILL_API RtContextHandle RiGetContext(void);
-/* Makes a context current; null leaves none current. */
+/* Makes a context current in the calling thread; null leaves none current. */
 QUILL_API RtVoid RiContext(RtContextHandle handle);
 /* Quill extension: opens a text stream as RiBegin does, without making it current. */
 QUILL_API RtContextHandle RiCreateContext(RtToken name);
@@ -421,7 +439,8 @@ QUILL_API RtVoid RiMakeShadowV(RtString picturename, RtString texturename, RtInt
 
 /* ---- Declarations, archives and error handling ------------------------------ */
 
-/* Declare "name" "declaration"; returns the name as a token, interned. */
+/* Declare "name" "declaration" in the current context alone, and for the
+   contexts this thread creates later; returns the name as a token, interned. */
 QUILL_API RtToken RiDeclare(RtString name, RtString declaration);
 /* A record of type "comment" ("# text"), "structure" ("##text") or "verbatim"
    (the text alone), formatted as by printf. */

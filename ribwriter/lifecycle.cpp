@@ -1,7 +1,5 @@
-// The writer's life: header, predeclared tokens and teardown, and the frame
-// and world blocks.
+// The writer's life: header and teardown, and the frame and world blocks.
 
-#include "declarations/predeclared.h"
 #include "ribwriter/rib_writer.h"
 
 namespace quill {
@@ -10,7 +8,6 @@ RibWriter::RibWriter(const Destination &destination, const StreamSettings &setti
     stream.attach(destination.file, destination.sink, destination.description);
     print("##RenderMan RIB-Structure 1.0\n");
     print("version 3.03\n");
-    predeclareTokens();
 }
 
 RibWriter::~RibWriter() {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "diagnostics/report.h"
@@ -19,10 +20,17 @@ namespace quill {
 namespace {
 
 // Open streams, so that an exit anywhere in the program still hands over what
-// they have buffered, as it would for a C stream.
+// they have buffered, as it would for a C stream. Streams of any thread open
+// and close, so the list has a lock.
+std::mutex openStreamsMutex;
 RibStream *openStreams = nullptr;
 
 void drainAtExit() { RibStream::drainAll(); }
+
+// A fork while another thread holds the list's lock would leave the child's
+// copy locked for good, and its exit would wait on it forever.
+void lockBeforeFork() { openStreamsMutex.lock(); }
+void unlockAfterFork() { openStreamsMutex.unlock(); }
 
 // Keeps SIGPIPE from ending the caller while the library writes into a pipe
 // whose reader has gone; the caller's own disposition stays as it was, and a
@@ -69,7 +77,8 @@ RibStream::RibStream() : cursor_(buffer_), end_(buffer_ + kCapacity) {}
 RibStream::~RibStream() { close(); }
 
 void RibStream::attach(FILE *file, Sink sink, const char *description) {
-    static const bool registered = std::atexit(drainAtExit) == 0;
+    static const bool registered =
+        std::atexit(drainAtExit) == 0 && pthread_atfork(lockBeforeFork, unlockAfterFork, unlockAfterFork) == 0;
     (void)registered;
     file_ = file;
     sink_ = sink;
@@ -82,6 +91,7 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
     description_ = description != nullptr ? description : "standard output";
     // Our buffer does the buffering; a second copy in the C stream buys nothing.
     if (sink != Sink::StandardOutput) std::setvbuf(file_, nullptr, _IONBF, 0);
+    const std::lock_guard<std::mutex> lock(openStreamsMutex);
     nextOpen_ = openStreams;
     if (openStreams != nullptr) openStreams->previousOpen_ = this;
     openStreams = this;
@@ -90,10 +100,13 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
 bool RibStream::close() {
     if (file_ == nullptr) return !failed_;
     drain();
-    if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
-    if (previousOpen_ != nullptr) previousOpen_->nextOpen_ = nextOpen_;
-    if (openStreams == this) openStreams = nextOpen_;
-    nextOpen_ = previousOpen_ = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(openStreamsMutex);
+        if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
+        if (previousOpen_ != nullptr) previousOpen_->nextOpen_ = nextOpen_;
+        if (openStreams == this) openStreams = nextOpen_;
+        nextOpen_ = previousOpen_ = nullptr;
+    }
 
     FILE *file = file_;
     file_ = nullptr;
@@ -137,6 +150,7 @@ void RibStream::flush() {
 
 void RibStream::drainAll() {
     const pid_t self = getpid();
+    const std::lock_guard<std::mutex> lock(openStreamsMutex);
     for (RibStream *stream = openStreams; stream != nullptr; stream = stream->nextOpen_) {
         if (stream->opener_ != self) continue;
         stream->drain();

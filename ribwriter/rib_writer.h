@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "context/render_context.h"
+#include "declarations/context_declarations.h"
 #include "ribwriter/counts.h"
 #include "ribwriter/destination.h"
 #include "ribwriter/number_text.h"
@@ -14,13 +15,11 @@
 
 namespace quill {
 
-class TokenDeclaration;
-
 class RibWriter final : public RenderContext {
 public:
     // Takes over the opened `destination` (a null file leaves the stream
-    // without one, which drops every write), writes the header and declares
-    // the predeclared tokens.
+    // without one, which drops every write) and writes the header. The
+    // writer knows the predeclared tokens and, until it declares more, no others.
     RibWriter(const Destination &destination, const StreamSettings &settings);
     ~RibWriter() override;
 
@@ -123,6 +122,7 @@ private:
     const char *requestText_ = "";
     bool atLineStart_ = true;
     unsigned long nonFiniteSeen_ = nonFiniteFormatted;
+    ContextDeclarations declarations_;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
     RtInt lightNumber = 1;

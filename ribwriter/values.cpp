@@ -14,7 +14,7 @@
 #endif
 
 #include "declarations/declaration.h"
-#include "declarations/token_dictionary.h"
+#include "declarations/context_declarations.h"
 #include "diagnostics/report.h"
 #include "ribwriter/counts.h"
 #include "ribwriter/number_text.h"
@@ -234,8 +234,8 @@ namespace {
 
 // The declaration of a parameter-list token, or null after reporting why the
 // pair is left out.
-const TokenDeclaration *declarationOf(RtToken token) {
-    const TokenDeclaration *declaration = token != nullptr ? tokenDictionary().lookup(token) : nullptr;
+const TokenDeclaration *declarationOf(ContextDeclarations &declarations, RtToken token) {
+    const TokenDeclaration *declaration = declarations.lookup(token);
     if (declaration == nullptr) {
         reportf("quillcore error: undeclared parameter \"%s\"\n",
                 token != nullptr ? token : "");
@@ -281,7 +281,7 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
     n = checkedCount("parameter list", "number of pairs", n);
     if (!pairArraysPresent(n, tokens, values)) n = 0;
     for (RtInt i = 0; i < n; ++i) {
-        const TokenDeclaration *declaration = declarationOf(tokens[i]);
+        const TokenDeclaration *declaration = declarationOf(declarations_, tokens[i]);
         if (declaration == nullptr) continue;
         long long elements = 1;  // a named list: one element whatever the class
         if (counts != nullptr) {

@@ -412,6 +412,17 @@ TEST(PredeclareTokens, TheFixedSetInOrderOfIssue) {
     EXPECT_STREQ((predeclarations().end() - 1)->name, "_$w");
 }
 
+TEST(PredeclaredTokens, OneSharedTableOf181) {
+    const TokenDictionary &predeclared = predeclaredTokens();
+    EXPECT_EQ(&predeclared, &predeclaredTokens());
+    EXPECT_EQ(predeclared.table().added, 181);
+    for (const char *name : {"intensity", "name", "_$w"}) {
+        const TokenDeclaration *record = predeclared.find(name);
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_EQ(record->name, intern(name)) << name;
+    }
+}
+
 // Every token variable, as the binding names it and as the text it holds.
 struct TokenVariable {
     const char *variable;
@@ -457,8 +468,7 @@ TEST(TokenVariables, EachHoldsItsOwnNameAfterRiBegin) {
     EXPECT_STREQ(RI_MATTE, "matte");
 }
 
-TEST(PredeclaredTokens, DeclarationsAfterRiBegin) {
-    quilltest::ribOf([] {});
+TEST(PredeclaredTokens, Declarations) {
     struct Case {
         const char *name;
         int storageClass, valueType, arrayLength;
@@ -482,14 +492,14 @@ TEST(PredeclaredTokens, DeclarationsAfterRiBegin) {
         {"_$w", StorageVertex, TypeFloat, 1},
     };
     for (const Case &c : cases) {
-        const TokenDeclaration *record = tokenDictionary().lookup(c.name);
+        const TokenDeclaration *record = predeclaredTokens().find(c.name);
         ASSERT_NE(record, nullptr) << c.name;
         EXPECT_EQ(record->storageClass, c.storageClass) << c.name;
         EXPECT_EQ(record->valueType, c.valueType) << c.name;
         EXPECT_EQ(record->arrayLength, c.arrayLength) << c.name;
     }
     for (const char *name : {"box", "camera", "periodic", "catmull-rom"}) {
-        EXPECT_EQ(tokenDictionary().lookup(name), nullptr) << name;
+        EXPECT_EQ(predeclaredTokens().find(name), nullptr) << name;
     }
 }
 
@@ -499,22 +509,20 @@ TEST(PredeclaredTokens, NoDeclareLinesButCallerDeclarationsAreEchoed) {
               "Declare \"echoed\" \"float\"\n");
 }
 
-TEST(PredeclaredTokens, EveryRiBeginResetsThemInPlace) {
+TEST(PredeclaredTokens, EachStreamStartsWithThemAsPredeclared) {
     quilltest::ribOf([] {
         RiDeclare("Kd", "varying color");
         RiDeclare("mine", "vertex float[3]");
     });
-    const int added = tokenDictionary().table().added;
-    quilltest::ribOf([] {});
-    EXPECT_EQ(tokenDictionary().table().added, added);  // no second records
-
-    const TokenDeclaration *kd = tokenDictionary().lookup("Kd");
-    EXPECT_EQ(kd->storageClass, StorageUniform);
-    EXPECT_EQ(kd->valueType, TypeFloat);
-    const TokenDeclaration *mine = tokenDictionary().lookup("mine");
-    ASSERT_NE(mine, nullptr);
-    EXPECT_EQ(mine->storageClass, StorageVertex);
-    EXPECT_EQ(mine->arrayLength, 3);
+    // Kd takes one float again; "mine" stays declared, and says so first.
+    EXPECT_EQ(quilltest::requestsOf([] {
+                  RtFloat kd = 0.5f, p[3] = {1, 2, 3}, mine[3] = {4, 5, 6};
+                  RiSurface("plastic", "Kd", &kd, RI_NULL);
+                  RiPoints(1, "P", p, "mine", mine, RI_NULL);
+              }),
+              "Declare \"mine\" \"vertex float[3]\"\n"
+              "Surface \"plastic\" \"Kd\" [0.5]\n"
+              "Points  \"P\" [1 2 3] \"mine\" [4 5 6]\n");
 }
 
 }  // namespace

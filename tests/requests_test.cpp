@@ -21,7 +21,7 @@ using quilltest::requestsOf;
 
 namespace {
 
-quill::RenderContext &current() { return *quill::currentContext; }
+quill::RenderContext &current() { return *quill::currentContext(); }
 
 RtFloat ownFilter(RtFloat, RtFloat, RtFloat, RtFloat) { return 1; }
 

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "declarations/context_declarations.h"
 #include "ri/ri.h"
 #include "rib_roundtrip.h"
 
@@ -30,6 +32,13 @@ void reportFindings(const std::string &findings) {
     else
         std::ofstream(childFindingsPath, std::ios::app) << findings << "\n";
 }
+
+// Each test is a program of its own: its streams start without the
+// declarations that earlier tests made.
+class FreshDeclarations : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { quill::forgetRememberedDeclarations(); }
+};
+const bool freshDeclarations = (::testing::UnitTest::GetInstance()->listeners().Append(new FreshDeclarations), true);
 
 }  // namespace
 
@@ -63,9 +72,11 @@ ChildResult runInChild(const std::function<void()> &body) {
 CapturedReports::CapturedReports() {
     quill::ReportSink sink;
     sink.write = [](void *context, const char *text, std::size_t length) {
-        static_cast<std::string *>(context)->append(text, length);
+        auto *self = static_cast<CapturedReports *>(context);
+        const std::lock_guard<std::mutex> lock(self->mutex_);
+        self->text_.append(text, length);
     };
-    sink.context = &text_;
+    sink.context = this;
     previous_ = quill::setReportSink(sink);
 }
 
@@ -89,7 +100,7 @@ std::string readFile(const std::string &path) {
 }
 
 TempPath::TempPath(const char *suffix) {
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     const char *dir = std::getenv("TMPDIR");
     path_ = std::string(dir != nullptr ? dir : "/tmp") + "/quilltest-" + std::to_string(getpid()) +
             "-" + std::to_string(++counter) + suffix;

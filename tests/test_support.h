@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "diagnostics/report.h"
@@ -34,9 +35,11 @@ public:
     ~CapturedReports();
     CapturedReports(const CapturedReports &) = delete;
     CapturedReports &operator=(const CapturedReports &) = delete;
+    // Read it once the threads that report have finished.
     const std::string &text() const { return text_; }
 
 private:
+    std::mutex mutex_;  // reports may come from several threads at once
     std::string text_;
     quill::ReportSink previous_;
 };

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "declarations/context_declarations.h"
 #include "ri/ri.h"
 #include "rib_reader.h"
 #include "rib_roundtrip.h"
@@ -291,6 +292,8 @@ std::set<std::string> knownKeywords() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::set<std::string> keywords = knownKeywords();
     static const std::string path = "/tmp/quill-fuzz-" + std::to_string(getpid()) + ".rib";
+    // Each input is a program of its own: no declarations of earlier inputs.
+    quill::forgetRememberedDeclarations();
     Bytes in(data, size);
     RtString format = in.flag() ? const_cast<char *>("binary") : const_cast<char *>("ascii");
     RiOption("rib", "format", &format, RI_NULL);

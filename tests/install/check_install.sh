@@ -31,4 +31,14 @@ cmake --build "$work/consumer-build" >/dev/null
 cmp "$work/cmake.rib" "$here/consumer.rib"
 
 test -x "$work/prefix/bin/quill-demo"
+# A shared library exports the binding and nothing else.
+shared=$(find "$work/prefix" -name 'libquillri.so.*' | head -n 1)
+if [ -n "$shared" ]; then
+  nm -D --defined-only "$shared" | awk '$2 != "A" { print $3 }' | sed 's/@.*//' | sort -u > "$work/exports"
+  grep -qx RiLastErrorLocation "$work/exports"
+  if grep -v -e '^Ri' -e '^RI_' "$work/exports"; then
+    echo "the shared library exports more than the binding" >&2
+    exit 1
+  fi
+fi
 echo "installed package serves pkg-config and CMake consumers"

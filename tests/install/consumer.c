@@ -30,6 +30,10 @@ int main(int argc, char **argv) {
     RiAttributeEnd();
     RiWorldEnd();
     RiEnd();
+    /* RiLastError reads and assigns like a variable. */
+    RiLastError = RIE_NOERROR;
+    RiErrorIgnore(RIE_NOMEM, RIE_ERROR, RI_NULL);
+    if (RiLastError != RIE_NOMEM) return 1;
     if (argc > 1) printf("wrote %s\n", argv[1]);
     return 0;
 }
