@@ -13,8 +13,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "declarations/declaration.h"
 #include "declarations/context_declarations.h"
+#include "declarations/declaration.h"
 #include "diagnostics/report.h"
 #include "ribwriter/counts.h"
 #include "ribwriter/number_text.h"
