@@ -74,7 +74,9 @@ std::atomic<RenderContext *> processChoice{nullptr};
 struct ThreadChoice {
     RenderContext *context = nullptr;
     RtContextHandle handle = nullptr;
-    std::uint64_t endsSeen = 0;  // contextsEnded when the context was last known to live
+    // contextsEnded when the context was last known to live; a value the count
+    // never reaches while the thread has not chosen.
+    std::uint64_t endsSeen = UINT64_MAX;
     bool chosen = false;
 };
 thread_local ThreadChoice threadChoice;
@@ -88,9 +90,10 @@ void choose(RtContextHandle handle) {
     processChoice.store(context, std::memory_order_release);
 }
 
-// Some context has ended since this thread last looked: if it was this
-// thread's, none is current any more.
-RenderContext *recheck(ThreadChoice &choice) {
+// The thread has not chosen, or some context has ended since it last looked:
+// if that was this thread's, none is current any more.
+__attribute__((noinline)) RenderContext *recheck(ThreadChoice &choice) {
+    if (!choice.chosen) return processChoice.load(std::memory_order_acquire);
     const std::lock_guard<std::mutex> lock(controlMutex);
     if (choice.context != nullptr && contextOf(choice.handle) != choice.context) {
         choice.context = nullptr;
@@ -157,9 +160,8 @@ void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPo
 
 RenderContext *currentContext() {
     ThreadChoice &choice = threadChoice;
-    if (!choice.chosen) return processChoice.load(std::memory_order_acquire);
-    if (choice.endsSeen != contextsEnded.load(std::memory_order_acquire)) return recheck(choice);
-    return choice.context;
+    if (choice.endsSeen == contextsEnded.load(std::memory_order_acquire)) return choice.context;
+    return recheck(choice);
 }
 
 RenderContext *contextFor(const char *procedure) {

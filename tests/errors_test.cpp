@@ -1,4 +1,4 @@
-// The error handlers keep process-wide state and may end the program, so every
+// The error handlers keep state from call to call and may end the program, so every
 // case runs its reports in a child of its own and compares standard error and
 // the exit status as a whole.
 
