@@ -18,9 +18,8 @@ class TokenDeclaration;
 
 class RibWriter final : public RenderContext {
 public:
-    // Takes over the opened `destination` (a null file leaves the stream
-    // without one, which drops every write), writes the header and declares
-    // the predeclared tokens.
+    // Takes over `destination`, which must be open, writes the header and
+    // declares the predeclared tokens.
     RibWriter(const Destination &destination, const StreamSettings &settings);
     ~RibWriter() override;
 
