@@ -818,63 +818,63 @@ private:
 struct Scenario {
     const char *name;
     const char *description;
-    void (*run)(Session &session);
+    void (*run)(Session &session, const char *name);
 };
 
 // Every scenario, in the order they run.
 // clang-format off
 const Scenario kScenarios[] = {
     // First, while the process has not yet grown and freed large blocks.
-    {"memory", "peak memory while a 10 M-vertex mesh is written", [](Session &s) {
+    {"memory", "peak memory while a 10 M-vertex mesh is written", [](Session &s, const char *) {
         s.memory = measureMemory();
         printMemory(s.memory);
         std::printf("\n");
     }},
-    {"mesh", "PointsPolygons, 1 M vertices with \"P\", \"N\" and \"st\", text", [](Session &s) {
+    {"mesh", "PointsPolygons, 1 M vertices with \"P\", \"N\" and \"st\", text", [](Session &s, const char *name) {
         const Mesh &data = s.mesh();
-        s.add(measure("mesh", static_cast<double>(data.floatCount()), "floats/s",
+        s.add(measure(name, static_cast<double>(data.floatCount()), "floats/s",
                       [&](const char *path) { meshThroughQuill(data, path, false); },
                       [&](const char *path) { meshThroughStdio(data, path, false); }));
     }},
-    {"binary", "the same with binary floats (the index arrays stay text)", [](Session &s) {
+    {"binary", "the same with binary floats (the index arrays stay text)", [](Session &s, const char *name) {
         const Mesh &data = s.mesh();
-        s.add(measure("binary", static_cast<double>(data.floatCount()), "floats/s",
+        s.add(measure(name, static_cast<double>(data.floatCount()), "floats/s",
                       [&](const char *path) { meshThroughQuill(data, path, true); },
                       [&](const char *path) { meshThroughStdio(data, path, true); }));
     }},
-    {"points", "the same vertex data through Points with binary floats: no text numbers", [](Session &s) {
+    {"points", "the same vertex data through Points with binary floats: no text numbers", [](Session &s, const char *name) {
         const Mesh &data = s.mesh();
-        s.add(measure("points", static_cast<double>(data.floatCount()), "floats/s",
+        s.add(measure(name, static_cast<double>(data.floatCount()), "floats/s",
                       [&](const char *path) { pointsThroughQuill(data, path); },
                       [&](const char *path) { pointsThroughStdio(data, path); }));
     }},
-    {"small", "1 M small requests: Translate, Sphere and Color in turn", [](Session &s) {
+    {"small", "1 M small requests: Translate, Sphere and Color in turn", [](Session &s, const char *name) {
         const SmallRequests calls = makeSmallRequests(1000000);
-        s.add(measure("small", calls.count, "calls/s",
+        s.add(measure(name, calls.count, "calls/s",
                       [&](const char *path) { smallThroughQuill(calls, path); },
                       [&](const char *path) { smallThroughStdio(calls, path); }));
     }},
-    {"shader", "1 M Surface calls with ten inline-declared parameters", [](Session &s) {
+    {"shader", "1 M Surface calls with ten inline-declared parameters", [](Session &s, const char *name) {
         const ShaderCall call;
         constexpr int kCalls = 1000000;
-        s.add(measure("shader", kCalls, "calls/s",
+        s.add(measure(name, kCalls, "calls/s",
                       [&](const char *path) { shaderThroughQuill(call, kCalls, path); },
                       [&](const char *path) { shaderThroughStdio(call, kCalls, path); }));
     }},
-    {"tokens", "1 M Surface calls, each with an inline-declared token never seen before", [](Session &s) {
+    {"tokens", "1 M Surface calls, each with an inline-declared token never seen before", [](Session &s, const char *name) {
         // Declarations last for the process, so each round adds a million
         // more; three rounds keep that to four million in all.
         FreshTokens fresh(1000000);
         resetPeak();
         const long peakBefore = peakResidentKiB();
-        s.add(measure("tokens", 1000000, "calls/s",
+        s.add(measure(name, 1000000, "calls/s",
                       [&](const char *path) { tokensThroughQuill(fresh, path); },
                       [&](const char *path) { tokensThroughStdio(fresh, path); },
                       [&] { fresh.nextGeneration(); }, std::min(options.repeats, 3)));
         std::printf("         (peak memory %+.0f MiB for %d M distinct tokens declared)\n",
                     static_cast<double>(peakResidentKiB() - peakBefore) / 1024.0, 1 + std::min(options.repeats, 3));
     }},
-    {"floats", "formatFloat alone against to_chars, snprintf and fprintf", [](Session &s) {
+    {"floats", "formatFloat alone against to_chars, snprintf and fprintf", [](Session &s, const char *) {
         const Mesh &data = s.mesh();
         std::vector<RtFloat> values(data.P);
         values.insert(values.end(), data.N.begin(), data.N.end());
@@ -884,7 +884,7 @@ const Scenario kScenarios[] = {
         printFloats(s.floats);
         s.allIdentical &= s.floats.identical;
     }},
-    {"archives", "128 files of a mesh and small requests each, by 1 thread and by 2", [](Session &s) {
+    {"archives", "128 files of a mesh and small requests each, by 1 thread and by 2", [](Session &s, const char *) {
         std::printf("\n");
         s.archives = measureArchives();
         printArchives(s.archives);
@@ -959,7 +959,7 @@ int runScenarios(const std::vector<std::string> &chosen) {
 
     Session session;
     for (const Scenario &scenario : kScenarios)
-        if (wanted(scenario.name)) scenario.run(session);
+        if (wanted(scenario.name)) scenario.run(session, scenario.name);
     printGoals(session, wanted("floats"), wanted("archives"));
     return session.allIdentical ? 0 : 1;
 }

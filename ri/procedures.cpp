@@ -64,36 +64,26 @@ auto forwardPairs(const char *procedure, va_list &args, Request request, Report 
 
 // ---- Procedures written by hand: results, other variable arguments ------------
 
-RtLightHandle RiLightSource(RtToken name, ...) {
-    va_list args;
-    va_start(args, name);
-    RtLightHandle light = forwardPairs(
-        "RiLightSource", args, [&](RenderContext &context, quill::ParamList &pairs) {
-            return context.LightSourceV(name, pairs.n, pairs.tokens, pairs.values);
-        },
-        Report::Unnamed);
-    va_end(args);
-    return light;
-}
-RtLightHandle RiLightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    return forward(
-        "RiLightSourceV", [&](RenderContext &context) { return context.LightSourceV(name, n, tokens, values); }, Report::Unnamed);
-}
-RtLightHandle RiAreaLightSource(RtToken name, ...) {
-    va_list args;
-    va_start(args, name);
-    RtLightHandle light = forwardPairs(
-        "RiAreaLightSource", args, [&](RenderContext &context, quill::ParamList &pairs) {
-            return context.AreaLightSourceV(name, pairs.n, pairs.tokens, pairs.values);
-        },
-        Report::Unnamed);
-    va_end(args);
-    return light;
-}
-RtLightHandle RiAreaLightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-    return forward(
-        "RiAreaLightSourceV", [&](RenderContext &context) { return context.AreaLightSourceV(name, n, tokens, values); }, Report::Unnamed);
-}
+// The light sources return their handle.
+#define QUILL_LIGHT_PROCEDURES(Name)                                                                                            \
+    RtLightHandle Ri##Name(RtToken name, ...) {                                                                                 \
+        va_list args;                                                                                                           \
+        va_start(args, name);                                                                                                   \
+        RtLightHandle light = forwardPairs(                                                                                     \
+            "Ri" #Name, args, [&](RenderContext &context, quill::ParamList &pairs) {                                            \
+                return context.Name##V(name, pairs.n, pairs.tokens, pairs.values);                                              \
+            },                                                                                                                  \
+            Report::Unnamed);                                                                                                   \
+        va_end(args);                                                                                                           \
+        return light;                                                                                                           \
+    }                                                                                                                           \
+    RtLightHandle Ri##Name##V(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {                                    \
+        return forward(                                                                                                         \
+            "Ri" #Name "V", [&](RenderContext &context) { return context.Name##V(name, n, tokens, values); }, Report::Unnamed); \
+    }
+QUILL_LIGHT_PROCEDURES(LightSource)
+QUILL_LIGHT_PROCEDURES(AreaLightSource)
+
 RtObjectHandle RiObjectBegin(void) {
     return forward(
         "RiObjectBegin", [](RenderContext &context) { return context.ObjectBegin(); }, Report::Unnamed);

@@ -58,7 +58,7 @@ inline const char *plural(long long count) { return count == 1 ? "" : "s"; }
 inline bool arrayPresent(const char *request, const char *what, const void *array, long long count) {
     if (array != nullptr || count <= 0) return true;
     reportf("quill: %.*s: %s is null instead of %lld value%s; request left out\n",
-                 static_cast<int>(std::strcspn(request, " ")), request, what, count, plural(count));
+            static_cast<int>(std::strcspn(request, " ")), request, what, count, plural(count));
     return false;
 }
 
@@ -81,7 +81,7 @@ inline bool arraysPresent(const char *request, std::initializer_list<ArrayUse> a
 inline bool pairArraysPresent(RtInt n, const RtToken tokens[], const RtPointer values[]) {
     if (n <= 0 || (tokens != nullptr && values != nullptr)) return true;
     reportf("quill: parameter list: %s is null instead of %d pair%s; left out\n",
-                 tokens == nullptr ? "tokens" : "values", n, plural(n));
+            tokens == nullptr ? "tokens" : "values", n, plural(n));
     return false;
 }
 

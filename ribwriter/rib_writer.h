@@ -17,9 +17,9 @@ namespace quill {
 
 class RibWriter final : public RenderContext {
 public:
-    // Takes over the opened `destination` (a null file leaves the stream
-    // without one, which drops every write) and writes the header. The
-    // writer knows the predeclared tokens and, until it declares more, no others.
+    // Takes over `destination`, which must be open, and writes the header.
+    // The writer knows the predeclared tokens and, until it declares more,
+    // no others.
     RibWriter(const Destination &destination, const StreamSettings &settings);
     ~RibWriter() override;
 

@@ -258,7 +258,7 @@ RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &decl
         // Long double holds the product exactly wherever the caller could
         // have meant it; the report only needs it close beyond that.
         reportf("quill: parameter \"%s\" would take %.0Lf values; left out\n", token,
-        static_cast<long double>(elements) * valuesPerElement);
+                static_cast<long double>(elements) * valuesPerElement);
         return -1;
     }
     return static_cast<RtInt>(elements * declaration.arrayLength);
@@ -297,7 +297,7 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         if (values[i] == nullptr && count > 0) {
             const long long valuesDue = 1LL * count * std::max(floatsPerElement(declaration->valueType), 1);
             reportf("quill: parameter \"%s\" is null instead of %lld value%s; left out\n",
-                         tokens[i], valuesDue, plural(valuesDue));
+                    tokens[i], valuesDue, plural(valuesDue));
             continue;
         }
         stream.write(" \"", 2);  // the token quoted, a blank either side

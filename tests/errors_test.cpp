@@ -247,6 +247,7 @@ TEST(ReportChannel, EveryRouteReachesTheSinkInOrder) {
     // The inner capture put the outer one back.
     RiErrorPrint(RIE_BUG, RIE_WARNING, "after");
     EXPECT_EQ(outer.text(), report("WARNING", "Probable bug in renderer", "after"));
+    RiLastError = RIE_NOERROR;  // as the cases run in a child expect to find it
 }
 
 TEST(ErrorTexts, EveryCodeHasItsText) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ribwriter/number_text.h"
+#include "test_support.h"
 
 namespace quill {
 namespace {
@@ -257,17 +258,12 @@ TEST(IntegerText, MatchesPrintf) {
 
 // The decimal point stays "." whatever locale the program has chosen.
 TEST(FloatText, IgnoresTheProcessLocale) {
-    const char *previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    const char *chosen = nullptr;
-    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "ru_RU.UTF-8"})
-        if ((chosen = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
-    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const quilltest::DecimalCommaLocale locale;
+    if (!locale.chosen()) GTEST_SKIP() << "no locale with a decimal comma is installed";
     char text[kMaxNumberText];
     const std::string half(text, formatFloat(text, 0.5f));
     const std::string large(text, formatFloat(text, 1234567.0f));
     const std::string fixed(text, formatFixed(text, 0.25f));
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(half, "0.5");
     EXPECT_EQ(large, "1.23457e+06");
     EXPECT_EQ(fixed, "0.250000");

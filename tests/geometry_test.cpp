@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "ri/ri.h"
 #include "test_support.h"
 
@@ -48,23 +49,10 @@ std::string counted(int vertex, int varying, int uniform) {
            " \"uniform float u\" " + floats(uniform) + " \"constant float c\" [0]";
 }
 
-struct Golden {
-    const char *name;
-    std::function<void()> calls;
-    std::string expected;  // what stands between the header and the last line feed
-    // Skip for a stream odd on purpose, which no reader should be asked to judge.
-    quilltest::RoundTrip roundTrip = quilltest::RoundTrip::Check;
-};
+using quilltest::Golden;
+using quilltest::goldenName;
 
-void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.name; }
-
-class GeometryGolden : public testing::TestWithParam<Golden> {};
-
-TEST_P(GeometryGolden, WritesExactly) {
-    EXPECT_EQ(requestsOf(GetParam().calls, GetParam().roundTrip), GetParam().expected);
-}
-
-std::string goldenName(const testing::TestParamInfo<Golden> &info) { return info.param.name; }
+QUILL_GOLDEN_SUITE(GeometryGolden)
 
 const std::string sphere = "Sphere 1 -1 1 360\n";
 void riSphere() { RiSphere(1, -1, 1, 360, RI_NULL); }

@@ -282,16 +282,11 @@ TEST(HashTableStatistics, Report) {
 
 // Numbers as the stream writes them, with "." whatever the program's locale.
 TEST(HashTableStatistics, ReportIgnoresTheProgramsLocale) {
-    const char *previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    const char *chosen = nullptr;
-    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "ru_RU.UTF-8"})
-        if ((chosen = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
-    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const quilltest::DecimalCommaLocale locale;
+    if (!locale.chosen()) GTEST_SKIP() << "no locale with a decimal comma is installed";
     HashTable used(5003);
     setCounters(used);
     const std::string report = printed([&](FILE *out) { used.printStatistics(out); });
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(report, kReport);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "context/render_context.h"
+#include "golden.h"
 #include "ri/current_context.h"
 #include "ri/ri.h"
 #include "ribwriter/rib_writer.h"
@@ -38,17 +39,10 @@ RtInt one = 1, zero = 0;
 RtString ballName = "ball";
 RtPointer halfValue[1] = {&half};
 
-struct Golden {
-    const char *name;
-    std::function<void()> calls;
-    std::string expected;  // what stands between the header and the last line feed
-};
+using quilltest::Golden;
+using quilltest::goldenName;
 
-void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.name; }
-
-class RequestGolden : public testing::TestWithParam<Golden> {};
-
-TEST_P(RequestGolden, WritesExactly) { EXPECT_EQ(requestsOf(GetParam().calls), GetParam().expected); }
+QUILL_GOLDEN_SUITE(RequestGolden)
 
 INSTANTIATE_TEST_SUITE_P(
     Camera, RequestGolden,
@@ -119,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    RiColor(red);
                },
                "Color [1 0 0]\n"}),
-    [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.name); });
+    goldenName);
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, RequestGolden,
@@ -176,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "Attribute \"identifier\" \"name\" [\"ball\"]\n"
                "Attribute \"displacementbound\" \"sphere\" [2]\nAttribute \"user\"\n"}),
-    [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.name); });
+    goldenName);
 
 INSTANTIATE_TEST_SUITE_P(
     Transforms, RequestGolden,
@@ -223,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                "MotionBegin [0 1]\nMotionEnd\nMotionBegin [0 0.25 1]\nMotionEnd\n"
                "MotionBegin [0.5 0.75]\nMotionEnd\nMotionBegin [0 0.5]\nMotionEnd\n"
                "MotionBegin []\nMotionEnd\n"}),
-    [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.name); });
+    goldenName);
 
 INSTANTIATE_TEST_SUITE_P(
     Shaders, RequestGolden,
@@ -268,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                "LightSource \"pointlight\" 1 \"intensity\" [2] \"from\" [0 0 -1]\n"
                "AreaLightSource \"arealight\" 2\nLightSource \"spotlight\" 3 \"coneangle\" [0.5]\n"
                "AreaLightSource \"arealight\" 4 \"lightcolor\" [1 0 0]\n"}),
-    [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.name); });
+    goldenName);
 
 INSTANTIATE_TEST_SUITE_P(
     TextureMaking, RequestGolden,
@@ -312,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                "MakeCubeFaceEnvironment \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"c.env\" 90.5 \"sinc\" 4 4\n"
                "MakeCubeFaceEnvironment \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"d.env\" 90 \"\" 1 1\n"
                "MakeShadow \"e.z\" \"e.sm\"\n"}),
-    [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.name); });
+    goldenName);
 
 // ---- Results -------------------------------------------------------------------
 

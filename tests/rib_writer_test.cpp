@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "ri/ri.h"
 #include "test_support.h"
 
@@ -25,17 +26,10 @@ using quilltest::runInChild;
 
 namespace {
 
-struct Golden {
-    const char *name;
-    std::function<void()> calls;
-    std::string expected;  // what stands between the header and the last line feed
-};
+using quilltest::Golden;
+using quilltest::goldenName;
 
-void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.name; }
-
-class WriterGolden : public testing::TestWithParam<Golden> {};
-
-TEST_P(WriterGolden, WritesExactly) { EXPECT_EQ(requestsOf(GetParam().calls), GetParam().expected); }
+QUILL_GOLDEN_SUITE(WriterGolden)
 
 RtFloat square[12] = {0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
 RtFloat red[3] = {1, 0, 0};
@@ -151,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "Surface \"a\\\"] Procedural \\\"RunProgram\\\" [\\\"rm\"\n"
                "ShadingInterpolation \"back\\\\slash\\ttab\\nline\\r\\001\"\n"}),
-    [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.name); });
+    goldenName);
 
 TEST(Writer, DeclareReturnsTheInternedName) {
     requestsOf([] {

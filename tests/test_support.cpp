@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -128,5 +129,17 @@ std::string requestsOf(const std::function<void()> &calls, RoundTrip roundTrip) 
         return "<malformed stream: " + rib + ">";
     return rib.substr(header.size(), rib.size() - header.size() - 1);
 }
+
+DecimalCommaLocale::DecimalCommaLocale() {
+    const char *previous = std::setlocale(LC_NUMERIC, nullptr);
+    saved_ = previous != nullptr ? previous : "C";
+    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            chosen_ = true;
+            break;
+        }
+}
+
+DecimalCommaLocale::~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
 
 }  // namespace quilltest

@@ -75,4 +75,19 @@ std::string ribOf(const std::function<void()> &calls, RoundTrip roundTrip = Roun
 // line feed that RiEnd writes.
 std::string requestsOf(const std::function<void()> &calls, RoundTrip roundTrip = RoundTrip::Check);
 
+// Sets LC_NUMERIC to an installed locale whose decimal point is a comma for
+// as long as it lives; `chosen()` is false when there is none.
+class DecimalCommaLocale {
+public:
+    DecimalCommaLocale();
+    ~DecimalCommaLocale();
+    DecimalCommaLocale(const DecimalCommaLocale &) = delete;
+    DecimalCommaLocale &operator=(const DecimalCommaLocale &) = delete;
+    bool chosen() const { return chosen_; }
+
+private:
+    std::string saved_;
+    bool chosen_ = false;
+};
+
 }  // namespace quilltest
