@@ -1,4 +1,4 @@
-#include "rib_reader.h"
+#include "quill/ribreader.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -46,7 +46,7 @@ float floatFromBits(uint32_t bits) {
 
 }  // namespace
 
-std::string printable(std::string_view text) {
+std::string ribPrintable(std::string_view text) {
     std::string out(text.substr(0, 40));
     if (text.size() > 40) out += "...";
     for (char &c : out)
@@ -54,72 +54,149 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-const char *kindName(Value::Kind kind) {
+const char *ribKindName(RibValue::Kind kind) {
     switch (kind) {
-        case Value::Kind::Integer: return "integer";
-        case Value::Kind::Float: return "float";
-        case Value::Kind::String: return "string";
-        case Value::Kind::IntegerArray: return "integer array";
-        case Value::Kind::FloatArray: return "float array";
-        case Value::Kind::StringArray: return "string array";
-        case Value::Kind::EmptyArray: return "empty array";
+        case RibValue::Kind::Integer: return "integer";
+        case RibValue::Kind::Float: return "float";
+        case RibValue::Kind::String: return "string";
+        case RibValue::Kind::IntegerArray: return "integer array";
+        case RibValue::Kind::FloatArray: return "float array";
+        case RibValue::Kind::StringArray: return "string array";
+        case RibValue::Kind::EmptyArray: return "empty array";
     }
     return "value";
 }
 
-// ---- Request ------------------------------------------------------------------
+// ---- RibRequest -----------------------------------------------------------------
 
-Span<float> Request::floats(size_t i) const {
-    if (i >= args.size() || !args[i].isNumeric()) return {};
-    return {floatPool.data() + args[i].first, args[i].count};
+RibSpan<float> RibRequest::floats(size_t i) const {
+    if (i >= args_.size() || !args_[i].isNumeric()) return {};
+    return {floatPool_.data() + args_[i].first_, args_[i].count_};
 }
 
-Span<int32_t> Request::integers(size_t i) const {
-    if (i >= args.size() || !args[i].isIntegral()) return {};
-    return {intPool.data() + args[i].firstInt, args[i].count};
+RibSpan<int32_t> RibRequest::integers(size_t i) const {
+    if (i >= args_.size() || !args_[i].isIntegral()) return {};
+    return {intPool_.data() + args_[i].firstInt_, args_[i].count_};
 }
 
-std::string_view Request::string(size_t i, size_t element) const {
-    if (i >= args.size()) return {};
-    const Value &value = args[i];
-    if (value.kind != Value::Kind::String && value.kind != Value::Kind::StringArray) return {};
-    if (element >= value.count) return {};
-    const auto &entry = stringPool[value.first + element];
-    return std::string_view(charPool).substr(entry.first, entry.second);
+std::string_view RibRequest::string(size_t i, size_t element) const {
+    if (i >= args_.size()) return {};
+    const RibValue &value = args_[i];
+    if (value.kind_ != RibValue::Kind::String && value.kind_ != RibValue::Kind::StringArray) return {};
+    if (element >= value.count_) return {};
+    const auto &entry = stringPool_[value.first_ + element];
+    return std::string_view(charPool_).substr(entry.first, entry.second);
 }
 
-float Request::number(size_t i, float otherwise) const {
-    const Span<float> values = floats(i);
+const char *RibRequest::cString(size_t i, size_t element) const {
+    const std::string_view text = string(i, element);
+    return text.data() != nullptr ? text.data() : "";
+}
+
+float RibRequest::number(size_t i, float otherwise) const {
+    const RibSpan<float> values = floats(i);
     return values.empty() ? otherwise : values[0];
 }
 
-void Request::clear() {
-    keyword.clear();
-    args.clear();
-    floatPool.clear();
-    intPool.clear();
-    charPool.clear();
-    stringPool.clear();
-    line = offset = 0;
+void RibRequest::clear() {
+    keyword_.clear();
+    args_.clear();
+    floatPool_.clear();
+    intPool_.clear();
+    charPool_.clear();
+    stringPool_.clear();
+    line_ = offset_ = 0;
 }
+
+void RibRequest::setKeyword(std::string_view keyword, size_t line, size_t offset) {
+    keyword_.assign(keyword);
+    line_ = line;
+    offset_ = offset;
+}
+
+void RibRequest::pushString(std::string_view text) {
+    stringPool_.emplace_back(charPool_.size(), text.size());
+    charPool_.append(text);
+    charPool_.push_back('\0');
+}
+
+void RibRequest::addInteger(int32_t value) {
+    addIntegers(&value, 1);
+    args_.back().kind_ = RibValue::Kind::Integer;
+}
+
+void RibRequest::addFloat(float value) {
+    addFloats(&value, 1);
+    args_.back().kind_ = RibValue::Kind::Float;
+}
+
+void RibRequest::addString(std::string_view text) {
+    addStrings(&text, 1);
+    args_.back().kind_ = RibValue::Kind::String;
+}
+
+void RibRequest::addIntegers(const int32_t *values, size_t count) {
+    RibValue value;
+    value.kind_ = count == 0 ? RibValue::Kind::EmptyArray : RibValue::Kind::IntegerArray;
+    value.count_ = count;
+    value.first_ = floatPool_.size();
+    value.firstInt_ = intPool_.size();
+    intPool_.insert(intPool_.end(), values, values + count);
+    for (size_t k = 0; k < count; ++k) floatPool_.push_back(static_cast<float>(values[k]));
+    args_.push_back(value);
+}
+
+void RibRequest::addFloats(const float *values, size_t count) {
+    RibValue value;
+    value.kind_ = count == 0 ? RibValue::Kind::EmptyArray : RibValue::Kind::FloatArray;
+    value.count_ = count;
+    value.first_ = floatPool_.size();
+    value.firstInt_ = intPool_.size();
+    floatPool_.insert(floatPool_.end(), values, values + count);
+    args_.push_back(value);
+}
+
+void RibRequest::addStrings(const std::string_view *texts, size_t count) {
+    RibValue value;
+    value.kind_ = count == 0 ? RibValue::Kind::EmptyArray : RibValue::Kind::StringArray;
+    value.count_ = count;
+    value.first_ = stringPool_.size();
+    value.firstInt_ = intPool_.size();
+    for (size_t k = 0; k < count; ++k) pushString(texts[k]);
+    args_.push_back(value);
+}
+
+void RibRequest::addEmptyArray() { addFloats(nullptr, 0); }
 
 // ---- Input ----------------------------------------------------------------------
 
 RibReader::RibReader(std::string_view text)
     : begin_(reinterpret_cast<const unsigned char *>(text.data())), cur_(begin_), end_(begin_ + text.size()) {}
 
-RibReader::RibReader(std::FILE *file) : file_(file), buffer_(kFileBuffer) {
+RibReader::RibReader(std::FILE *file)
+    : RibReader([file](unsigned char *buffer, size_t size, std::string &error) {
+          const size_t got = std::fread(buffer, 1, size, file);
+          if (got == 0 && std::ferror(file)) error = std::string("cannot read the stream: ") + std::strerror(errno);
+          return got;
+      }) {}
+
+RibReader::RibReader(RibSource source) : source_(std::move(source)), buffer_(kFileBuffer) {
     begin_ = cur_ = end_ = buffer_.data();
 }
 
 bool RibReader::refill() {
-    if (file_ == nullptr || failed_) return false;
+    if (!source_ || failed_) return false;
     base_ += static_cast<size_t>(end_ - begin_);
-    const size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    std::string error;
+    const size_t got = source_(buffer_.data(), buffer_.size(), error);
     begin_ = cur_ = buffer_.data();
     end_ = begin_ + got;
     if (got == 0) {
-        if (std::ferror(file_)) fail(line_, position(), std::string("cannot read the stream: ") + std::strerror(errno));
+        if (!error.empty()) {
+            fail(line_, position(), std::move(error));
+            sourceFailed_ = true;
+        }
+        source_ = nullptr;  // the end, or a failure: nothing more to read
         return false;
     }
     return true;
@@ -158,16 +235,7 @@ bool RibReader::skipSpace() {
         } else if (isSpace(c)) {
             ++cur_;
         } else if (c == '#') {
-            // Comments and structure comments run to the end of the line.
-            for (;;) {
-                if (cur_ == end_ && !refill()) return !failed_;
-                const void *newline = std::memchr(cur_, '\n', static_cast<size_t>(end_ - cur_));
-                if (newline != nullptr) {
-                    cur_ = static_cast<const unsigned char *>(newline);
-                    break;
-                }
-                cur_ = end_;
-            }
+            if (!readComment()) return false;
         } else if (c == 0xCC) {
             itemLine_ = line_;
             itemOffset_ = position();
@@ -184,16 +252,45 @@ bool RibReader::skipSpace() {
     }
 }
 
-bool RibReader::next(Request &request) {
+// A comment or structure comment, to the end of the line; kept when wanted.
+bool RibReader::readComment() {
+    Comment *comment = nullptr;
+    if (keepComments_) {
+        if (nextComment_ == comments_.size()) comments_.clear(), nextComment_ = 0;
+        comments_.push_back({std::string(), line_, position()});
+        comment = &comments_.back();
+    }
+    ++cur_;
+    for (;;) {
+        if (cur_ == end_ && !refill()) return !failed_;
+        const void *newline = std::memchr(cur_, '\n', static_cast<size_t>(end_ - cur_));
+        const auto *stop = newline != nullptr ? static_cast<const unsigned char *>(newline) : end_;
+        if (comment != nullptr) comment->text.append(reinterpret_cast<const char *>(cur_), static_cast<size_t>(stop - cur_));
+        cur_ = stop;
+        if (newline != nullptr) return true;
+    }
+}
+
+bool RibReader::takeComment(RibRequest &request) {
+    if (nextComment_ == comments_.size()) return false;
+    Comment &comment = comments_[nextComment_++];
+    request.setKeyword("#", comment.line, comment.offset);
+    request.addString(comment.text);
+    return true;
+}
+
+bool RibReader::next(RibRequest &request) {
     request.clear();
+    if (takeComment(request)) return true;
     if (failed_ || done_) return false;
     if (hasPending_) {
-        request.keyword.assign(pending_);
-        request.line = pendingLine_;
-        request.offset = pendingOffset_;
+        request.keyword_.assign(pending_);
+        request.line_ = pendingLine_;
+        request.offset_ = pendingOffset_;
         hasPending_ = false;
     } else {
         if (!skipSpace()) return false;
+        if (takeComment(request)) return true;  // the keyword after it stays unread
         const int c = peek();
         if (c == kEnd) {
             done_ = true;
@@ -206,9 +303,9 @@ bool RibReader::next(Request &request) {
                 return fail(itemLine_, itemOffset_, "value outside a request");
             return readValue(request, c);  // reports the stray byte
         }
-        if (!readKeyword(request.keyword)) return false;
-        request.line = itemLine_;
-        request.offset = itemOffset_;
+        if (!readKeyword(request.keyword_)) return false;
+        request.line_ = itemLine_;
+        request.offset_ = itemOffset_;
     }
     for (;;) {
         if (!skipSpace()) return false;
@@ -225,6 +322,26 @@ bool RibReader::next(Request &request) {
         }
         if (!readValue(request, c)) return false;
     }
+}
+
+bool RibReader::resume() {
+    if (!failed_ || sourceFailed_) return false;
+    failed_ = false;
+    error_.clear();
+    errorMessage_.clear();
+    hasPending_ = false;
+    // Each call drops at least the rest of one line, so resuming again and
+    // again still ends with the stream.
+    for (;;) {
+        int c = get();
+        while (c != kEnd && c != '\n') c = get();
+        if (c == kEnd) break;
+        ++line_;
+        while ((c = peek()) == ' ' || c == '\t' || c == '\r') ++cur_;
+        if (c == kEnd || isKeywordStart(c)) break;
+    }
+    if (failed_) return false;  // the source failed on the way
+    return true;
 }
 
 bool RibReader::readKeyword(std::string &keyword) {
@@ -252,24 +369,25 @@ bool RibReader::readBinaryRequestName(std::string &keyword) {
     return true;
 }
 
-void RibReader::pushNumber(Request &request, double value, bool integral, bool &allIntegral) {
-    request.floatPool.push_back(static_cast<float>(value));
+void RibReader::pushNumber(RibRequest &request, double value, bool integral, bool &allIntegral) {
+    request.floatPool_.push_back(static_cast<float>(value));
     if (!allIntegral) return;
     if (integral)
-        request.intPool.push_back(static_cast<int32_t>(value));
+        request.intPool_.push_back(static_cast<int32_t>(value));
     else
         allIntegral = false;
 }
 
-bool RibReader::readValue(Request &request, int c) {
-    Value value;
+bool RibReader::readValue(RibRequest &request, int c) {
+    RibValue value;
     if (isStringStart(c)) {
-        const size_t start = request.charPool.size();
-        if (!readStringInto(request.charPool, c)) return false;
-        request.stringPool.emplace_back(start, request.charPool.size() - start);
-        value.kind = Value::Kind::String;
-        value.first = request.stringPool.size() - 1;
-        value.count = 1;
+        const size_t start = request.charPool_.size();
+        if (!readStringInto(request.charPool_, c)) return false;
+        request.stringPool_.emplace_back(start, request.charPool_.size() - start);
+        request.charPool_.push_back('\0');
+        value.kind_ = RibValue::Kind::String;
+        value.first_ = request.stringPool_.size() - 1;
+        value.count_ = 1;
     } else if (c == '[') {
         ++cur_;
         return readArray(request);
@@ -277,18 +395,18 @@ bool RibReader::readValue(Request &request, int c) {
         double number = 0;
         bool integral = false;
         if (!readNumber(c, number, integral)) return false;
-        value.first = request.floatPool.size();
-        value.firstInt = request.intPool.size();
-        value.count = 1;
+        value.first_ = request.floatPool_.size();
+        value.firstInt_ = request.intPool_.size();
+        value.count_ = 1;
         bool allIntegral = true;
         pushNumber(request, number, integral, allIntegral);
-        value.kind = integral ? Value::Kind::Integer : Value::Kind::Float;
+        value.kind_ = integral ? RibValue::Kind::Integer : RibValue::Kind::Float;
     } else if (isBinaryFloatArray(c)) {
         ++cur_;
-        value.first = request.floatPool.size();
-        value.firstInt = request.intPool.size();
-        if (!readBinaryFloats(request, c, value.count)) return false;
-        value.kind = value.count == 0 ? Value::Kind::EmptyArray : Value::Kind::FloatArray;
+        value.first_ = request.floatPool_.size();
+        value.firstInt_ = request.intPool_.size();
+        if (!readBinaryFloats(request, c, value.count_)) return false;
+        value.kind_ = value.count_ == 0 ? RibValue::Kind::EmptyArray : RibValue::Kind::FloatArray;
     } else if (c == ']') {
         return fail(itemLine_, itemOffset_, "\"]\" without \"[\"");
     } else if (c >= 0x80) {
@@ -298,16 +416,16 @@ bool RibReader::readValue(Request &request, int c) {
     } else {
         return fail(itemLine_, itemOffset_, "unexpected byte " + hexByte(c));
     }
-    request.args.push_back(value);
+    request.args_.push_back(value);
     return true;
 }
 
-bool RibReader::readArray(Request &request) {
+bool RibReader::readArray(RibRequest &request) {
     const size_t openLine = itemLine_, openOffset = itemOffset_;
-    Value value;
-    value.first = request.floatPool.size();
-    value.firstInt = request.intPool.size();
-    const size_t firstString = request.stringPool.size();
+    RibValue value;
+    value.first_ = request.floatPool_.size();
+    value.firstInt_ = request.intPool_.size();
+    const size_t firstString = request.stringPool_.size();
     bool numbers = false, strings = false, allIntegral = true;
     const auto mixed = [&] { return fail(itemLine_, itemOffset_, "array mixes numbers and strings"); };
     for (;;) {
@@ -327,9 +445,10 @@ bool RibReader::readArray(Request &request) {
         if (isStringStart(c)) {
             if (numbers) return mixed();
             strings = true;
-            const size_t start = request.charPool.size();
-            if (!readStringInto(request.charPool, c)) return false;
-            request.stringPool.emplace_back(start, request.charPool.size() - start);
+            const size_t start = request.charPool_.size();
+            if (!readStringInto(request.charPool_, c)) return false;
+            request.stringPool_.emplace_back(start, request.charPool_.size() - start);
+            request.charPool_.push_back('\0');
         } else if (isNumberStart(c) || isBinaryNumber(c)) {
             if (strings) return mixed();
             numbers = true;
@@ -349,17 +468,17 @@ bool RibReader::readArray(Request &request) {
         }
     }
     if (strings) {
-        value.kind = Value::Kind::StringArray;
-        value.first = firstString;
-        value.count = request.stringPool.size() - firstString;
+        value.kind_ = RibValue::Kind::StringArray;
+        value.first_ = firstString;
+        value.count_ = request.stringPool_.size() - firstString;
     } else if (numbers) {
-        value.count = request.floatPool.size() - value.first;
-        value.kind = allIntegral ? Value::Kind::IntegerArray : Value::Kind::FloatArray;
-        if (!allIntegral) request.intPool.resize(value.firstInt);
+        value.count_ = request.floatPool_.size() - value.first_;
+        value.kind_ = allIntegral ? RibValue::Kind::IntegerArray : RibValue::Kind::FloatArray;
+        if (!allIntegral) request.intPool_.resize(value.firstInt_);
     } else {
-        value.kind = Value::Kind::EmptyArray;
+        value.kind_ = RibValue::Kind::EmptyArray;
     }
-    request.args.push_back(value);
+    request.args_.push_back(value);
     return true;
 }
 
@@ -397,7 +516,7 @@ bool RibReader::readNumberText(double &value, bool &integral) {
     }
     // Whatever clings to the number makes it malformed ("1.2.3", "5x", "-nan").
     while (c != kEnd && (isKeywordChar(c) || c == '.' || c == '+' || c == '-')) take(), malformed = true;
-    if (malformed) return fail(itemLine_, itemOffset_, "malformed number \"" + printable(text) + "\"");
+    if (malformed) return fail(itemLine_, itemOffset_, "malformed number \"" + ribPrintable(text) + "\"");
 
     const char *first = text.data() + (text[0] == '+' ? 1 : 0);
     const char *last = text.data() + text.size();
@@ -417,7 +536,7 @@ bool RibReader::readNumberText(double &value, bool &integral) {
         return true;
     }
     if (result.ec != std::errc() || result.ptr != last || std::fabs(value) > FLT_MAX)
-        return fail(itemLine_, itemOffset_, "number out of range \"" + printable(text) + "\"");
+        return fail(itemLine_, itemOffset_, "number out of range \"" + ribPrintable(text) + "\"");
     return true;
 }
 
@@ -462,7 +581,7 @@ bool RibReader::readBinaryNumber(int c, double &value, bool &integral) {
     return true;
 }
 
-bool RibReader::readBinaryFloats(Request &request, int c, size_t &count) {
+bool RibReader::readBinaryFloats(RibRequest &request, int c, size_t &count) {
     uint64_t total = 0;
     if (!readUnsigned(c - 0xC8 + 1, total, "binary float array")) return false;
     count = static_cast<size_t>(total);
@@ -473,14 +592,14 @@ bool RibReader::readBinaryFloats(Request &request, int c, size_t &count) {
         if (whole == 0) {  // one float across the end of the buffer
             uint64_t bits = 0;
             if (!readUnsigned(4, bits, "binary float array")) return false;
-            request.floatPool.push_back(floatFromBits(static_cast<uint32_t>(bits)));
+            request.floatPool_.push_back(floatFromBits(static_cast<uint32_t>(bits)));
             --left;
             continue;
         }
         const size_t take = left < whole ? static_cast<size_t>(left) : whole;
-        const size_t at = request.floatPool.size();
-        request.floatPool.resize(at + take);
-        float *out = request.floatPool.data() + at;
+        const size_t at = request.floatPool_.size();
+        request.floatPool_.resize(at + take);
+        float *out = request.floatPool_.data() + at;
         for (size_t i = 0; i < take; ++i, cur_ += 4)
             out[i] = floatFromBits(static_cast<uint32_t>(cur_[0]) << 24 | static_cast<uint32_t>(cur_[1]) << 16 |
                                    static_cast<uint32_t>(cur_[2]) << 8 | cur_[3]);
@@ -574,7 +693,7 @@ bool RibReader::defineRequest() {
     if (!readStringInto(name, c)) return false;
     bool keyword = !name.empty() && isKeywordStart(static_cast<unsigned char>(name[0]));
     for (const char ch : name) keyword = keyword && isKeywordChar(static_cast<unsigned char>(ch));
-    if (!keyword) return fail(itemLine_, itemOffset_, "binary request definition names no request: \"" + printable(name) + "\"");
+    if (!keyword) return fail(itemLine_, itemOffset_, "binary request definition names no request: \"" + ribPrintable(name) + "\"");
     if (definedRequests_.empty()) definedRequests_.resize(256);
     definedRequests_[code] = std::move(name);
     return true;
@@ -610,8 +729,8 @@ bool RibReader::useString(int c, std::string &out) {
 
 namespace {
 
-std::string readAll(RibReader &reader, const std::function<bool(const Request &)> &onRequest) {
-    Request request;
+std::string readAll(RibReader &reader, const std::function<bool(const RibRequest &)> &onRequest) {
+    RibRequest request;
     while (reader.next(request))
         if (!onRequest(request)) return "";
     return reader.error();
@@ -619,12 +738,12 @@ std::string readAll(RibReader &reader, const std::function<bool(const Request &)
 
 }  // namespace
 
-std::string readRequests(std::string_view text, const std::function<bool(const Request &)> &onRequest) {
+std::string readRibRequests(std::string_view text, const std::function<bool(const RibRequest &)> &onRequest) {
     RibReader reader(text);
     return readAll(reader, onRequest);
 }
 
-std::string readRequests(std::FILE *file, const std::function<bool(const Request &)> &onRequest) {
+std::string readRibRequests(std::FILE *file, const std::function<bool(const RibRequest &)> &onRequest) {
     RibReader reader(file);
     return readAll(reader, onRequest);
 }

@@ -8,15 +8,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rib_reader.h"
+#include "quill/ribreader.h"
 
 namespace quilltest {
 
 namespace {
 
-using quill::Request;
-using quill::Span;
-using quill::Value;
+using quill::RibRequest;
+using quill::RibSpan;
+using quill::RibValue;
 
 // ---- Declarations -----------------------------------------------------------------
 
@@ -64,8 +64,8 @@ const std::pair<const char *, Type> kTypes[] = {
 };
 
 // "a float array", "an integer".
-std::string withArticle(Value::Kind kind) {
-    const std::string name = quill::kindName(kind);
+std::string withArticle(RibValue::Kind kind) {
+    const std::string name = quill::ribKindName(kind);
     return (name[0] == 'i' || name[0] == 'e' ? "an " : "a ") + name;
 }
 
@@ -217,7 +217,7 @@ public:
         }
     }
 
-    void take(const Request &r);
+    void take(const RibRequest &r);
     std::string findings() const { return findings_.str(); }
 
 private:
@@ -225,36 +225,36 @@ private:
         long long uStep = 3, vStep = 3;
     };
 
-    void find(const Request &r, const std::string &text) {
+    void find(const RibRequest &r, const std::string &text) {
         if (++findingCount_ > 50) return;
-        findings_ << "line " << r.line << ": " << r.keyword << ": " << text << "\n";
+        findings_ << "line " << r.line() << ": " << r.keyword() << ": " << text << "\n";
     }
 
     // The arguments of a request, checked one kind at a time.
-    bool string(const Request &r, size_t i, const char *what);
-    bool integer(const Request &r, size_t i, const char *what, long long &out);
-    bool integers(const Request &r, size_t i, const char *what, Span<int32_t> &out);
-    bool sum(const Request &r, Span<int32_t> values, const char *what, long long &out);
-    bool points(const Request &r, Span<int32_t> indices, long long &out);
+    bool string(const RibRequest &r, size_t i, const char *what);
+    bool integer(const RibRequest &r, size_t i, const char *what, long long &out);
+    bool integers(const RibRequest &r, size_t i, const char *what, RibSpan<int32_t> &out);
+    bool sum(const RibRequest &r, RibSpan<int32_t> values, const char *what, long long &out);
+    bool points(const RibRequest &r, RibSpan<int32_t> indices, long long &out);
 
-    bool resolve(const Request &r, std::string_view token, Declaration &out);
+    bool resolve(const RibRequest &r, std::string_view token, Declaration &out);
     // Checks the parameter list from argument `first` against `counts`.
-    void checkParameters(const Request &r, size_t first, const Counts &counts);
+    void checkParameters(const RibRequest &r, size_t first, const Counts &counts);
     // Polygon and Points give their vertex count by the length of "P".
-    void checkImplicitVertices(const Request &r, Counts counts);
+    void checkImplicitVertices(const RibRequest &r, Counts counts);
 
-    void declare(const Request &r);
-    void basis(const Request &r);
-    void quadric(const Request &r, size_t numbers);
-    void generalPolygon(const Request &r);
-    void pointsPolygons(const Request &r);
-    void pointsGeneralPolygons(const Request &r);
-    void curves(const Request &r);
-    void patch(const Request &r);
-    void patchMesh(const Request &r);
-    void nuPatch(const Request &r);
-    void subdivisionMesh(const Request &r);
-    void blobby(const Request &r);
+    void declare(const RibRequest &r);
+    void basis(const RibRequest &r);
+    void quadric(const RibRequest &r, size_t numbers);
+    void generalPolygon(const RibRequest &r);
+    void pointsPolygons(const RibRequest &r);
+    void pointsGeneralPolygons(const RibRequest &r);
+    void curves(const RibRequest &r);
+    void patch(const RibRequest &r);
+    void patchMesh(const RibRequest &r);
+    void nuPatch(const RibRequest &r);
+    void subdivisionMesh(const RibRequest &r);
+    void blobby(const RibRequest &r);
 
     std::unordered_map<std::string, Declaration> declared_;
     std::unordered_map<std::string, std::string> unusable_;  // declared without a type
@@ -264,14 +264,14 @@ private:
     int findingCount_ = 0;
 };
 
-bool Checker::string(const Request &r, size_t i, const char *what) {
-    if (i < r.args.size() && r.args[i].isString()) return true;
+bool Checker::string(const RibRequest &r, size_t i, const char *what) {
+    if (i < r.argumentCount() && r.arguments()[i].isString()) return true;
     find(r, std::string(what) + " missing or not a string");
     return false;
 }
 
-bool Checker::integer(const Request &r, size_t i, const char *what, long long &out) {
-    if (i < r.args.size() && r.args[i].kind == Value::Kind::Integer) {
+bool Checker::integer(const RibRequest &r, size_t i, const char *what, long long &out) {
+    if (i < r.argumentCount() && r.arguments()[i].kind() == RibValue::Kind::Integer) {
         out = r.integers(i)[0];
         return true;
     }
@@ -279,8 +279,8 @@ bool Checker::integer(const Request &r, size_t i, const char *what, long long &o
     return false;
 }
 
-bool Checker::integers(const Request &r, size_t i, const char *what, Span<int32_t> &out) {
-    if (i < r.args.size() && r.args[i].isIntegral()) {
+bool Checker::integers(const RibRequest &r, size_t i, const char *what, RibSpan<int32_t> &out) {
+    if (i < r.argumentCount() && r.arguments()[i].isIntegral()) {
         out = r.integers(i);
         return true;
     }
@@ -288,7 +288,7 @@ bool Checker::integers(const Request &r, size_t i, const char *what, Span<int32_
     return false;
 }
 
-bool Checker::sum(const Request &r, Span<int32_t> values, const char *what, long long &out) {
+bool Checker::sum(const RibRequest &r, RibSpan<int32_t> values, const char *what, long long &out) {
     out = 0;
     for (const int32_t value : values) {
         if (value < 0) {
@@ -301,7 +301,7 @@ bool Checker::sum(const Request &r, Span<int32_t> values, const char *what, long
 }
 
 // Points that a list of indices reaches: one more than the largest index.
-bool Checker::points(const Request &r, Span<int32_t> indices, long long &out) {
+bool Checker::points(const RibRequest &r, RibSpan<int32_t> indices, long long &out) {
     out = 0;
     for (const int32_t index : indices) {
         if (index < 0) {
@@ -313,7 +313,7 @@ bool Checker::points(const Request &r, Span<int32_t> indices, long long &out) {
     return true;
 }
 
-bool Checker::resolve(const Request &r, std::string_view token, Declaration &out) {
+bool Checker::resolve(const RibRequest &r, std::string_view token, Declaration &out) {
     const std::string name(token);
     const auto found = declared_.find(name);
     if (found != declared_.end()) {
@@ -335,23 +335,23 @@ bool Checker::resolve(const Request &r, std::string_view token, Declaration &out
     return false;
 }
 
-void Checker::checkParameters(const Request &r, size_t first, const Counts &counts) {
+void Checker::checkParameters(const RibRequest &r, size_t first, const Counts &counts) {
     const long long colorSamples = colorSamples_.back();
-    for (size_t k = first; k < r.args.size(); k += 2) {
-        if (!r.args[k].isString()) {
-            find(r, "argument " + std::to_string(k + 1) + " is " + withArticle(r.args[k].kind) +
+    for (size_t k = first; k < r.argumentCount(); k += 2) {
+        if (!r.arguments()[k].isString()) {
+            find(r, "argument " + std::to_string(k + 1) + " is " + withArticle(r.arguments()[k].kind()) +
                         " where a parameter name should stand");
             return;
         }
         const std::string_view token = r.string(k);
         const std::string quoted = "\"" + std::string(token) + "\"";
-        if (k + 1 >= r.args.size()) {
+        if (k + 1 >= r.argumentCount()) {
             find(r, quoted + " has no value");
             return;
         }
         Declaration d;
         if (!resolve(r, token, d)) continue;
-        const Value &value = r.args[k + 1];
+        const RibValue &value = r.arguments()[k + 1];
         long long perElement = 1;
         bool kindFits = value.isNumeric();
         switch (d.type) {
@@ -368,25 +368,25 @@ void Checker::checkParameters(const Request &r, size_t first, const Counts &coun
         }
         const std::string what = quoted + " (" + describe(d) + ")";
         if (!kindFits) {
-            find(r, what + " carries " + withArticle(value.kind));
+            find(r, what + " carries " + withArticle(value.kind()));
             continue;
         }
         const long long elements = counts.of(d.storage);
         const long long expected = elements * d.arrayLength * perElement;
-        if (static_cast<long long>(value.count) != expected)
-            find(r, what + " has " + std::to_string(value.count) + " values, expected " + std::to_string(expected) +
+        if (static_cast<long long>(value.count()) != expected)
+            find(r, what + " has " + std::to_string(value.count()) + " values, expected " + std::to_string(expected) +
                         " (" + std::to_string(elements) + " elements)");
     }
 }
 
-void Checker::checkImplicitVertices(const Request &r, Counts counts) {
+void Checker::checkImplicitVertices(const RibRequest &r, Counts counts) {
     // The vertex count comes from "P", or "Pw", or else the first parameter of
     // a per-vertex class; every other parameter must agree with it.
-    size_t source = r.args.size();
+    size_t source = r.argumentCount();
     Declaration sourceDeclaration;
     for (const char *name : {"P", "Pw", ""})
-        for (size_t k = 0; source == r.args.size() && k + 1 < r.args.size(); k += 2) {
-            if (!r.args[k].isString() || (*name != '\0' && r.string(k) != name)) continue;
+        for (size_t k = 0; source == r.argumentCount() && k + 1 < r.argumentCount(); k += 2) {
+            if (!r.arguments()[k].isString() || (*name != '\0' && r.string(k) != name)) continue;
             const auto found = declared_.find(std::string(r.string(k)));
             Declaration d;
             std::string bare;
@@ -399,7 +399,7 @@ void Checker::checkImplicitVertices(const Request &r, Counts counts) {
                 sourceDeclaration = d;
             }
         }
-    if (source < r.args.size()) {
+    if (source < r.argumentCount()) {
         long long perElement = 1;
         switch (sourceDeclaration.type) {
             case Type::Point:
@@ -412,7 +412,7 @@ void Checker::checkImplicitVertices(const Request &r, Counts counts) {
             default: break;
         }
         const long long size = perElement * sourceDeclaration.arrayLength;
-        const long long values = static_cast<long long>(r.args[source + 1].count);
+        const long long values = static_cast<long long>(r.arguments()[source + 1].count());
         if (size > 0 && values % size != 0) {
             find(r, "\"" + std::string(r.string(source)) + "\" has " + std::to_string(values) +
                         " values, not a whole number of " + std::to_string(size));
@@ -423,7 +423,7 @@ void Checker::checkImplicitVertices(const Request &r, Counts counts) {
     checkParameters(r, 0, counts);
 }
 
-void Checker::declare(const Request &r) {
+void Checker::declare(const RibRequest &r) {
     if (!string(r, 0, "name") || !string(r, 1, "declaration")) return;
     const std::string name(r.string(0)), text(r.string(1));
     Declaration d;
@@ -436,11 +436,11 @@ void Checker::declare(const Request &r) {
     }
 }
 
-void Checker::basis(const Request &r) {
+void Checker::basis(const RibRequest &r) {
     // Basis ubasis ustep vbasis vstep, each basis a name or sixteen numbers.
     for (const size_t i : {size_t{0}, size_t{2}}) {
-        const bool named = i < r.args.size() && r.args[i].isString();
-        const bool matrix = i < r.args.size() && r.args[i].isNumeric() && r.args[i].count == 16;
+        const bool named = i < r.argumentCount() && r.arguments()[i].isString();
+        const bool matrix = i < r.argumentCount() && r.arguments()[i].isNumeric() && r.arguments()[i].count() == 16;
         if (!named && !matrix) {
             find(r, "basis " + std::to_string(i / 2 + 1) + " is neither a name nor sixteen numbers");
             return;
@@ -448,14 +448,14 @@ void Checker::basis(const Request &r) {
     }
     long long uStep = 0, vStep = 0;
     if (!integer(r, 1, "ustep", uStep) || !integer(r, 3, "vstep", vStep)) return;
-    if (r.args.size() != 4) find(r, "takes four arguments, not " + std::to_string(r.args.size()));
+    if (r.argumentCount() != 4) find(r, "takes four arguments, not " + std::to_string(r.argumentCount()));
     attributes_.back().uStep = uStep;
     attributes_.back().vStep = vStep;
 }
 
-void Checker::quadric(const Request &r, size_t numbers) {
+void Checker::quadric(const RibRequest &r, size_t numbers) {
     size_t first = 0, found = 0;
-    for (; first < r.args.size() && r.args[first].isNumeric(); ++first) found += r.args[first].count;
+    for (; first < r.argumentCount() && r.arguments()[first].isNumeric(); ++first) found += r.arguments()[first].count();
     if (found != numbers) {
         find(r, std::to_string(found) + " numbers before the parameter list, expected " + std::to_string(numbers));
         return;
@@ -465,8 +465,8 @@ void Checker::quadric(const Request &r, size_t numbers) {
     checkParameters(r, first, counts);
 }
 
-void Checker::generalPolygon(const Request &r) {
-    Span<int32_t> nverts;
+void Checker::generalPolygon(const RibRequest &r) {
+    RibSpan<int32_t> nverts;
     long long total = 0;
     if (!integers(r, 0, "nverts", nverts) || !sum(r, nverts, "nverts", total)) return;
     Counts counts;
@@ -474,8 +474,8 @@ void Checker::generalPolygon(const Request &r) {
     checkParameters(r, 1, counts);
 }
 
-void Checker::pointsPolygons(const Request &r) {
-    Span<int32_t> nverts, verts;
+void Checker::pointsPolygons(const RibRequest &r) {
+    RibSpan<int32_t> nverts, verts;
     long long total = 0, npoints = 0;
     if (!integers(r, 0, "nverts", nverts) || !integers(r, 1, "verts", verts) || !sum(r, nverts, "nverts", total) ||
         !points(r, verts, npoints))
@@ -491,8 +491,8 @@ void Checker::pointsPolygons(const Request &r) {
     checkParameters(r, 2, counts);
 }
 
-void Checker::pointsGeneralPolygons(const Request &r) {
-    Span<int32_t> nloops, nverts, verts;
+void Checker::pointsGeneralPolygons(const RibRequest &r) {
+    RibSpan<int32_t> nloops, nverts, verts;
     long long loops = 0, total = 0, npoints = 0;
     if (!integers(r, 0, "nloops", nloops) || !integers(r, 1, "nverts", nverts) || !integers(r, 2, "verts", verts) ||
         !sum(r, nloops, "nloops", loops) || !sum(r, nverts, "nverts", total) || !points(r, verts, npoints))
@@ -512,8 +512,8 @@ void Checker::pointsGeneralPolygons(const Request &r) {
     checkParameters(r, 3, counts);
 }
 
-void Checker::curves(const Request &r) {
-    Span<int32_t> nvertices;
+void Checker::curves(const RibRequest &r) {
+    RibSpan<int32_t> nvertices;
     if (!string(r, 0, "type") || !integers(r, 1, "nvertices", nvertices) || !string(r, 2, "wrap")) return;
     const std::string_view type = r.string(0), wrap = r.string(2);
     if (type != "linear" && type != "cubic") return find(r, "unknown curve type \"" + std::string(type) + "\"");
@@ -539,7 +539,7 @@ void Checker::curves(const Request &r) {
     checkParameters(r, 3, counts);
 }
 
-void Checker::patch(const Request &r) {
+void Checker::patch(const RibRequest &r) {
     if (!string(r, 0, "type")) return;
     const std::string_view type = r.string(0);
     if (type != "bilinear" && type != "bicubic") return find(r, "unknown patch type \"" + std::string(type) + "\"");
@@ -549,7 +549,7 @@ void Checker::patch(const Request &r) {
     checkParameters(r, 1, counts);
 }
 
-void Checker::patchMesh(const Request &r) {
+void Checker::patchMesh(const RibRequest &r) {
     long long nu = 0, nv = 0;
     if (!string(r, 0, "type") || !integer(r, 1, "nu", nu) || !string(r, 2, "uwrap") || !integer(r, 3, "nv", nv) ||
         !string(r, 4, "vwrap"))
@@ -587,18 +587,18 @@ void Checker::patchMesh(const Request &r) {
     checkParameters(r, 5, counts);
 }
 
-void Checker::nuPatch(const Request &r) {
+void Checker::nuPatch(const RibRequest &r) {
     // nu uorder uknot umin umax nv vorder vknot vmin vmax
     long long nu = 0, uorder = 0, nv = 0, vorder = 0;
     if (!integer(r, 0, "nu", nu) || !integer(r, 1, "uorder", uorder) || !integer(r, 5, "nv", nv) ||
         !integer(r, 6, "vorder", vorder))
         return;
     for (const size_t i : {2, 3, 4, 7, 8, 9})
-        if (!r.args[i].isNumeric()) return find(r, "argument " + std::to_string(i + 1) + " is not numeric");
-    if (static_cast<long long>(r.args[2].count) != nu + uorder)
-        return find(r, "uknot holds " + std::to_string(r.args[2].count) + " knots, expected " + std::to_string(nu + uorder));
-    if (static_cast<long long>(r.args[7].count) != nv + vorder)
-        return find(r, "vknot holds " + std::to_string(r.args[7].count) + " knots, expected " + std::to_string(nv + vorder));
+        if (!r.arguments()[i].isNumeric()) return find(r, "argument " + std::to_string(i + 1) + " is not numeric");
+    if (static_cast<long long>(r.arguments()[2].count()) != nu + uorder)
+        return find(r, "uknot holds " + std::to_string(r.arguments()[2].count()) + " knots, expected " + std::to_string(nu + uorder));
+    if (static_cast<long long>(r.arguments()[7].count()) != nv + vorder)
+        return find(r, "vknot holds " + std::to_string(r.arguments()[7].count()) + " knots, expected " + std::to_string(nv + vorder));
     if (uorder < 1 || vorder < 1 || nu < uorder || nv < vorder)
         return find(r, "orders " + std::to_string(uorder) + " and " + std::to_string(vorder) + " do not fit " +
                            std::to_string(nu) + " by " + std::to_string(nv) + " vertices");
@@ -609,8 +609,8 @@ void Checker::nuPatch(const Request &r) {
     checkParameters(r, 10, counts);
 }
 
-void Checker::subdivisionMesh(const Request &r) {
-    Span<int32_t> nverts, verts;
+void Checker::subdivisionMesh(const RibRequest &r) {
+    RibSpan<int32_t> nverts, verts;
     long long total = 0, npoints = 0;
     if (!string(r, 0, "scheme") || !integers(r, 1, "nvertices", nverts) || !integers(r, 2, "vertices", verts) ||
         !sum(r, nverts, "nvertices", total) || !points(r, verts, npoints))
@@ -619,13 +619,13 @@ void Checker::subdivisionMesh(const Request &r) {
         return find(r, "vertices holds " + std::to_string(verts.size()) + " indices, nvertices adds up to " +
                            std::to_string(total));
     size_t first = 3;
-    if (first < r.args.size() && r.args[first].isArray()) {
+    if (first < r.argumentCount() && r.arguments()[first].isArray()) {
         // Tags come as four arrays together: names, counts, integers, floats.
-        if (r.args.size() < 7 || !r.args[3].isTextual() || !r.args[4].isIntegral() || !r.args[5].isIntegral() ||
-            !r.args[6].isNumeric() || !r.args[6].isArray())
+        if (r.argumentCount() < 7 || !r.arguments()[3].isTextual() || !r.arguments()[4].isIntegral() || !r.arguments()[5].isIntegral() ||
+            !r.arguments()[6].isNumeric() || !r.arguments()[6].isArray())
             return find(r, "tags need their four arrays: names, nargs, intargs, floatargs");
-        const size_t ntags = r.args[3].count;
-        const Span<int32_t> nargs = r.integers(4);
+        const size_t ntags = r.arguments()[3].count();
+        const RibSpan<int32_t> nargs = r.integers(4);
         if (nargs.size() != 2 * ntags)
             return find(r, "nargs holds " + std::to_string(nargs.size()) + " counts for " + std::to_string(ntags) + " tags");
         long long ints = 0, floats = 0;
@@ -633,9 +633,9 @@ void Checker::subdivisionMesh(const Request &r) {
             if (nargs[i] < 0) return find(r, "negative entry in nargs");
             (i % 2 == 0 ? ints : floats) += nargs[i];
         }
-        if (static_cast<long long>(r.args[5].count) != ints || static_cast<long long>(r.args[6].count) != floats)
-            return find(r, "intargs and floatargs hold " + std::to_string(r.args[5].count) + " and " +
-                               std::to_string(r.args[6].count) + " values, nargs asks for " + std::to_string(ints) +
+        if (static_cast<long long>(r.arguments()[5].count()) != ints || static_cast<long long>(r.arguments()[6].count()) != floats)
+            return find(r, "intargs and floatargs hold " + std::to_string(r.arguments()[5].count()) + " and " +
+                               std::to_string(r.arguments()[6].count()) + " values, nargs asks for " + std::to_string(ints) +
                                " and " + std::to_string(floats));
         first = 7;
     }
@@ -646,14 +646,14 @@ void Checker::subdivisionMesh(const Request &r) {
     checkParameters(r, first, counts);
 }
 
-void Checker::blobby(const Request &r) {
+void Checker::blobby(const RibRequest &r) {
     long long nleaf = 0;
-    Span<int32_t> code;
+    RibSpan<int32_t> code;
     if (!integer(r, 0, "nleaf", nleaf) || !integers(r, 1, "code", code)) return;
-    if (r.args.size() < 4 || !r.args[2].isNumeric() || !r.args[2].isArray() || !r.args[3].isTextual() ||
-        !r.args[3].isArray())
+    if (r.argumentCount() < 4 || !r.arguments()[2].isNumeric() || !r.arguments()[2].isArray() || !r.arguments()[3].isTextual() ||
+        !r.arguments()[3].isArray())
         return find(r, "needs the float and string arrays after the code");
-    const long long nflt = static_cast<long long>(r.args[2].count), nstr = static_cast<long long>(r.args[3].count);
+    const long long nflt = static_cast<long long>(r.arguments()[2].count()), nstr = static_cast<long long>(r.arguments()[3].count());
     // Leaves name their operands by index into the float and string arrays;
     // operations name earlier instructions by number.
     long long leaves = 0, instructions = 0;
@@ -716,8 +716,8 @@ void Checker::blobby(const Request &r) {
     checkParameters(r, 4, counts);
 }
 
-void Checker::take(const Request &r) {
-    const std::string &k = r.keyword;
+void Checker::take(const RibRequest &r) {
+    const std::string &k = r.keyword();
     if (k == "Declare") return declare(r);
     if (k == "Basis") return basis(r);
     if (k == "AttributeBegin" || k == "WorldBegin") return attributes_.push_back(attributes_.back());
@@ -732,9 +732,9 @@ void Checker::take(const Request &r) {
         return;
     }
     if (k == "ColorSamples") {
-        if (r.args.size() != 2 || !r.args[0].isNumeric() || r.args[0].count == 0 || r.args[0].count % 3 != 0)
+        if (r.argumentCount() != 2 || !r.arguments()[0].isNumeric() || r.arguments()[0].count() == 0 || r.arguments()[0].count() % 3 != 0)
             return find(r, "needs two arrays, the first of 3 numbers per sample");
-        colorSamples_.back() = static_cast<long long>(r.args[0].count / 3);
+        colorSamples_.back() = static_cast<long long>(r.arguments()[0].count() / 3);
         return;
     }
     if (k == "Polygon" || k == "Points") return checkImplicitVertices(r, Counts{});
@@ -745,7 +745,7 @@ void Checker::take(const Request &r) {
     if (k == "Patch") return patch(r);
     if (k == "PatchMesh") return patchMesh(r);
     if (k == "NuPatch") {
-        if (r.args.size() < 10) return find(r, "needs ten arguments before the parameter list");
+        if (r.argumentCount() < 10) return find(r, "needs ten arguments before the parameter list");
         return nuPatch(r);
     }
     if (k == "SubdivisionMesh") return subdivisionMesh(r);
@@ -767,7 +767,7 @@ void Checker::take(const Request &r) {
 
 std::string checkRoundTrip(const std::string &rib) {
     Checker checker;
-    const std::string error = quill::readRequests(rib, [&](const Request &r) {
+    const std::string error = quill::readRibRequests(rib, [&](const RibRequest &r) {
         checker.take(r);
         return true;
     });

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "rib_reader.h"
+#include "quill/ribreader.h"
 
 using namespace std::string_literals;
-using quill::Request;
+using quill::RibRequest;
 using quill::RibReader;
-using quill::Value;
+using quill::RibValue;
 
 namespace {
 
@@ -26,13 +26,13 @@ std::string number(float value) {
 
 // One request as "Keyword@line:offset" and its arguments: integers bare,
 // floats with an f, strings quoted, arrays in brackets.
-std::string dump(const Request &r) {
-    std::string out = r.keyword + "@" + std::to_string(r.line) + ":" + std::to_string(r.offset);
-    for (size_t i = 0; i < r.args.size(); ++i) {
-        const Value &v = r.args[i];
+std::string dump(const RibRequest &r) {
+    std::string out = r.keyword() + "@" + std::to_string(r.line()) + ":" + std::to_string(r.offset());
+    for (size_t i = 0; i < r.argumentCount(); ++i) {
+        const RibValue &v = r.arguments()[i];
         out += " ";
         std::string items;
-        for (size_t k = 0; k < v.count; ++k) {
+        for (size_t k = 0; k < v.count(); ++k) {
             if (k > 0) items += " ";
             if (v.isTextual())
                 items += "\"" + std::string(r.string(i, k)) + "\"";
@@ -53,7 +53,7 @@ struct Result {
 
 Result readText(const std::string &text) {
     Result result;
-    result.error = quill::readRequests(text, [&](const Request &r) {
+    result.error = quill::readRibRequests(text, [&](const RibRequest &r) {
         result.requests.push_back(dump(r));
         return true;
     });
@@ -157,7 +157,7 @@ TEST(Reader, StringEscapes) {
                              "\n"
                              R"(x")";
     RibReader reader(text);
-    Request r;
+    RibRequest r;
     ASSERT_TRUE(reader.next(r)) << reader.error();
     EXPECT_EQ(r.string(0),
               "a\nb\rc\td\be\ff\\g\"hA\x07\x08"
@@ -175,7 +175,7 @@ TEST(Reader, RequestsAreDeliveredUntilTheError) {
 
 TEST(Reader, ErrorStopsTheReaderForGood) {
     RibReader reader("A ] B 1");
-    Request r;
+    RibRequest r;
     EXPECT_FALSE(reader.next(r));
     EXPECT_TRUE(reader.failed());
     EXPECT_EQ(reader.errorLine(), 1u);
@@ -186,9 +186,9 @@ TEST(Reader, ErrorStopsTheReaderForGood) {
 
 TEST(Reader, CopiedRequestKeepsItsValues) {
     RibReader reader("P \"P\" [1 2 3] \"s\" [\"x\"]\nQ 9");
-    Request r;
+    RibRequest r;
     ASSERT_TRUE(reader.next(r));
-    const Request kept = r;
+    const RibRequest kept = r;
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(dump(kept), "P@1:0 \"P\" [1 2 3] \"s\" [\"x\"]");
     EXPECT_EQ(dump(r), "Q@2:24 9");
@@ -196,7 +196,7 @@ TEST(Reader, CopiedRequestKeepsItsValues) {
 
 TEST(Reader, AccessorsOutsideTheArgumentsAreEmpty) {
     RibReader reader("P \"s\" 2.5");
-    Request r;
+    RibRequest r;
     ASSERT_TRUE(reader.next(r));
     EXPECT_TRUE(r.floats(0).empty());    // a string has no numbers
     EXPECT_TRUE(r.integers(1).empty());  // 2.5 is not integral
@@ -291,7 +291,7 @@ TEST(Reader, FileGivesTheSameRequestsAsMemory) {
     ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
     std::rewind(file);
     std::vector<std::string> fromFile;
-    const std::string error = quill::readRequests(file, [&](const Request &r) {
+    const std::string error = quill::readRibRequests(file, [&](const RibRequest &r) {
         fromFile.push_back(dump(r));
         return true;
     });
@@ -309,14 +309,14 @@ TEST(Reader, FileErrorCarriesItsAbsoluteOffset) {
     ASSERT_NE(file, nullptr);
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
-    const std::string error = quill::readRequests(file, [](const Request &) { return true; });
+    const std::string error = quill::readRibRequests(file, [](const RibRequest &) { return true; });
     std::fclose(file);
     EXPECT_EQ(error, "line 3, byte 200004: unterminated array");
 }
 
 TEST(Reader, CallbackStopsTheReading) {
     int seen = 0;
-    EXPECT_EQ(quill::readRequests("A B C \"", [&](const Request &) { return ++seen < 2; }), "");
+    EXPECT_EQ(quill::readRibRequests("A B C \"", [&](const RibRequest &) { return ++seen < 2; }), "");
     EXPECT_EQ(seen, 2);
 }
 
@@ -325,12 +325,12 @@ TEST(Reader, CallbackStopsTheReading) {
 // Every error must name a place inside the input it was given.
 void expectSaneEnd(const std::string &input) {
     RibReader reader(input);
-    Request r;
+    RibRequest r;
     size_t lastOffset = 0;
     while (reader.next(r)) {
-        ASSERT_LT(r.offset, input.size());
-        ASSERT_GE(r.offset, lastOffset);
-        lastOffset = r.offset;
+        ASSERT_LT(r.offset(), input.size());
+        ASSERT_GE(r.offset(), lastOffset);
+        lastOffset = r.offset();
     }
     if (reader.failed()) {
         ASSERT_LE(reader.errorOffset(), input.size());
