@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -320,6 +321,124 @@ TEST(Reader, CallbackStopsTheReading) {
     EXPECT_EQ(seen, 2);
 }
 
+// Every request and comment of `text`, read with comments kept and resumed
+// after each error; errors as "error: ..." lines in their place.
+std::string readAllResuming(const std::string &text) {
+    RibReader reader(text);
+    reader.keepComments(true);
+    RibRequest r;
+    std::string out;
+    for (;;) {
+        while (reader.next(r)) out += dump(r) + "\n";
+        if (!reader.failed()) return out;
+        out += "error: " + reader.error() + "\n";
+        if (!reader.resume()) return out + "stopped\n";
+    }
+}
+
+TEST(Reader, CommentsKeptInTheirPlace) {
+    const std::string text =
+        "##RenderMan RIB-Structure 1.0\n# top\nColor [1 # red\n0 0] # after\n## structure\nSphere 1 -1 1 360 # end";
+    EXPECT_EQ(readAllResuming(text),
+              "#@1:0 \"#RenderMan RIB-Structure 1.0\"\n"
+              "#@2:30 \" top\"\n"
+              "Color@3:36 [1 0 0]\n"
+              "#@3:45 \" red\"\n"
+              "#@4:56 \" after\"\n"
+              "#@5:64 \"# structure\"\n"
+              "Sphere@6:77 1 -1 1 360\n"
+              "#@6:95 \" end\"\n");
+    // Without keepComments the same stream gives the requests alone.
+    EXPECT_EQ(joined(readText(text).requests), "Color@3:36 [1 0 0]\nSphere@6:77 1 -1 1 360\n");
+}
+
+TEST(Reader, ResumeGoesOnAtTheNextLineThatStartsARequest) {
+    const std::string text =
+        "Sphere 1 2..5 3 4\n"  // malformed number
+        "Color 1 0 0\n"
+        "Translate 1 [2\n"  // unterminated array: the request on the next line is inside it
+        "Rotate 1 0 0 1\n"
+        "WorldBegin ]\n"  // stray bracket; the line after holds only values
+        "1 2 3\n"
+        "  Scale 2 2 2\n"
+        "Surface \"open\n";  // unterminated string runs to the end
+    EXPECT_EQ(readAllResuming(text),
+              "error: line 1, byte 9: malformed number \"2..5\"\n"
+              "Color@2:18 1 0 0\n"
+              "error: line 4, byte 45: request inside an array: \"]\" missing for the \"[\" on line 3\n"
+              "error: line 5, byte 71: \"]\" without \"[\"\n"
+              "Scale@7:81 2 2 2\n"
+              "error: line 8, byte 101: unterminated string\n");
+}
+
+TEST(Reader, SourceGivesTheSameRequestsInSmallPieces) {
+    const std::string text = longMixedStream();
+    size_t at = 0;
+    // Seven bytes at a time, so that items of every kind straddle the refills.
+    RibReader reader([&](unsigned char *buffer, size_t size, std::string &) -> size_t {
+        const size_t count = std::min({size, size_t{7}, text.size() - at});
+        std::memcpy(buffer, text.data() + at, count);
+        at += count;
+        return count;
+    });
+    RibRequest r;
+    std::vector<std::string> requests;
+    while (reader.next(r)) requests.push_back(dump(r));
+    EXPECT_EQ(reader.error(), "");
+    EXPECT_TRUE(requests == readText(text).requests);
+}
+
+TEST(Reader, SourceFailureStopsTheReaderForGood) {
+    int calls = 0;
+    RibReader reader([&](unsigned char *buffer, size_t size, std::string &error) -> size_t {
+        if (++calls == 1) {
+            const char text[] = "WorldBegin\nSphere 1 ";
+            std::memcpy(buffer, text, std::min(size, sizeof text - 1));
+            return sizeof text - 1;
+        }
+        error = "the disk is on fire";
+        return 0;
+    });
+    RibRequest r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_FALSE(reader.next(r));
+    EXPECT_EQ(reader.error(), "line 2, byte 20: the disk is on fire");
+    EXPECT_FALSE(reader.resume());
+    EXPECT_FALSE(reader.next(r));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(Reader, RequestsBuiltByHandReadLikeReadOnes) {
+    RibRequest r;
+    r.setKeyword("Built", 3, 40);
+    r.addInteger(7);
+    r.addFloat(2.5f);
+    r.addString("s");
+    const int32_t ints[] = {1, 2};
+    const float floats[] = {0.5f, 1};
+    const std::string_view strings[] = {"a", "b c"};
+    r.addIntegers(ints, 2);
+    r.addFloats(floats, 2);
+    r.addStrings(strings, 2);
+    r.addEmptyArray();
+    EXPECT_EQ(dump(r), "Built@3:40 7 2.5f \"s\" [1 2] [0.5f 1f] [\"a\" \"b c\"] []");
+    EXPECT_STREQ(r.cString(5, 1), "b c");
+    EXPECT_STREQ(r.cString(0), "");
+    EXPECT_EQ(r.floats(3).size(), 2u);  // integers serve as floats too
+}
+
+TEST(Reader, StringsAreAlsoCStrings) {
+    RibReader reader("S \"one\" [\"two\" \"\" \"fo\\000ur\"]");
+    RibRequest r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_STREQ(r.cString(0), "one");
+    EXPECT_STREQ(r.cString(1, 0), "two");
+    EXPECT_STREQ(r.cString(1, 1), "");
+    EXPECT_STREQ(r.cString(1, 2), "fo");  // the C string ends at the NUL inside
+    EXPECT_EQ(r.string(1, 2).size(), 5u);
+    EXPECT_STREQ(r.cString(1, 3), "");
+}
+
 // ---- Input cut short or scrambled ----------------------------------------------------
 
 // Every error must name a place inside the input it was given.
@@ -362,6 +481,9 @@ TEST(Reader, ScrambledStreamsEndCleanly) {
         const int changes = 1 + static_cast<int>(random() % 8);
         for (int i = 0; i < changes; ++i) input[random() % input.size()] = static_cast<char>(random());
         expectSaneEnd(input);
+        // Resumed after every error, the reader still reaches the end.
+        const std::string all = readAllResuming(input);
+        ASSERT_LE(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')), 2 * input.size() + 2);
     }
 }
 
