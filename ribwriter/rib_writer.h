@@ -10,6 +10,7 @@
 namespace quill {
 
 class TokenDeclaration;
+struct ValuesAsRead;
 
 // While nonzero, Declare writes its "Declare" line (off while the predeclared
 // tokens are declared).
@@ -44,6 +45,8 @@ public:
                              RtPointer values[]);
     void writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount, RtInt n,
                                RtToken tokens[], RtPointer values[]);
+    // A request the interface has no procedure for, with its arguments as read.
+    void writeRequestAsRead(const char *keyword, const ValuesAsRead arguments[], RtInt n);
 
 private:
     // Writes `format`, each conversion taking the next argument: %g and %f a
@@ -100,6 +103,7 @@ private:
     }
 
     void writeEscaped(const char *text);
+    void writeValuesAsRead(const ValuesAsRead &values, bool bracketed);
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
     // Elements a token of each class takes on a primitive (constant takes one).
     struct ClassCounts {
