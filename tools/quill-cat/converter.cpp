@@ -90,7 +90,7 @@ int Converter::run() {
     for (const std::string &path : options_.inputs) {
         if (stopped_) break;
         std::string problem;
-        const std::unique_ptr<Input> input = Input::open(path, false, problem);
+        const std::unique_ptr<Input> input = Input::open(path, false, options_.limits, problem);
         if (input == nullptr) {
             error("cannot open " + path + ": " + problem);
             continue;
@@ -173,12 +173,12 @@ bool Converter::inlineArchive(const RibRequest &request, const Input &including,
     const std::string path = startsWith(name, "/") ? name : including.folder() + name;
     const std::string place = where(request) + ": ReadArchive \"" + ribPrintable(name) + "\": ";
     const char *kept = options_.check ? "" : "; the request is kept";
-    if (depth + 1 > kMaxArchiveDepth) {
-        error(place + "archives nest deeper than " + std::to_string(kMaxArchiveDepth) + kept);
+    if (depth + 1 > options_.limits.archiveDepth) {
+        error(place + "archives nest deeper than " + std::to_string(options_.limits.archiveDepth) + kept);
         return false;
     }
     std::string problem;
-    const std::unique_ptr<Input> archive = Input::open(path, true, problem);
+    const std::unique_ptr<Input> archive = Input::open(path, true, options_.limits, problem);
     if (archive == nullptr) {
         error(place + "cannot open " + ribPrintable(path) + ": " + problem + kept);
         return false;
@@ -202,8 +202,9 @@ bool Converter::inlineArchive(const RibRequest &request, const Input &including,
     RibSource counted = [this, inner = archive->source()](unsigned char *buffer, size_t size, std::string &problem) {
         const size_t got = inner(buffer, size, problem);
         archiveBytes_ += got;
-        if (archiveBytes_ > kMaxArchiveBytes) {
-            problem = "the archives inlined come to more than " + std::to_string(kMaxArchiveBytes >> 30) + " GiB; stopped";
+        if (archiveBytes_ > options_.limits.archiveBytes) {
+            problem = "the archives inlined come to more than " + std::to_string(options_.limits.archiveBytes) +
+                      " bytes; stopped";
             stopped_ = true;
             return size_t{0};
         }
@@ -211,6 +212,21 @@ bool Converter::inlineArchive(const RibRequest &request, const Input &including,
     };
     read(*archive, std::move(counted), depth + 1);
     return true;
+}
+
+int run(int argc, char **argv, const Limits &limits) {
+    Options options;
+    std::string problem;
+    if (!parseOptions(argc, argv, options, problem)) {
+        std::fprintf(stderr, "quill-cat: %s\n%s", problem.c_str(), kUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    options.limits = limits;
+    return Converter(options).run();
 }
 
 }  // namespace quill::cat

@@ -23,12 +23,6 @@ namespace quill::cat {
 
 class Replay;
 
-// Archives nest at most this deep, and all the archives inlined together
-// give at most this many bytes: a few archives that each include the next
-// twice would otherwise ask for billions of requests.
-constexpr int kMaxArchiveDepth = 16;
-constexpr uint64_t kMaxArchiveBytes = uint64_t{4} << 30;
-
 class Converter {
 public:
     explicit Converter(const Options &options);
@@ -73,5 +67,8 @@ private:
     bool stopped_ = false, failed_ = false;
     std::unordered_set<std::string> warned_;
 };
+
+// The whole command: its exit status.
+int run(int argc, char **argv, const Limits &limits = Limits());
 
 }  // namespace quill::cat

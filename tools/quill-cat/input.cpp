@@ -18,8 +18,10 @@ std::string describeErrno() { return std::strerror(errno); }
 
 }  // namespace
 
-std::unique_ptr<Input> Input::open(const std::string &path, bool archive, std::string &problem) {
+std::unique_ptr<Input> Input::open(const std::string &path, bool archive, const Limits &limits,
+                                   std::string &problem) {
     std::unique_ptr<Input> input(new Input);
+    input->limits_ = limits;
     input->path_ = path;
     if (path == "-") {
         input->file_ = stdin;
@@ -139,8 +141,8 @@ size_t Input::inflateInto(unsigned char *buffer, size_t size, std::string &error
     }
     const size_t produced = size - zip_.avail_out;
     bytesInflated_ += produced;
-    if (bytesInflated_ > kGzipFreeBytes && bytesInflated_ > kGzipExpansion * bytesRead_) {
-        error = "the gzip data expands to more than " + std::to_string(kGzipExpansion) +
+    if (bytesInflated_ > limits_.gzipFreeBytes && bytesInflated_ > limits_.gzipExpansion * bytesRead_) {
+        error = "the gzip data expands to more than " + std::to_string(limits_.gzipExpansion) +
                 " times its size; stopped";
         return 0;
     }

@@ -10,22 +10,18 @@
 #include <memory>
 #include <string>
 
+#include "options.h"
 #include "quill/ribreader.h"
 
 namespace quill::cat {
-
-// Decompressed data may pass this size only while it stays within
-// kGzipExpansion times the compressed bytes read: deflate can expand a
-// thousandfold, and no RIB needs that.
-constexpr uint64_t kGzipFreeBytes = uint64_t{1} << 30;
-constexpr uint64_t kGzipExpansion = 256;
 
 class Input {
 public:
     // Opens `path` ("-": standard input). An archive must be a regular file:
     // a stream's ReadArchive may name anything, a FIFO that never ends or a
     // device included. Null with `problem` set when it cannot be opened.
-    static std::unique_ptr<Input> open(const std::string &path, bool archive, std::string &problem);
+    static std::unique_ptr<Input> open(const std::string &path, bool archive, const Limits &limits,
+                                       std::string &problem);
     ~Input();
     Input(const Input &) = delete;
     Input &operator=(const Input &) = delete;
@@ -64,6 +60,7 @@ private:
     bool zipOpen_ = false, zipMemberEnded_ = false, rawEnded_ = false;
     std::unique_ptr<unsigned char[]> zipInput_;
     uint64_t bytesInflated_ = 0;
+    Limits limits_;
 };
 
 }  // namespace quill::cat

@@ -1,10 +1,25 @@
 #pragma once
 // The command line of quill-cat.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quill::cat {
+
+// What one run may take on, whatever its input asks for.
+struct Limits {
+    // Decompressed data may pass gzipFreeBytes only while it stays within
+    // gzipExpansion times the compressed bytes read: deflate can expand a
+    // thousandfold, and no RIB needs that.
+    uint64_t gzipFreeBytes = uint64_t{1} << 30;
+    uint64_t gzipExpansion = 256;
+    // Archives nest at most this deep, and all the archives inlined together
+    // give at most this many bytes: a few archives that each include the
+    // next twice would otherwise ask for billions of requests.
+    int archiveDepth = 16;
+    uint64_t archiveBytes = uint64_t{4} << 30;
+};
 
 struct Options {
     std::vector<std::string> inputs;  // in order; "-" is standard input
@@ -16,6 +31,7 @@ struct Options {
     bool inlineArchives = false;
     bool check = false;
     bool help = false;
+    Limits limits;
 };
 
 extern const char kUsage[];
