@@ -525,7 +525,8 @@ bool RibReader::readNumberText(double &value, bool &integral) {
         long long whole = 0;
         const auto result = std::from_chars(first, last, whole);
         if (result.ec == std::errc() && result.ptr == last && whole >= INT32_MIN && whole <= INT32_MAX) {
-            value = static_cast<double>(whole);
+            // "-0" is an integer 0 and, as a float, keeps its sign.
+            value = whole == 0 && text[0] == '-' ? -0.0 : static_cast<double>(whole);
             integral = true;
             return true;
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -193,6 +194,17 @@ TEST(Reader, CopiedRequestKeepsItsValues) {
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(dump(kept), "P@1:0 \"P\" [1 2 3] \"s\" [\"x\"]");
     EXPECT_EQ(dump(r), "Q@2:24 9");
+}
+
+TEST(Reader, NegativeZeroKeepsItsSignAsAFloat) {
+    RibReader reader("T -0 [0 -0] -0.0");
+    RibRequest r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.integers(0)[0], 0);
+    EXPECT_TRUE(std::signbit(r.floats(0)[0]));
+    EXPECT_FALSE(std::signbit(r.floats(1)[0]));
+    EXPECT_TRUE(std::signbit(r.floats(1)[1]));
+    EXPECT_TRUE(std::signbit(r.floats(2)[0]));
 }
 
 TEST(Reader, AccessorsOutsideTheArgumentsAreEmpty) {

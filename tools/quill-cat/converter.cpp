@@ -66,11 +66,12 @@ bool Converter::startOutput() {
     if (options_.check) return true;
 
     const auto setting = [](const char *token, RtPointer value) { RiOption(const_cast<RtToken>("rib"), token, value, RI_NULL); };
-    RtString format = const_cast<RtString>(options_.format.c_str());
+    // Text is asked for too, so that no earlier setting of the process carries over.
+    RtString format = const_cast<RtString>(options_.format.empty() ? "ascii" : options_.format.c_str());
     RtString gzip = const_cast<RtString>("gzip");
     RtString indented = const_cast<RtString>("indented");
     RtInt precision = options_.precision;
-    if (!options_.format.empty()) setting("format", &format);
+    setting("format", &format);
     if (options_.gzip) setting("compression", &gzip);
     if (options_.indent) setting("asciistyle", &indented);
     if (options_.precision > 0) setting("precision", &precision);

@@ -5,6 +5,9 @@
 #include <functional>
 #include <tuple>
 
+#include "declaration.h"
+#include "token_dictionary.h"
+
 namespace quill::cat {
 
 namespace {
@@ -261,7 +264,8 @@ Outcome illuminate(Call &c) {
     const std::string handle = c.handle();
     const RtInt on = c.integer();
     const auto found = c.replay.lights.find(handle);
-    if (found == c.replay.lights.end()) return c.refuse("no light has the handle " + ribPrintable(handle));
+    // The light may come from an archive not read here; its number stays.
+    if (found == c.replay.lights.end()) return c.passThrough("no light read so far has the handle " + ribPrintable(handle));
     RiIlluminate(found->second, static_cast<RtBoolean>(on));
     return Done;
 }
@@ -269,7 +273,7 @@ Outcome illuminate(Call &c) {
 Outcome objectInstance(Call &c) {
     const std::string handle = c.handle();
     const auto found = c.replay.objects.find(handle);
-    if (found == c.replay.objects.end()) return c.refuse("no object has the handle " + ribPrintable(handle));
+    if (found == c.replay.objects.end()) return c.passThrough("no object read so far has the handle " + ribPrintable(handle));
     RiObjectInstance(found->second);
     return Done;
 }
@@ -474,11 +478,19 @@ RtToken *Call::strings(RtInt &n) {
 Call::Params Call::params() { return replay.params(request_, fixed_.parameters()); }
 
 RtInt Call::vertexCount() const {
-    // From "P" (3 numbers a vertex), else "Pw" (4), else "Pz" (1).
-    const std::pair<const char *, size_t> sources[] = {{"P", 3}, {"Pw", 4}, {"Pz", 1}};
-    for (const auto &[name, size] : sources)
-        for (size_t k = fixed_.parameters(); k + 1 < request_.argumentCount(); k += 2)
-            if (request_.string(k) == name) return static_cast<RtInt>(request_.argument(k + 1).count() / size);
+    // From "P", else "Pw", else the first parameter of a per-vertex class, by
+    // the declarations the library writes with.
+    for (const char *preferred : {"P", "Pw", ""})
+        for (size_t k = fixed_.parameters(); k + 1 < request_.argumentCount(); k += 2) {
+            if (*preferred != '\0' && request_.string(k) != preferred) continue;
+            const TokenDeclaration *d = tokenDictionary().lookup(request_.cString(k));
+            if (d == nullptr || (d->storageClass != StorageVertex && d->storageClass != StorageVarying)) continue;
+            const int perElement = d->valueType == TypeMPoint                                     ? 16
+                                   : d->valueType == TypeString || d->valueType == TypeInteger ? 1
+                                                                                                 : floatsPerElement(d->valueType);
+            if (perElement > 0 && d->arrayLength > 0)
+                return static_cast<RtInt>(request_.argument(k + 1).count() / (static_cast<size_t>(perElement) * d->arrayLength));
+        }
     return 0;
 }
 
