@@ -117,6 +117,7 @@ void Converter::read(Input &input, RibSource source, int depth) {
         error(input.name() + ", " + reader.error());
         if (!reader.resume()) break;
     }
+    if (!input.afterEnd().empty()) error(input.name() + ": " + input.afterEnd());
     reading_.pop_back();
 }
 

@@ -125,7 +125,8 @@ size_t Input::inflateInto(unsigned char *buffer, size_t size, std::string &error
         if (zipMemberEnded_) {
             // Another member may follow, as "gzip -c a >> f" makes them.
             if (zip_.avail_in < 2 || std::memcmp(zip_.next_in, kGzipMagic, 2) != 0) {
-                error = "data after the end of the gzip stream";
+                afterEnd_ = "data after the end of the gzip stream, from byte " +
+                            std::to_string(bytesRead_ - zip_.avail_in) + " of the file, left unread";
                 return 0;
             }
             inflateReset(&zip_);

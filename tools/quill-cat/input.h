@@ -35,6 +35,9 @@ public:
     bool identity(dev_t &device, ino_t &inode) const;
     // Bytes taken from the file so far (compressed ones for gzip).
     uint64_t bytesRead() const { return bytesRead_; }
+    // After the end: what followed the gzip data, when it was no gzip data
+    // ("" when nothing did). The stream itself ends where the gzip data ends.
+    const std::string &afterEnd() const { return afterEnd_; }
 
     // The bytes for a RibReader, decompressed when the input starts with the
     // gzip magic. Valid while this Input lives.
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<unsigned char[]> zipInput_;
     uint64_t bytesInflated_ = 0;
     Limits limits_;
+    std::string afterEnd_;
 };
 
 }  // namespace quill::cat
