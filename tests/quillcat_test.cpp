@@ -229,6 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
                  in + "line 4, byte 91: malformed number \"2..5\"\n" + in +
                  "line 6, byte 110: Illuminate: argument 1 should be a handle (a number or a string); it is an integer array; skipped\n",
              1},
+        Case{"SubdivisionTagsComeAllFourOrNone", {},
+             "SubdivisionMesh \"loop\" [3] [0 1 2] [\"crease\"] [2 1]\n"
+             "SubdivisionMesh \"loop\" [3] [0 1 2] [\"crease\"] [2 1] [0 1] [2.5] \"P\" [0 0 0 1 0 0 0 1 0]",
+             "SubdivisionMesh \"loop\" [3 ] [0 1 2 ] [\"crease\" ][2 1 ][0 1 ][2.5] \"P\" [0 0 0 1 0 0 0 1 0]\n",
+             in + "line 1, byte 0: SubdivisionMesh: the tags need all four arrays: names, counts, integers, floats; skipped\n",
+             1},
         Case{"NumbersThatAreNotFiniteAreRefused", {},
              "Translate \xA4\x7F\x80\x00\x00 0 0\nColor [\xA4\x7F\xC0\x00\x00 0 0]\nScale 1 1 1"s,
              "Scale 1 1 1\n",

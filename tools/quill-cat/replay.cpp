@@ -169,12 +169,12 @@ Outcome subdivisionMesh(Call &c) {
     RtToken *tags = nullptr;
     RtInt *nargs = nullptr, *intargs = nullptr;
     RtFloat *floatargs = nullptr;
-    if (!c.nextIsAbsent()) {
-        tags = c.strings(ntags);
-        nargs = c.integers(nargCount);
-        intargs = c.integers(nints);
-        floatargs = c.floats(nfloats);
-    }
+    // The layout lets the tag arrays stop at any one; the library takes all four.
+    if (!c.nextIsAbsent()) tags = c.strings(ntags);
+    if (!c.nextIsAbsent()) nargs = c.integers(nargCount);
+    if (!c.nextIsAbsent()) intargs = c.integers(nints);
+    if (!c.nextIsAbsent()) floatargs = c.floats(nfloats);
+    if (tags != nullptr && floatargs == nullptr) return c.refuse("the tags need all four arrays: names, counts, integers, floats");
     if (!addsUpTo(nvertices, nfaces, nindices))
         return c.refuse("the vertex counts do not add up to the " + std::to_string(nindices) + " vertex indices");
     if (nargCount != 2LL * ntags) return c.refuse("the tags take " + std::to_string(2LL * ntags) + " argument counts");
