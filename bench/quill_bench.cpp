@@ -13,6 +13,7 @@
 //   shader  1 M Surface calls with ten inline-declared parameters
 //   floats  formatFloat alone against to_chars, snprintf and fprintf
 //   memory  peak memory while a 10 M-vertex mesh is written
+//   convert quill-cat on the text mesh: to binary floats, and back to text
 
 #include <time.h>
 #include <unistd.h>
@@ -33,7 +34,9 @@
 #include <vector>
 
 #include "bench.h"
+#include "converter.h"
 #include "number_text.h"
+#include "quill/ribreader.h"
 #include "ri.h"
 
 namespace quill::bench {
@@ -626,6 +629,63 @@ void printMemory(const MemoryResult &r) {
 
 // ---- Main -----------------------------------------------------------------------------
 
+// ---- quill-cat --------------------------------------------------------------------------
+
+struct ConvertResult {
+    double textBytes = 0, binaryBytes = 0;
+    double toBinary = 0, toText = 0, readOnly = 0;  // seconds
+    bool identical = false;
+};
+
+void convert(const std::string &from, const std::string &to, const char *format) {
+    quill::cat::Options cat;
+    cat.inputs = {from};
+    cat.output = to;
+    cat.format = format;
+    quill::cat::Converter(cat).run();
+}
+
+// The text mesh through quill-cat to binary floats and back, and read alone.
+ConvertResult measureConversion(const Mesh &data) {
+    const std::string text = options.directory + "/quill-bench-convert.rib";
+    const std::string binary = options.directory + "/quill-bench-convert-binary.rib";
+    const std::string back = options.directory + "/quill-bench-convert-back.rib";
+    meshThroughQuill(data, text.c_str(), false);
+    convert(text, binary, "binary");
+    convert(binary, back, "");
+    ConvertResult result;
+    const std::string original = readFile(text);
+    result.identical = original == readFile(back);
+    result.textBytes = static_cast<double>(original.size());
+    result.binaryBytes = static_cast<double>(readFile(binary).size());
+    Contender toBinary{[] {}, [&] { convert(text, binary, "binary"); }};
+    Contender toText{[] {}, [&] { convert(binary, back, ""); }};
+    Contender readOnly{[] {}, [&] {
+                           FILE *file = std::fopen(text.c_str(), "rb");
+                           RibReader reader(file);
+                           RibRequest request;
+                           while (reader.next(request)) {
+                           }
+                           std::fclose(file);
+                       }};
+    timeInTurn(options.repeats, {&toBinary, &toText, &readOnly});
+    result.toBinary = toBinary.best;
+    result.toText = toText.best;
+    result.readOnly = readOnly.best;
+    for (const std::string *path : {&text, &binary, &back}) std::remove(path->c_str());
+    chooseFormat(false);
+    return result;
+}
+
+void printConversion(const ConvertResult &r) {
+    std::printf("convert: quill-cat on the text mesh (%.1f MB; binary floats %.1f MB)%s\n", r.textBytes / 1e6,
+                r.binaryBytes / 1e6, r.identical ? "" : "  (BACK TO TEXT DIFFERS)");
+    std::printf("  text -> binary  %7.1f MB/s of text read\n", r.textBytes / 1e6 / r.toBinary);
+    std::printf("  binary -> text  %7.1f MB/s of binary read, %.1f MB/s of text written\n",
+                r.binaryBytes / 1e6 / r.toText, r.textBytes / 1e6 / r.toText);
+    std::printf("  reading alone   %7.1f MB/s of text\n", r.textBytes / 1e6 / r.readOnly);
+}
+
 std::string cpuModel() {
     std::ifstream info("/proc/cpuinfo");
     std::string line;
@@ -638,7 +698,7 @@ std::string cpuModel() {
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
 int runScenarios(std::vector<std::string> chosen) {
-    const char *all[] = {"mesh", "binary", "points", "small", "shader", "floats", "memory"};
+    const char *all[] = {"mesh", "binary", "points", "small", "shader", "floats", "memory", "convert"};
     if (chosen.empty()) chosen.assign(std::begin(all), std::end(all));
     auto wanted = [&](const char *name) {
         return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
@@ -667,7 +727,8 @@ int runScenarios(std::vector<std::string> chosen) {
 
     bool allIdentical = true;
     Result mesh, binary, points, small;
-    const bool needMesh = wanted("mesh") || wanted("binary") || wanted("points") || wanted("floats");
+    const bool needMesh =
+        wanted("mesh") || wanted("binary") || wanted("points") || wanted("floats") || wanted("convert");
     const Mesh data = needMesh ? makeMesh(1000) : Mesh{};
     printHeading();
     if (wanted("mesh")) {
@@ -723,6 +784,12 @@ int runScenarios(std::vector<std::string> chosen) {
         printFloats(floats);
         allIdentical &= floats.identical;
     }
+    ConvertResult conversion;
+    if (wanted("convert")) {
+        conversion = measureConversion(data);
+        printConversion(conversion);
+        allIdentical &= conversion.identical;
+    }
 
     std::printf("\ngoals:\n");
     if (wanted("mesh") && wanted("small")) {
@@ -745,13 +812,17 @@ int runScenarios(std::vector<std::string> chosen) {
     if (wanted("memory") && memory.measured)
         std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", memory.extraMiB,
                     verdict(memory.extraMiB <= 8));
+    if (wanted("convert")) {
+        const double rate = conversion.textBytes / 1e6 / conversion.toBinary;
+        std::printf("  quill-cat reads text >= 300 MB/s:       %.1f MB/s  %s\n", rate, verdict(rate >= 300));
+    }
     if (!allIdentical) std::printf("  OUTPUTS DIFFER: see above\n");
     return allIdentical ? 0 : 1;
 }
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: quill-bench [mesh|binary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
+                 "usage: quill-bench [mesh|binary|points|small|shader|floats|memory|convert]... [--repeat N] [--dir DIR] [--wall]\n"
                  "       quill-bench all-floats\n");
     return 2;
 }

@@ -1,5 +1,8 @@
 #include "quill/ribreader.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -11,6 +14,7 @@ namespace quill {
 namespace {
 
 constexpr size_t kFileBuffer = 1 << 16;
+constexpr uint32_t kFloatExponent = 0x7F800000;
 
 bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
@@ -38,6 +42,8 @@ std::string hexByte(int c) {
     return std::string("0x") + digits[(c >> 4) & 15] + digits[c & 15];
 }
 
+bool isNegativeZero(double value) { return value == 0 && std::signbit(value); }
+
 float floatFromBits(uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
@@ -45,6 +51,23 @@ float floatFromBits(uint32_t bits) {
 }
 
 }  // namespace
+
+namespace detail {
+
+void prefault(void *from, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) & ~(page - 1);
+    // Older kernels refuse the advice; the pages then fault one by one.
+    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)bytes;
+#endif
+}
+
+}  // namespace detail
 
 std::string ribPrintable(std::string_view text) {
     std::string out(text.substr(0, 40));
@@ -71,7 +94,17 @@ const char *ribKindName(RibValue::Kind kind) {
 
 RibSpan<float> RibRequest::floats(size_t i) const {
     if (i >= args_.size() || !args_[i].isNumeric()) return {};
-    return {floatPool_.data() + args_[i].first_, args_[i].count_};
+    const RibValue &value = args_[i];
+    if (value.first_ != RibValue::kFloatsLater) return {floatPool_.data() + value.first_, value.count_};
+    // Each argument's floats have storage of their own, which stays put.
+    if (lateFloats_.size() < args_.size()) lateFloats_.resize(args_.size());
+    std::vector<float> &floats = lateFloats_[i];
+    if (floats.size() != value.count_) {
+        floats.resize(value.count_);
+        const int32_t *integers = intPool_.data() + value.firstInt_;
+        for (size_t k = 0; k < value.count_; ++k) floats[k] = static_cast<float>(integers[k]);
+    }
+    return {floats.data(), value.count_};
 }
 
 RibSpan<int32_t> RibRequest::integers(size_t i) const {
@@ -103,9 +136,11 @@ void RibRequest::clear() {
     args_.clear();
     floatPool_.clear();
     intPool_.clear();
+    lateFloats_.clear();
     charPool_.clear();
     stringPool_.clear();
     line_ = offset_ = 0;
+    allFinite_ = true;
 }
 
 void RibRequest::setKeyword(std::string_view keyword, size_t line, size_t offset) {
@@ -141,8 +176,9 @@ void RibRequest::addIntegers(const int32_t *values, size_t count) {
     value.count_ = count;
     value.first_ = floatPool_.size();
     value.firstInt_ = intPool_.size();
-    intPool_.insert(intPool_.end(), values, values + count);
-    for (size_t k = 0; k < count; ++k) floatPool_.push_back(static_cast<float>(values[k]));
+    intPool_.append(values, count);
+    float *floats = floatPool_.extend(count);
+    for (size_t k = 0; k < count; ++k) floats[k] = static_cast<float>(values[k]);
     args_.push_back(value);
 }
 
@@ -152,7 +188,8 @@ void RibRequest::addFloats(const float *values, size_t count) {
     value.count_ = count;
     value.first_ = floatPool_.size();
     value.firstInt_ = intPool_.size();
-    floatPool_.insert(floatPool_.end(), values, values + count);
+    floatPool_.append(values, count);
+    for (size_t k = 0; k < count; ++k) allFinite_ = allFinite_ && std::isfinite(values[k]);
     args_.push_back(value);
 }
 
@@ -369,13 +406,27 @@ bool RibReader::readBinaryRequestName(std::string &keyword) {
     return true;
 }
 
-void RibReader::pushNumber(RibRequest &request, double value, bool integral, bool &allIntegral) {
-    request.floatPool_.push_back(static_cast<float>(value));
-    if (!allIntegral) return;
-    if (integral)
-        request.intPool_.push_back(static_cast<int32_t>(value));
-    else
-        allIntegral = false;
+// From now on floats are kept too: those of the integers so far first.
+void RibReader::keepFloats(RibRequest &request, ArrayNumbers &numbers) {
+    const size_t count = request.intPool_.size() - numbers.firstInt;
+    float *floats = request.floatPool_.extend(count);
+    const int32_t *integers = request.intPool_.data() + numbers.firstInt;
+    for (size_t k = 0; k < count; ++k) floats[k] = static_cast<float>(integers[k]);
+    numbers.floatsKept = true;
+}
+
+inline void RibReader::pushArrayNumber(RibRequest &request, double value, bool integral, ArrayNumbers &numbers) {
+    // A -0 is integral, but its float keeps the sign.
+    if (!numbers.floatsKept && (!integral || isNegativeZero(value))) keepFloats(request, numbers);
+    if (numbers.allIntegral && !integral) {
+        request.intPool_.shrink(numbers.firstInt);
+        numbers.allIntegral = false;
+    }
+    if (numbers.allIntegral) request.intPool_.push_back(static_cast<int32_t>(value));
+    if (numbers.floatsKept) {
+        request.floatPool_.push_back(static_cast<float>(value));
+        request.allFinite_ = request.allFinite_ && std::isfinite(value);
+    }
 }
 
 bool RibReader::readValue(RibRequest &request, int c) {
@@ -398,8 +449,9 @@ bool RibReader::readValue(RibRequest &request, int c) {
         value.first_ = request.floatPool_.size();
         value.firstInt_ = request.intPool_.size();
         value.count_ = 1;
-        bool allIntegral = true;
-        pushNumber(request, number, integral, allIntegral);
+        request.floatPool_.push_back(static_cast<float>(number));
+        request.allFinite_ = request.allFinite_ && std::isfinite(number);
+        if (integral) request.intPool_.push_back(static_cast<int32_t>(number));
         value.kind_ = integral ? RibValue::Kind::Integer : RibValue::Kind::Float;
     } else if (isBinaryFloatArray(c)) {
         ++cur_;
@@ -426,9 +478,16 @@ bool RibReader::readArray(RibRequest &request) {
     value.first_ = request.floatPool_.size();
     value.firstInt_ = request.intPool_.size();
     const size_t firstString = request.stringPool_.size();
-    bool numbers = false, strings = false, allIntegral = true;
+    bool numbers = false, strings = false;
+    ArrayNumbers values{value.firstInt_};
     const auto mixed = [&] { return fail(itemLine_, itemOffset_, "array mixes numbers and strings"); };
     for (;;) {
+        // The common case first: plain numbers whole in the buffer.
+        if (!strings) {
+            const size_t before = request.floatPool_.size() + request.intPool_.size();
+            readPlainNumbers(request, values);
+            numbers = numbers || request.floatPool_.size() + request.intPool_.size() > before;
+        }
         if (!skipSpace()) return false;
         const int c = peek();
         if (c == kEnd) return fail(openLine, openOffset, "unterminated array");
@@ -455,11 +514,13 @@ bool RibReader::readArray(RibRequest &request) {
             double number = 0;
             bool integral = false;
             if (!readNumber(c, number, integral)) return false;
-            pushNumber(request, number, integral, allIntegral);
+            pushArrayNumber(request, number, integral, values);
         } else if (isBinaryFloatArray(c)) {
             if (strings) return mixed();
             numbers = true;
-            allIntegral = false;
+            if (!values.floatsKept) keepFloats(request, values);
+            if (values.allIntegral) request.intPool_.shrink(values.firstInt);
+            values.allIntegral = false;
             ++cur_;
             size_t count = 0;
             if (!readBinaryFloats(request, c, count)) return false;
@@ -472,9 +533,9 @@ bool RibReader::readArray(RibRequest &request) {
         value.first_ = firstString;
         value.count_ = request.stringPool_.size() - firstString;
     } else if (numbers) {
-        value.count_ = request.floatPool_.size() - value.first_;
-        value.kind_ = allIntegral ? RibValue::Kind::IntegerArray : RibValue::Kind::FloatArray;
-        if (!allIntegral) request.intPool_.resize(value.firstInt_);
+        value.kind_ = values.allIntegral ? RibValue::Kind::IntegerArray : RibValue::Kind::FloatArray;
+        value.count_ = values.allIntegral ? request.intPool_.size() - value.firstInt_ : request.floatPool_.size() - value.first_;
+        if (!values.floatsKept) value.first_ = RibValue::kFloatsLater;
     } else {
         value.kind_ = RibValue::Kind::EmptyArray;
     }
@@ -551,8 +612,113 @@ bool RibReader::readUnsigned(int bytes, uint64_t &value, const char *what) {
     return true;
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common forms of a number in text, read straight from [p, end): at most
+// 18 digits and a small exponent, with the byte after the number in the
+// range. It gives the same double as readNumberText: a mantissa below 2^53
+// times or over an exact power of ten is rounded once. Returns where the
+// number ends, or null for anything else, which readNumberText then reads
+// (and reports, when it is malformed).
+inline const unsigned char *parsePlainNumber(const unsigned char *p, const unsigned char *end, double &value,
+                                             bool &integral) {
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    for (; p != end && isDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    const bool fraction = p != end && *p == '.';
+    if (fraction)
+        for (++p; p != end && isDigit(*p); ++p, ++digits, --scale) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    if (digits == 0 || digits > 18) return nullptr;
+    int exponent = 0;
+    const bool exponentGiven = p != end && (*p == 'e' || *p == 'E');
+    if (exponentGiven) {
+        ++p;
+        const bool negativeExponent = p != end && *p == '-';
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        int exponentDigits = 0;
+        for (; p != end && isDigit(*p) && exponentDigits < 4; ++p, ++exponentDigits) exponent = exponent * 10 + (*p - '0');
+        if (exponentDigits == 0) return nullptr;
+        if (negativeExponent) exponent = -exponent;
+    }
+    // The number must end here, and the range must show where it ends.
+    if (p == end || isKeywordChar(*p) || *p == '.' || *p == '+' || *p == '-') return nullptr;
+    integral = !fraction && !exponentGiven && mantissa <= (negative ? 2147483648u : 2147483647u);
+    if (integral) {
+        value = negative ? -static_cast<double>(mantissa) : static_cast<double>(mantissa);
+        return p;
+    }
+    const int power = scale + exponent;
+    if (mantissa > (uint64_t{1} << 53) || power < -22 || power > 22) return nullptr;
+    value = static_cast<double>(mantissa);
+    value = power < 0 ? value / kPowersOfTen[-power] : value * kPowersOfTen[power];
+    if (negative) value = -value;
+    return std::fabs(value) > FLT_MAX ? nullptr : p;
+}
+
+}  // namespace
+
+bool RibReader::readNumberInPlace(double &value, bool &integral) {
+    const unsigned char *after = parsePlainNumber(cur_, end_, value, integral);
+    if (after == nullptr) return false;
+    cur_ = after;
+    return true;
+}
+
+// Plain numbers separated by blanks, straight from the buffer into the pools
+// while they last: the bulk of a large array. Stops at anything else, and at
+// a number it leaves to readNumber, with the input at that item.
+void RibReader::readPlainNumbers(RibRequest &request, ArrayNumbers &numbers) {
+    const unsigned char *p = cur_;
+    const size_t most = static_cast<size_t>(end_ - p) / 2 + 1;  // a number and a blank take two bytes
+    const auto next = [&](double &value, bool &integral) {
+        while (p != end_ && *p == ' ') ++p;
+        if (p == end_ || !isNumberStart(*p)) return false;
+        const unsigned char *after = parsePlainNumber(p, end_, value, integral);
+        if (after == nullptr) return false;
+        p = after;
+        return true;
+    };
+    double value = 0;
+    bool integral = false;
+    if (!numbers.floatsKept) {  // integers alone, up to the first number that needs a float
+        int32_t *integers = request.intPool_.roomFor(most);
+        size_t count = 0;
+        bool more = false;
+        while ((more = next(value, integral)) && integral && !isNegativeZero(value))
+            integers[count++] = static_cast<int32_t>(value);
+        request.intPool_.grow(count);
+        if (!more) {
+            cur_ = p;
+            return;
+        }
+        pushArrayNumber(request, value, integral, numbers);
+    }
+    float *floats = request.floatPool_.roomFor(most);
+    int32_t *integers = numbers.allIntegral ? request.intPool_.roomFor(most) : nullptr;
+    size_t count = 0, integerCount = 0;
+    while (next(value, integral)) {
+        floats[count++] = static_cast<float>(value);
+        if (integers == nullptr) continue;
+        if (integral) {
+            integers[integerCount++] = static_cast<int32_t>(value);
+        } else {
+            numbers.allIntegral = false;
+            integers = nullptr;
+        }
+    }
+    request.floatPool_.grow(count);
+    if (numbers.allIntegral) request.intPool_.grow(integerCount);
+    if (!numbers.allIntegral) request.intPool_.shrink(numbers.firstInt);
+    cur_ = p;
+}
+
 bool RibReader::readNumber(int c, double &value, bool &integral) {
-    if (isNumberStart(c)) return readNumberText(value, integral);
+    if (isNumberStart(c)) return readNumberInPlace(value, integral) || readNumberText(value, integral);
     ++cur_;
     return readBinaryNumber(c, value, integral);
 }
@@ -594,16 +760,20 @@ bool RibReader::readBinaryFloats(RibRequest &request, int c, size_t &count) {
             uint64_t bits = 0;
             if (!readUnsigned(4, bits, "binary float array")) return false;
             request.floatPool_.push_back(floatFromBits(static_cast<uint32_t>(bits)));
+            request.allFinite_ = request.allFinite_ && (bits & kFloatExponent) != kFloatExponent;
             --left;
             continue;
         }
         const size_t take = left < whole ? static_cast<size_t>(left) : whole;
-        const size_t at = request.floatPool_.size();
-        request.floatPool_.resize(at + take);
-        float *out = request.floatPool_.data() + at;
-        for (size_t i = 0; i < take; ++i, cur_ += 4)
-            out[i] = floatFromBits(static_cast<uint32_t>(cur_[0]) << 24 | static_cast<uint32_t>(cur_[1]) << 16 |
-                                   static_cast<uint32_t>(cur_[2]) << 8 | cur_[3]);
+        float *out = request.floatPool_.extend(take);
+        uint32_t notFinite = 0;  // any float with every exponent bit set
+        for (size_t i = 0; i < take; ++i, cur_ += 4) {
+            const uint32_t bits = static_cast<uint32_t>(cur_[0]) << 24 | static_cast<uint32_t>(cur_[1]) << 16 |
+                                  static_cast<uint32_t>(cur_[2]) << 8 | cur_[3];
+            notFinite |= (bits & kFloatExponent) == kFloatExponent;
+            out[i] = floatFromBits(bits);
+        }
+        request.allFinite_ = request.allFinite_ && notFinite == 0;
         left -= take;
     }
     return true;

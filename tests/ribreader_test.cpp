@@ -197,14 +197,40 @@ TEST(Reader, CopiedRequestKeepsItsValues) {
 }
 
 TEST(Reader, NegativeZeroKeepsItsSignAsAFloat) {
-    RibReader reader("T -0 [0 -0] -0.0");
+    RibReader reader("T -0 [0 -0 -3] -0.0 [-1 -2 -3]");
     RibRequest r;
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(r.integers(0)[0], 0);
     EXPECT_TRUE(std::signbit(r.floats(0)[0]));
+    ASSERT_EQ(r.integers(1).size(), 3u);
+    EXPECT_EQ(r.integers(1)[1], 0);
     EXPECT_FALSE(std::signbit(r.floats(1)[0]));
     EXPECT_TRUE(std::signbit(r.floats(1)[1]));
+    EXPECT_EQ(r.floats(1)[2], -3.0f);
     EXPECT_TRUE(std::signbit(r.floats(2)[0]));
+    EXPECT_EQ(dump(r), "T@1:0 0 [0 0 -3] -0f [-1 -2 -3]");
+}
+
+// Integer arrays keep their floats apart, made on first use: every span
+// handed out stays good while the request is unchanged.
+TEST(Reader, FloatsOfIntegerArraysStayPut) {
+    std::string text = "T [";
+    for (int i = 0; i < 100000; ++i) text += std::to_string(i % 1000 - 500) + " ";
+    text += "] [1 2.5] [7 8 9] [3 -4]";
+    RibReader reader(text);
+    RibRequest r;
+    ASSERT_TRUE(reader.next(r));
+    ASSERT_EQ(r.argument(0).kind(), quill::RibValue::Kind::IntegerArray);
+    const quill::RibSpan<float> first = r.floats(0);
+    const quill::RibSpan<float> third = r.floats(2), fourth = r.floats(3);
+    EXPECT_EQ(r.floats(1)[1], 2.5f);
+    EXPECT_EQ(r.floats(0).data(), first.data());
+    ASSERT_EQ(first.size(), 100000u);
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], static_cast<float>(r.integers(0)[i])) << i;
+    EXPECT_EQ(third[2], 9.0f);
+    EXPECT_EQ(fourth[1], -4.0f);
+    const RibRequest copy = r;
+    EXPECT_EQ(copy.floats(0)[99999], first[99999]);
 }
 
 TEST(Reader, AccessorsOutsideTheArgumentsAreEmpty) {

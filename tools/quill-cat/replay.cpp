@@ -568,7 +568,7 @@ Replayed Replay::writeAsRead(const RibRequest &request, std::string why) {
 
 Replayed Replay::play(const RibRequest &request) {
     // Binary floats can hold what no text number can.
-    for (size_t i = 0; i < request.argumentCount(); ++i)
+    for (size_t i = 0; !request.allFinite() && i < request.argumentCount(); ++i)
         for (const float value : request.floats(i))
             if (!std::isfinite(value))
                 return {Outcome::Refused, "argument " + std::to_string(i + 1) + " holds a number that is not finite"};

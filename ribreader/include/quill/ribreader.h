@@ -12,10 +12,14 @@
 // RibRequest for every call of next() allocates nothing once the pools have
 // grown to the largest request seen.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +44,78 @@ private:
     const T *data_ = nullptr;
     size_t size_ = 0;
 };
+
+namespace detail {
+
+// Maps the pages of [from, from + bytes) ahead of their first writes, where
+// the system can: one call is cheaper than a fault for each page.
+void prefault(void *from, size_t bytes);
+
+// A growable array of plain numbers kept with realloc, which moves a large
+// block's pages instead of copying them and touching fresh memory.
+template <typename T>
+class RibPool {
+public:
+    RibPool() = default;
+    RibPool(const RibPool &other) { *this = other; }
+    RibPool &operator=(const RibPool &other) {
+        if (this != &other) {
+            size_ = 0;
+            append(other.data_, other.size_);
+        }
+        return *this;
+    }
+    ~RibPool() { std::free(data_); }
+
+    size_t size() const { return size_; }
+    const T *data() const { return data_; }
+    void clear() { size_ = 0; }
+    void push_back(T value) {
+        if (size_ == capacity_) reserve(size_ + 1);
+        data_[size_++] = value;
+    }
+    // Room for `count` more values, which the caller fills.
+    T *extend(size_t count) {
+        T *room = roomFor(count);
+        size_ += count;
+        return room;
+    }
+    // Room for up to `count` more values; grow() then takes those filled.
+    T *roomFor(size_t count) {
+        reserve(size_ + count);
+        // Large arrays have their pages mapped a step ahead of the writes.
+        constexpr size_t kStep = (size_t{1} << 20) / sizeof(T);
+        if (size_ + count > mapped_ && capacity_ >= kStep) {
+            const size_t until = std::min(capacity_, std::max(size_ + count, mapped_ + kStep));
+            prefault(data_ + mapped_, (until - mapped_) * sizeof(T));
+            mapped_ = until;
+        }
+        return data_ + size_;
+    }
+    void grow(size_t count) { size_ += count; }
+    void append(const T *values, size_t count) {
+        if (count > 0) std::memcpy(extend(count), values, count * sizeof(T));
+    }
+    // Drops the values from `size` on.
+    void shrink(size_t size) { size_ = size < size_ ? size : size_; }
+
+private:
+    void reserve(size_t needed) {
+        if (needed <= capacity_) return;
+        size_t capacity = capacity_ < 1024 ? 1024 : capacity_;
+        while (capacity < needed) capacity *= 2;
+        T *grown = static_cast<T *>(std::realloc(data_, capacity * sizeof(T)));
+        if (grown == nullptr) throw std::bad_alloc();
+        data_ = grown;
+        capacity_ = capacity;
+    }
+
+    T *data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+    size_t mapped_ = 0;  // values whose pages are mapped ahead
+};
+
+}  // namespace detail
 
 // One argument of a request: its kind and its number of elements. The
 // elements themselves are read through the RibRequest that holds it.
@@ -82,9 +158,12 @@ private:
     friend class RibRequest;
     friend class RibReader;
 
+    // An integer array's floats are made when first asked for.
+    static constexpr size_t kFloatsLater = ~size_t{0};
+
     Kind kind_ = Kind::Integer;
     size_t count_ = 0;
-    size_t first_ = 0;     // numbers: index into the float pool; strings: into the string pool
+    size_t first_ = 0;     // numbers: index into the float pool (or kFloatsLater); strings: into the string pool
     size_t firstInt_ = 0;  // integral numbers: index into the integer pool
 };
 
@@ -109,7 +188,9 @@ public:
     const RibValue &argument(size_t i) const { return args_[i]; }
     const std::vector<RibValue> &arguments() const { return args_; }
 
-    // The numbers of argument i (integers as floats); empty for strings.
+    // The numbers of argument i (integers as floats); empty for strings. The
+    // floats of an integer array are made on first use, so a request shared
+    // between threads needs a lock even to be read.
     RibSpan<float> floats(size_t i) const;
     // The integers of argument i; empty unless it is integral.
     RibSpan<int32_t> integers(size_t i) const;
@@ -121,6 +202,9 @@ public:
     const char *cString(size_t i, size_t element = 0) const;
     // The first number of argument i as a float, or `otherwise`.
     float number(size_t i, float otherwise = 0) const;
+    // False when a number is infinite or not a number, which only binary
+    // floats can be.
+    bool allFinite() const { return allFinite_; }
 
     // Building: each add appends one argument.
     void clear();
@@ -143,8 +227,10 @@ private:
     std::vector<RibValue> args_;
     size_t line_ = 0;
     size_t offset_ = 0;
-    std::vector<float> floatPool_;
-    std::vector<int32_t> intPool_;
+    bool allFinite_ = true;
+    detail::RibPool<float> floatPool_;
+    detail::RibPool<int32_t> intPool_;
+    mutable std::vector<std::vector<float>> lateFloats_;  // by argument, for integer arrays
     std::string charPool_;
     std::vector<std::pair<size_t, size_t>> stringPool_;  // offset and length in charPool_
 };
@@ -207,6 +293,18 @@ private:
     // A number in text or binary form; `c` is its first byte, not yet taken.
     bool readNumber(int c, double &value, bool &integral);
     bool readNumberText(double &value, bool &integral);
+    bool readNumberInPlace(double &value, bool &integral);
+    // The numbers of an array being read. They go to the integer pool alone
+    // while every one is integral (their floats are made when asked for);
+    // from the first that is not, or a -0, floats are kept too.
+    struct ArrayNumbers {
+        size_t firstInt;
+        bool allIntegral = true;
+        bool floatsKept = false;
+    };
+    void readPlainNumbers(RibRequest &request, ArrayNumbers &numbers);
+    static void keepFloats(RibRequest &request, ArrayNumbers &numbers);
+    static void pushArrayNumber(RibRequest &request, double value, bool integral, ArrayNumbers &numbers);
     bool readBinaryNumber(int c, double &value, bool &integral);
     bool readStringInto(std::string &out, int c);
     bool readQuoted(std::string &out);
@@ -216,7 +314,6 @@ private:
     bool defineRequest();
     bool defineString(int c);
     bool useString(int c, std::string &out);
-    static void pushNumber(RibRequest &request, double value, bool integral, bool &allIntegral);
 
     // Input: the window [cur_, end_) of a buffer that starts at absolute offset base_.
     const unsigned char *begin_ = nullptr;
