@@ -666,8 +666,7 @@ ConvertResult measureConversion(const Mesh &data) {
                            RibRequest request;
                            while (reader.next(request)) {
                            }
-                           std::fclose(file);
-                       }};
+                           std::fclose(file); }};
     timeInTurn(options.repeats, {&toBinary, &toText, &readOnly});
     result.toBinary = toBinary.best;
     result.toText = toText.best;

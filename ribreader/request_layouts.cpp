@@ -1,9 +1,9 @@
-#include "quill/riblayouts.h"
-
 #include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+
+#include "quill/riblayouts.h"
 
 namespace quill {
 

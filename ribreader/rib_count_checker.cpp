@@ -15,8 +15,6 @@ namespace quill {
 
 namespace {
 
-
-
 // ---- Declarations -----------------------------------------------------------------
 
 enum class Class { Constant,

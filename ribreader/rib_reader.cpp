@@ -1,5 +1,3 @@
-#include "quill/ribreader.h"
-
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "quill/ribreader.h"
 
 namespace quill {
 
@@ -614,7 +614,7 @@ bool RibReader::readUnsigned(int bytes, uint64_t &value, const char *what) {
 
 namespace {
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The common forms of a number in text, read straight from [p, end): at most

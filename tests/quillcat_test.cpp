@@ -176,37 +176,21 @@ const std::string in = "quill-cat: standard input, ";
 INSTANTIATE_TEST_SUITE_P(
     QuillCat, Converts,
     testing::Values(
-        Case{"UnknownRequestsPassThroughWarnedOncePerKeyword", {},
-             "ShaderLayer \"x\" \"s\" \"a\" [1 2.5]\nIfBegin \"$a\"\nShaderLayer \"y\"\nIfEnd",
-             "ShaderLayer \"x\" \"s\" \"a\" [1 2.5]\nIfBegin \"$a\"\nShaderLayer \"y\"\nIfEnd\n",
-             in + "line 1, byte 0: ShaderLayer: the library has no procedure for it; passed through as read (warned once)\n" +
-                 in + "line 2, byte 32: IfBegin: the library has no procedure for it; passed through as read (warned once)\n" +
-                 in + "line 4, byte 61: IfEnd: the library has no procedure for it; passed through as read (warned once)\n",
-             0},
+        Case{"UnknownRequestsPassThroughWarnedOncePerKeyword", {}, "ShaderLayer \"x\" \"s\" \"a\" [1 2.5]\nIfBegin \"$a\"\nShaderLayer \"y\"\nIfEnd", "ShaderLayer \"x\" \"s\" \"a\" [1 2.5]\nIfBegin \"$a\"\nShaderLayer \"y\"\nIfEnd\n", in + "line 1, byte 0: ShaderLayer: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 2, byte 32: IfBegin: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 4, byte 61: IfEnd: the library has no procedure for it; passed through as read (warned once)\n", 0},
         Case{"UndeclaredTokensKeepTheirValuesWarnedOncePerName", {},
              "Imager \"background\" \"color\" [1 0.5 0]\nDisplay \"a.tif\" \"file\" \"rgb\" \"quantize\" [0 255 0 255]\n"
              "Imager \"background\" \"color\" [0 0 1] \"Kd\" 1",
              "Imager \"background\" \"color\" [1 0.5 0]\nDisplay \"a.tif\" \"file\" \"rgb\" \"quantize\" [0 255 0 255 ]\n"
              "Imager \"background\" \"color\" [0 0 1 ] \"Kd\" [1]\n",
-             in + "line 1, byte 0: Imager: \"color\" is not declared; passed through with its values as read (warned once)\n" +
-                 in + "line 2, byte 38: Display: \"quantize\" is not declared; passed through with its values as read (warned once)\n",
+             in + "line 1, byte 0: Imager: \"color\" is not declared; passed through with its values as read (warned once)\n" + in + "line 2, byte 38: Display: \"quantize\" is not declared; passed through with its values as read (warned once)\n",
              0},
-        Case{"MiscountedValuesStayAsRead", {},
-             "Polygon \"P\" [0 0 0 1 0 0 0 1 0] \"Cs\" [1 0 0]\nSurface \"s\" \"Kd\" [0.5 0.25]",
-             "Polygon \"P\" [0 0 0 1 0 0 0 1 0] \"Cs\" [1 0 0 ]\nSurface \"s\" \"Kd\" [0.5 0.25]\n",
-             in + "line 1, byte 0: Polygon: \"Cs\" takes 9 values here; passed through with those it has (warned once)\n" +
-                 in + "line 2, byte 45: Surface: \"Kd\" takes 1 values here; passed through with those it has (warned once)\n",
-             0},
+        Case{"MiscountedValuesStayAsRead", {}, "Polygon \"P\" [0 0 0 1 0 0 0 1 0] \"Cs\" [1 0 0]\nSurface \"s\" \"Kd\" [0.5 0.25]", "Polygon \"P\" [0 0 0 1 0 0 0 1 0] \"Cs\" [1 0 0 ]\nSurface \"s\" \"Kd\" [0.5 0.25]\n", in + "line 1, byte 0: Polygon: \"Cs\" takes 9 values here; passed through with those it has (warned once)\n" + in + "line 2, byte 45: Surface: \"Kd\" takes 1 values here; passed through with those it has (warned once)\n", 0},
         Case{"RequestsTheLibraryCannotSayPassThrough", {},
              "ColorSamples [1 1 1] [0.3 0.3 0.3]\nClippingPlane 0 0 1 0 0 0\nPixelFilter \"mitchell\" 2 2\n"
              "Option \"rib\" \"format\" \"binary\"\nBasis \"custom\" 3 \"bezier\" 3\nTranslate 1 2 3",
              "ColorSamples [1 1 1 ] [0.3 0.3 0.3]\nClippingPlane 0 0 1 0 0 0\nPixelFilter \"mitchell\" 2 2\n"
              "Option \"rib\" \"format\" \"binary\"\nBasis \"custom\" 3 \"bezier\" 3\nTranslate 1 2 3 \n",
-             in + "line 1, byte 0: ColorSamples: the library writes nothing for it; passed through as read (warned once)\n" +
-                 in + "line 2, byte 35: ClippingPlane: the library has no procedure for it; passed through as read (warned once)\n" +
-                 in + "line 3, byte 61: PixelFilter: the library knows no filter of that name; passed through as read (warned once)\n" +
-                 in + "line 4, byte 88: Option: the stream does not change the converter's own settings; passed through as read (warned once)\n" +
-                 in + "line 5, byte 119: Basis: the library knows no basis of that name; passed through as read (warned once)\n",
+             in + "line 1, byte 0: ColorSamples: the library writes nothing for it; passed through as read (warned once)\n" + in + "line 2, byte 35: ClippingPlane: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 3, byte 61: PixelFilter: the library knows no filter of that name; passed through as read (warned once)\n" + in + "line 4, byte 88: Option: the stream does not change the converter's own settings; passed through as read (warned once)\n" + in + "line 5, byte 119: Basis: the library knows no basis of that name; passed through as read (warned once)\n",
              0},
         Case{"HandlesAreRenumberedAndStayPaired", {},
              "LightSource \"spotlight\" 7\nLightSource \"pointlight\" \"key\"\nAreaLightSource \"arealight\" 3.5\n"
@@ -217,17 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
              "ObjectInstance 2\nObjectInstance 1\nIlluminate 99 1\n",
              in + "line 13, byte 234: Illuminate: no light read so far has the handle 99; passed through as read (warned once)\n",
              0},
-        Case{"DeclareIsReplayedAndDeclares", {},
-             "Declare \"bumps\" \"varying float[2]\"\nPolygon \"P\" [0 0 0 1 0 0 0 1 0] \"bumps\" [1 2 3 4 5 6]",
-             "Declare \"bumps\" \"varying float[2]\"\nPolygon \"P\" [0 0 0 1 0 0 0 1 0] \"bumps\" [1 2 3 4 5 6]\n", "", 0},
+        Case{"DeclareIsReplayedAndDeclares", {}, "Declare \"bumps\" \"varying float[2]\"\nPolygon \"P\" [0 0 0 1 0 0 0 1 0] \"bumps\" [1 2 3 4 5 6]", "Declare \"bumps\" \"varying float[2]\"\nPolygon \"P\" [0 0 0 1 0 0 0 1 0] \"bumps\" [1 2 3 4 5 6]\n", "", 0},
         Case{"MalformedRequestsAreSkippedAndTheRestConverts", {},
              "Sphere 1 -1\nPointsPolygons [3 3] [0 1 2] \"P\" [0 0 0 1 0 0 0 1 0]\nColor [1 0 0]\n"
              "Translate 1 2..5 3\nScale 2 2 2\nIlluminate [1] 0\nWorldBegin",
              "Color [1 0 0]\nScale 2 2 2\nWorldBegin\n",
-             in + "line 1, byte 0: Sphere: argument 3 should be a number; it is missing; skipped\n" + in +
-                 "line 2, byte 12: PointsPolygons: the vertex counts do not add up to the 3 vertex indices; skipped\n" +
-                 in + "line 4, byte 91: malformed number \"2..5\"\n" + in +
-                 "line 6, byte 110: Illuminate: argument 1 should be a handle (a number or a string); it is an integer array; skipped\n",
+             in + "line 1, byte 0: Sphere: argument 3 should be a number; it is missing; skipped\n" + in + "line 2, byte 12: PointsPolygons: the vertex counts do not add up to the 3 vertex indices; skipped\n" + in + "line 4, byte 91: malformed number \"2..5\"\n" + in + "line 6, byte 110: Illuminate: argument 1 should be a handle (a number or a string); it is an integer array; skipped\n",
              1},
         Case{"SubdivisionTagsComeAllFourOrNone", {},
              "SubdivisionMesh \"loop\" [3] [0 1 2] [\"crease\"] [2 1]\n"
@@ -235,15 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
              "SubdivisionMesh \"loop\" [3 ] [0 1 2 ] [\"crease\" ][2 1 ][0 1 ][2.5] \"P\" [0 0 0 1 0 0 0 1 0]\n",
              in + "line 1, byte 0: SubdivisionMesh: the tags need all four arrays: names, counts, integers, floats; skipped\n",
              1},
-        Case{"NumbersThatAreNotFiniteAreRefused", {},
-             "Translate \xA4\x7F\x80\x00\x00 0 0\nColor [\xA4\x7F\xC0\x00\x00 0 0]\nScale 1 1 1"s,
-             "Scale 1 1 1\n",
-             in + "line 1, byte 0: Translate: argument 1 holds a number that is not finite; skipped\n" + in +
-                 "line 2, byte 20: Color: argument 1 holds a number that is not finite; skipped\n",
-             1},
+        Case{"NumbersThatAreNotFiniteAreRefused", {}, "Translate \xA4\x7F\x80\x00\x00 0 0\nColor [\xA4\x7F\xC0\x00\x00 0 0]\nScale 1 1 1"s, "Scale 1 1 1\n", in + "line 1, byte 0: Translate: argument 1 holds a number that is not finite; skipped\n" + in + "line 2, byte 20: Color: argument 1 holds a number that is not finite; skipped\n", 1},
         Case{"ReadArchiveStaysARequest", {}, "ReadArchive \"set.rib\"", "ReadArchive \"set.rib\"\n", "", 0},
-        Case{"BinaryFloatsOnRequest", {"--binary"}, "Translate 1 2 3\nSphere 1 -1 1 360",
-             "Translate \xA4\x3F\x80\x00\x00\xA4\x40\x00\x00\x00\xA4\x40\x40\x00\x00\nSphere 1 -1 1 360\n"s, "", 0}),
+        Case{"BinaryFloatsOnRequest", {"--binary"}, "Translate 1 2 3\nSphere 1 -1 1 360", "Translate \xA4\x3F\x80\x00\x00\xA4\x40\x00\x00\x00\xA4\x40\x40\x00\x00\nSphere 1 -1 1 360\n"s, "", 0}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 // ---- --check ---------------------------------------------------------------------------------

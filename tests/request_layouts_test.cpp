@@ -1,8 +1,6 @@
 // The table of request layouts: every entry well formed, and requests of
 // every shape matched or refused with a message naming the argument.
 
-#include "quill/riblayouts.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "quill/riblayouts.h"
 
 using quill::RibFixedArguments;
 using quill::RibRequest;

@@ -1,6 +1,8 @@
 // The RIB reader on its own: text items, escapes, comments, binary items,
 // the errors with their places, file input, and input cut or scrambled.
 
+#include "quill/ribreader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "quill/ribreader.h"
-
 using namespace std::string_literals;
-using quill::RibRequest;
 using quill::RibReader;
+using quill::RibRequest;
 using quill::RibValue;
 
 namespace {

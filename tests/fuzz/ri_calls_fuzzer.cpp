@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "ri.h"
 #include "quill/ribreader.h"
+#include "ri.h"
 #include "rib_roundtrip.h"
 
 namespace {

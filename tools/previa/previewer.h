@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "picture_output.h"
-#include "recording.h"
-#include "renderer.h"
 #include "quill/riblayouts.h"
 #include "quill/ribreader.h"
+#include "recording.h"
+#include "renderer.h"
 #include "work_budget.h"
 
 namespace quill::previa {
@@ -177,7 +177,7 @@ private:
     Recording recorded_;
     std::string recordingHandle_;
     std::vector<std::string> replaying_;  // the objects being instanced, outermost first
-    std::vector<RibRequest> replayed_;       // one per level of replaying_, reused
+    std::vector<RibRequest> replayed_;    // one per level of replaying_, reused
     size_t requestsReplayed_ = 0;
 
     // Scratch, kept between requests.

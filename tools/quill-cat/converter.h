@@ -58,8 +58,8 @@ private:
     const Options &options_;
     std::unique_ptr<Replay> replay_;
     std::unique_ptr<RibCountChecker> checker_;
-    const Input *input_ = nullptr;          // where the current request comes from
-    const RibRequest *request_ = nullptr;  // the current request
+    const Input *input_ = nullptr;                           // where the current request comes from
+    const RibRequest *request_ = nullptr;                    // the current request
     std::vector<std::pair<Identity, std::string>> reading_;  // inputs open, outermost first
     bool outputKnown_ = false;
     Identity output_{};

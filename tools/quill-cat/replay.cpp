@@ -67,19 +67,28 @@ struct Named {
 };
 
 const Named<RtFilterFunc> kFilters[] = {
-    {"gaussian", RiGaussianFilter}, {"box", RiBoxFilter}, {"triangle", RiTriangleFilter},
-    {"catmull-rom", RiCatmullRomFilter}, {"sinc", RiSincFilter},
+    {"gaussian", RiGaussianFilter},
+    {"box", RiBoxFilter},
+    {"triangle", RiTriangleFilter},
+    {"catmull-rom", RiCatmullRomFilter},
+    {"sinc", RiSincFilter},
 };
 const Named<RtFloat (*)[4]> kBases[] = {
-    {"bezier", RiBezierBasis}, {"b-spline", RiBSplineBasis}, {"catmull-rom", RiCatmullRomBasis},
-    {"hermite", RiHermiteBasis}, {"power", RiPowerBasis},
+    {"bezier", RiBezierBasis},
+    {"b-spline", RiBSplineBasis},
+    {"catmull-rom", RiCatmullRomBasis},
+    {"hermite", RiHermiteBasis},
+    {"power", RiPowerBasis},
 };
 const Named<RtProcSubdivFunc> kProcedurals[] = {
-    {"DelayedReadArchive", RiProcDelayedReadArchive}, {"RunProgram", RiProcRunProgram},
+    {"DelayedReadArchive", RiProcDelayedReadArchive},
+    {"RunProgram", RiProcRunProgram},
     {"DynamicLoad", RiProcDynamicLoad},
 };
 const Named<RtErrorHandler> kErrorHandlers[] = {
-    {"ignore", RiErrorIgnore}, {"print", RiErrorPrint}, {"abort", RiErrorAbort},
+    {"ignore", RiErrorIgnore},
+    {"print", RiErrorPrint},
+    {"abort", RiErrorAbort},
 };
 
 template <typename T, size_t N>
@@ -485,9 +494,9 @@ RtInt Call::vertexCount() const {
             if (*preferred != '\0' && request_.string(k) != preferred) continue;
             const TokenDeclaration *d = tokenDictionary().lookup(request_.cString(k));
             if (d == nullptr || (d->storageClass != StorageVertex && d->storageClass != StorageVarying)) continue;
-            const int perElement = d->valueType == TypeMPoint                                     ? 16
+            const int perElement = d->valueType == TypeMPoint                                  ? 16
                                    : d->valueType == TypeString || d->valueType == TypeInteger ? 1
-                                                                                                 : floatsPerElement(d->valueType);
+                                                                                               : floatsPerElement(d->valueType);
             if (perElement > 0 && d->arrayLength > 0)
                 return static_cast<RtInt>(request_.argument(k + 1).count() / (static_cast<size_t>(perElement) * d->arrayLength));
         }

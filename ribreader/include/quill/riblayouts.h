@@ -62,8 +62,8 @@ public:
     float number();                           // f or i
     int32_t integer();                        // i
     std::string_view string();                // s, or b given by name
-    RibSpan<float> numbers();                    // F or I, or b given as 16 numbers
-    RibSpan<int32_t> integers();                 // I
+    RibSpan<float> numbers();                 // F or I, or b given as 16 numbers
+    RibSpan<int32_t> integers();              // I
     std::vector<std::string_view> strings();  // S
     // h: a string as it is, a number as text ("7", "2.5").
     std::string handle();
