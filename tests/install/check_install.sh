@@ -36,4 +36,5 @@ cmp "$work/cmake.rib" "$here/consumer.rib"
 "$work/consumer-build/print_requests" "$here/consumer.rib" | cmp - "$here/consumer_requests.txt"
 
 test -x "$work/prefix/bin/quill-demo"
+"$work/prefix/bin/quill-cat" "$here/consumer.rib" | cmp - "$here/consumer.rib"
 echo "installed package serves pkg-config and CMake consumers, of the library and of the reader"
