@@ -170,8 +170,11 @@ void Converter::check(const RibRequest &request) {
 }
 
 bool Converter::inlineArchive(const RibRequest &request, const Input &including, int depth) {
-    if (request.argumentCount() == 0 || !request.argument(0).isString()) return false;  // malformed: replayed, and reported there
-    const std::string name(request.string(0));
+    RibFixedArguments fixed;
+    std::string problem;
+    // A malformed one is replayed, and reported there.
+    if (!fixed.match(request, *findRibRequestLayout("ReadArchive"), problem)) return false;
+    const std::string name(fixed.string());
     const std::string path = startsWith(name, "/") ? name : including.folder() + name;
     const std::string place = where(request) + ": ReadArchive \"" + ribPrintable(name) + "\": ";
     const char *kept = options_.check ? "" : "; the request is kept";
@@ -179,7 +182,6 @@ bool Converter::inlineArchive(const RibRequest &request, const Input &including,
         error(place + "archives nest deeper than " + std::to_string(options_.limits.archiveDepth) + kept);
         return false;
     }
-    std::string problem;
     const std::unique_ptr<Input> archive = Input::open(path, true, options_.limits, problem);
     if (archive == nullptr) {
         error(place + "cannot open " + ribPrintable(path) + ": " + problem + kept);
