@@ -43,8 +43,8 @@ void checkValues(const quill::RibRequest &r) {
             std::abort();
         }
     }
-    static volatile size_t sink;
-    sink = bytes;
+    // The sum is used, so that the reads above are not left out.
+    if (bytes == SIZE_MAX) std::abort();
 }
 
 void takeSlots(quill::RibFixedArguments &args) {
