@@ -15,6 +15,7 @@
 namespace quill {
 
 class TokenDeclaration;
+struct ValuesAsRead;
 
 class RibWriter final : public RenderContext {
 public:
@@ -42,6 +43,8 @@ public:
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
     void writeCountedParamList(const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[]);
+    // A request the interface has no procedure for, with its arguments as read.
+    void writeRequestAsRead(const char *keyword, const ValuesAsRead arguments[], RtInt n);
 
 private:
     // Writes `format`, each conversion taking the next argument: %g and %f a
@@ -107,6 +110,7 @@ private:
         stream.lineEnded();
     }
     void reportNonFinite();
+    void writeValuesAsRead(const ValuesAsRead &values, bool bracketed);
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
     // The pairs and the line end; without counts every token takes one element.
     void writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts);
