@@ -38,7 +38,9 @@ public:
     virtual void wroteAsRead(RtToken token, long long expected) = 0;
 };
 
-// The writer asks `source` about every parameter value while it is set.
+// The writer asks `source` about every parameter value while it is set. The
+// source is process-wide and unlocked, like the current context: set it from
+// the thread that makes the calls, and clear it before `source` goes away.
 void setValuesAsReadSource(ValuesAsReadSource *source);
 
 // Writes `keyword` and its n arguments as read, and the line end, into the
