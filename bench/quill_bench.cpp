@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "bench.h"
+#include "converter.h"
+#include "quill/ribreader.h"
 #include "ri/ri.h"
 #include "ribwriter/number_text.h"
 
@@ -773,6 +775,62 @@ void printArchives(const ArchivesResult &r) {
     std::fflush(stdout);
 }
 
+// ---- quill-cat --------------------------------------------------------------------------
+
+struct ConvertResult {
+    double textBytes = 0, binaryBytes = 0;
+    double toBinary = 0, toText = 0, readOnly = 0;  // seconds
+    bool identical = false;
+};
+
+void convert(const std::string &from, const std::string &to, const char *format) {
+    quill::cat::Options cat;
+    cat.inputs = {from};
+    cat.output = to;
+    cat.format = format;
+    quill::cat::Converter(cat).run();
+}
+
+// The text mesh through quill-cat to binary floats and back, and read alone.
+ConvertResult measureConversion(const Mesh &data) {
+    const std::string text = options.directory + "/quill-bench-convert.rib";
+    const std::string binary = options.directory + "/quill-bench-convert-binary.rib";
+    const std::string back = options.directory + "/quill-bench-convert-back.rib";
+    meshThroughQuill(data, text.c_str(), false);
+    convert(text, binary, "binary");
+    convert(binary, back, "");
+    ConvertResult result;
+    const std::string original = readFile(text);
+    result.identical = original == readFile(back);
+    result.textBytes = static_cast<double>(original.size());
+    result.binaryBytes = static_cast<double>(readFile(binary).size());
+    Contender toBinary{[] {}, [&] { convert(text, binary, "binary"); }};
+    Contender toText{[] {}, [&] { convert(binary, back, ""); }};
+    Contender readOnly{[] {}, [&] {
+                           FILE *file = std::fopen(text.c_str(), "rb");
+                           RibReader reader(file);
+                           RibRequest request;
+                           while (reader.next(request)) {
+                           }
+                           std::fclose(file); }};
+    timeInTurn(options.repeats, {&toBinary, &toText, &readOnly});
+    result.toBinary = toBinary.best;
+    result.toText = toText.best;
+    result.readOnly = readOnly.best;
+    for (const std::string *path : {&text, &binary, &back}) std::remove(path->c_str());
+    chooseFormat(false);
+    return result;
+}
+
+void printConversion(const ConvertResult &r) {
+    std::printf("convert: quill-cat on the text mesh (%.1f MB; binary floats %.1f MB)%s\n", r.textBytes / 1e6,
+                r.binaryBytes / 1e6, r.identical ? "" : "  (BACK TO TEXT DIFFERS)");
+    std::printf("  text -> binary  %7.1f MB/s of text read\n", r.textBytes / 1e6 / r.toBinary);
+    std::printf("  binary -> text  %7.1f MB/s of binary read, %.1f MB/s of text written\n",
+                r.binaryBytes / 1e6 / r.toText, r.textBytes / 1e6 / r.toText);
+    std::printf("  reading alone   %7.1f MB/s of text\n", r.textBytes / 1e6 / r.readOnly);
+}
+
 // ---- Main -----------------------------------------------------------------------------
 
 std::string cpuModel() {
@@ -792,6 +850,7 @@ struct Session {
     MemoryResult memory;
     FloatsResult floats;
     ArchivesResult archives;
+    ConvertResult conversion;
     bool allIdentical = true;
 
     // The 1 M-vertex mesh, made when a scenario first needs it.
@@ -890,6 +949,12 @@ const Scenario kScenarios[] = {
         printArchives(s.archives);
         s.allIdentical &= s.archives.identical;
     }},
+    {"convert", "quill-cat on the text mesh: to binary floats, and back to text", [](Session &s, const char *) {
+        std::printf("\n");
+        s.conversion = measureConversion(s.mesh());
+        printConversion(s.conversion);
+        s.allIdentical &= s.conversion.identical;
+    }},
 };
 // clang-format on
 
@@ -899,7 +964,7 @@ const Scenario *scenarioNamed(const std::string &name) {
     return nullptr;
 }
 
-void printGoals(const Session &s, bool ranFloats, bool ranArchives) {
+void printGoals(const Session &s, bool ranFloats, bool ranArchives, bool ranConvert) {
     std::printf("\ngoals:\n");
     const Result *mesh = s.find("mesh"), *small = s.find("small");
     const Result *points = s.find("points"), *binary = s.find("binary");
@@ -927,6 +992,10 @@ void printGoals(const Session &s, bool ranFloats, bool ranArchives) {
     if (s.memory.measured)
         std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", s.memory.extraMiB,
                     verdict(s.memory.extraMiB <= 8));
+    if (ranConvert) {
+        const double rate = s.conversion.textBytes / 1e6 / s.conversion.toBinary;
+        std::printf("  quill-cat reads text >= 300 MB/s:       %.1f MB/s  %s\n", rate, verdict(rate >= 300));
+    }
     if (!s.allIdentical) std::printf("  OUTPUTS DIFFER: see above\n");
 }
 
@@ -960,7 +1029,7 @@ int runScenarios(const std::vector<std::string> &chosen) {
     Session session;
     for (const Scenario &scenario : kScenarios)
         if (wanted(scenario.name)) scenario.run(session, scenario.name);
-    printGoals(session, wanted("floats"), wanted("archives"));
+    printGoals(session, wanted("floats"), wanted("archives"), wanted("convert"));
     return session.allIdentical ? 0 : 1;
 }
 

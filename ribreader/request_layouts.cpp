@@ -1,9 +1,9 @@
-#include "request_layouts.h"
-
 #include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+
+#include "quill/riblayouts.h"
 
 namespace quill {
 
@@ -13,7 +13,7 @@ constexpr bool P = true;   // a parameter list follows
 constexpr bool N = false;  // nothing follows
 
 // clang-format off
-const std::vector<RequestLayout> kLayouts = {
+const std::vector<RibRequestLayout> kLayouts = {
     // Options and frames.
     {"version",                 "f",           N},
     {"Format",                  "iif",         N},
@@ -153,16 +153,16 @@ const char *slotName(char kind) {
     return "a value";
 }
 
-bool fits(char kind, const Value &v) {
+bool fits(char kind, const RibValue &v) {
     switch (kind) {
-        case 'f': return v.isNumeric() && v.kind != Value::Kind::EmptyArray;
-        case 'i': return v.isIntegral() && v.kind != Value::Kind::EmptyArray;
+        case 'f': return v.isNumeric() && v.kind() != RibValue::Kind::EmptyArray;
+        case 'i': return v.isIntegral() && v.kind() != RibValue::Kind::EmptyArray;
         case 'F': return v.isArray() && v.isNumeric();
         case 'I': return v.isArray() && v.isIntegral();
         case 'S': return v.isArray() && v.isTextual();
         case 's': return v.isString();
         case 'h': return v.isNumber() || v.isString();
-        case 'b': return v.isString() || (v.isArray() && v.isNumeric() && v.count == 16);
+        case 'b': return v.isString() || (v.isArray() && v.isNumeric() && v.count() == 16);
     }
     return false;
 }
@@ -170,8 +170,8 @@ bool fits(char kind, const Value &v) {
 std::string argument(size_t i) { return "argument " + std::to_string(i + 1); }
 
 // "an integer", "a float array".
-std::string withArticle(Value::Kind kind) {
-    const std::string name = kindName(kind);
+std::string withArticle(RibValue::Kind kind) {
+    const std::string name = ribKindName(kind);
     return (name[0] == 'i' || name[0] == 'e' ? "an " : "a ") + name;
 }
 
@@ -183,23 +183,23 @@ std::string numberText(float value) {
 
 }  // namespace
 
-const std::vector<RequestLayout> &requestLayouts() { return kLayouts; }
+const std::vector<RibRequestLayout> &ribRequestLayouts() { return kLayouts; }
 
-const RequestLayout *findLayout(std::string_view keyword) {
-    static const std::unordered_map<std::string_view, const RequestLayout *> byKeyword = [] {
-        std::unordered_map<std::string_view, const RequestLayout *> map;
-        for (const RequestLayout &layout : kLayouts) map.emplace(layout.keyword, &layout);
+const RibRequestLayout *findRibRequestLayout(std::string_view keyword) {
+    static const std::unordered_map<std::string_view, const RibRequestLayout *> byKeyword = [] {
+        std::unordered_map<std::string_view, const RibRequestLayout *> map;
+        for (const RibRequestLayout &layout : kLayouts) map.emplace(layout.keyword, &layout);
         return map;
     }();
     const auto found = byKeyword.find(keyword);
     return found == byKeyword.end() ? nullptr : found->second;
 }
 
-bool FixedArguments::match(const Request &request, const RequestLayout &layout, std::string &problem) {
+bool RibFixedArguments::match(const RibRequest &request, const RibRequestLayout &layout, std::string &problem) {
     request_ = &request;
     slots_.clear();
     next_ = parameters_ = 0;
-    const std::vector<Value> &args = request.args;
+    const std::vector<RibValue> &args = request.arguments();
     const auto fail = [&](std::string text) {
         problem = std::move(text);
         slots_.clear();
@@ -216,11 +216,11 @@ bool FixedArguments::match(const Request &request, const RequestLayout &layout, 
         if (element > 0 && !isNumberSlot(kind)) return tooMany(arg);
         if (optional && (arg == args.size() || args[arg].isString())) break;
         if (arg == args.size()) return fail(argument(arg) + " should be " + slotName(kind) + "; it is missing");
-        const Value &v = args[arg];
+        const RibValue &v = args[arg];
         if (!fits(kind, v))
-            return fail(argument(arg) + " should be " + slotName(kind) + "; it is " + withArticle(v.kind));
+            return fail(argument(arg) + " should be " + slotName(kind) + "; it is " + withArticle(v.kind()));
         slots_.push_back({kind, arg, element});
-        if (isNumberSlot(kind) && ++element < v.count) continue;
+        if (isNumberSlot(kind) && ++element < v.count()) continue;
         ++arg;
         element = 0;
     }
@@ -232,16 +232,16 @@ bool FixedArguments::match(const Request &request, const RequestLayout &layout, 
     }
     for (size_t i = arg; i < args.size(); i += 2) {
         if (!args[i].isString())
-            return fail(argument(i) + " should be a parameter name; it is " + withArticle(args[i].kind));
-        if (i + 1 == args.size()) return fail("parameter \"" + printable(request.string(i)) + "\" has no value");
+            return fail(argument(i) + " should be a parameter name; it is " + withArticle(args[i].kind()));
+        if (i + 1 == args.size()) return fail("parameter \"" + ribPrintable(request.string(i)) + "\" has no value");
     }
     return true;
 }
 
-std::string FixedArguments::nonFinite() const {
+std::string RibFixedArguments::nonFinite() const {
     for (const Slot &slot : slots_) {
         if (slot.kind != 'f' && slot.kind != 'F' && slot.kind != 'b') continue;
-        const Span<float> values = request_->floats(slot.arg);
+        const RibSpan<float> values = request_->floats(slot.arg);
         const size_t first = slot.kind == 'f' ? slot.element : 0;
         const size_t end = slot.kind == 'f' ? slot.element + 1 : values.size();
         for (size_t k = first; k < end; ++k)
@@ -250,54 +250,54 @@ std::string FixedArguments::nonFinite() const {
     return "";
 }
 
-const FixedArguments::Slot *FixedArguments::take(std::string_view kinds) {
+const RibFixedArguments::Slot *RibFixedArguments::take(std::string_view kinds) {
     assert(next_ < slots_.size() && kinds.find(slots_[next_].kind) != std::string_view::npos);
     if (next_ >= slots_.size() || kinds.find(slots_[next_].kind) == std::string_view::npos) return nullptr;
     return &slots_[next_++];
 }
 
-bool FixedArguments::nextIsString() const {
-    return next_ < slots_.size() && request_->args[slots_[next_].arg].isString();
+bool RibFixedArguments::nextIsString() const {
+    return next_ < slots_.size() && request_->arguments()[slots_[next_].arg].isString();
 }
 
-float FixedArguments::number() {
+float RibFixedArguments::number() {
     const Slot *slot = take("fi");
     return slot ? request_->floats(slot->arg)[slot->element] : 0;
 }
 
-int32_t FixedArguments::integer() {
+int32_t RibFixedArguments::integer() {
     const Slot *slot = take("i");
     return slot ? request_->integers(slot->arg)[slot->element] : 0;
 }
 
-std::string_view FixedArguments::string() {
+std::string_view RibFixedArguments::string() {
     const Slot *slot = take("sb");
     return slot ? request_->string(slot->arg) : std::string_view();
 }
 
-Span<float> FixedArguments::numbers() {
+RibSpan<float> RibFixedArguments::numbers() {
     const Slot *slot = take("FIb");
-    return slot ? request_->floats(slot->arg) : Span<float>();
+    return slot ? request_->floats(slot->arg) : RibSpan<float>();
 }
 
-Span<int32_t> FixedArguments::integers() {
+RibSpan<int32_t> RibFixedArguments::integers() {
     const Slot *slot = take("I");
-    return slot ? request_->integers(slot->arg) : Span<int32_t>();
+    return slot ? request_->integers(slot->arg) : RibSpan<int32_t>();
 }
 
-std::vector<std::string_view> FixedArguments::strings() {
+std::vector<std::string_view> RibFixedArguments::strings() {
     std::vector<std::string_view> out;
     if (const Slot *slot = take("S"))
-        for (size_t k = 0; k < request_->args[slot->arg].count; ++k) out.push_back(request_->string(slot->arg, k));
+        for (size_t k = 0; k < request_->argument(slot->arg).count(); ++k) out.push_back(request_->string(slot->arg, k));
     return out;
 }
 
-std::string FixedArguments::handle() {
+std::string RibFixedArguments::handle() {
     const Slot *slot = take("h");
     if (!slot) return "";
-    const Value &v = request_->args[slot->arg];
+    const RibValue &v = request_->arguments()[slot->arg];
     if (v.isString()) return std::string(request_->string(slot->arg));
-    if (v.kind == Value::Kind::Integer) return std::to_string(request_->integers(slot->arg)[0]);
+    if (v.kind() == RibValue::Kind::Integer) return std::to_string(request_->integers(slot->arg)[0]);
     return numberText(request_->floats(slot->arg)[0]);
 }
 

@@ -15,6 +15,8 @@
 
 namespace quill {
 
+struct ValuesAsRead;
+
 class RibWriter final : public RenderContext {
 public:
     // Takes over `destination`, which must be open, and writes the header.
@@ -42,6 +44,10 @@ public:
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
     void writeCountedParamList(const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[]);
+    // A request the interface has no procedure for, with its arguments as read.
+    void writeRequestAsRead(const char *keyword, const ValuesAsRead arguments[], RtInt n);
+    // How this stream declares `token`; null when it does not.
+    const TokenDeclaration *declarationInStream(const char *token) { return declarations_.lookup(token); }
 
 private:
     // Writes `format`, each conversion taking the next argument: %g and %f a
@@ -107,6 +113,7 @@ private:
         stream.lineEnded();
     }
     void reportNonFinite();
+    void writeValuesAsRead(const ValuesAsRead &values, bool bracketed);
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
     // The pairs and the line end; without counts every token takes one element.
     void writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts);

@@ -19,6 +19,7 @@
 #include "ribwriter/counts.h"
 #include "ribwriter/number_text.h"
 #include "ribwriter/rib_writer.h"
+#include "ribwriter/values_as_read.h"
 
 namespace quill {
 
@@ -232,18 +233,19 @@ void RibWriter::writeParamValues(const TokenDeclaration &declaration, RtInt coun
 
 namespace {
 
-// The declaration of a parameter-list token, or null after reporting why the
-// pair is left out.
-const TokenDeclaration *declarationOf(ContextDeclarations &declarations, RtToken token) {
-    const TokenDeclaration *declaration = declarations.lookup(token);
+ValuesAsReadSource *valuesAsReadSource = nullptr;
+
+// The declaration of a parameter-list token, or null when the pair cannot be
+// written from one; reported unless `quiet`.
+const TokenDeclaration *declarationOf(ContextDeclarations &declarations, RtToken token, bool quiet) {
+    const TokenDeclaration *declaration = token != nullptr ? declarations.lookup(token) : nullptr;
     if (declaration == nullptr) {
-        reportf("quillcore error: undeclared parameter \"%s\"\n",
-                token != nullptr ? token : "");
+        if (!quiet) reportf("quillcore error: undeclared parameter \"%s\"\n", token != nullptr ? token : "");
         return nullptr;
     }
     if (floatsPerElement(declaration->valueType) == 0 &&
         declaration->valueType != TypeString && declaration->valueType != TypeInteger) {
-        reportf("quill: parameter \"%s\" has no value type; left out\n", token);
+        if (!quiet) reportf("quill: parameter \"%s\" has no value type; left out\n", token);
         return nullptr;
     }
     return declaration;
@@ -264,7 +266,21 @@ RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &decl
     return static_cast<RtInt>(elements * declaration.arrayLength);
 }
 
+// The array of `read` that holds exactly the `count` values `declaration`
+// takes; null when the stream gave another kind or number of values.
+RtPointer valuesFitting(const ValuesAsRead &read, const TokenDeclaration &declaration, RtInt count) {
+    switch (declaration.valueType) {
+        case TypeString: return read.count == count ? const_cast<RtString *>(read.strings) : nullptr;
+        case TypeInteger: return read.count == count ? const_cast<RtInt *>(read.integers) : nullptr;
+        default:
+            return read.count == 1LL * count * floatsPerElement(declaration.valueType) ? const_cast<RtFloat *>(read.floats)
+                                                                                       : nullptr;
+    }
+}
+
 }  // namespace
+
+void setValuesAsReadSource(ValuesAsReadSource *source) { valuesAsReadSource = source; }
 
 void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                                     RtPointer values[]) {
@@ -281,20 +297,36 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
     n = checkedCount("parameter list", "number of pairs", n);
     if (!pairArraysPresent(n, tokens, values)) n = 0;
     for (RtInt i = 0; i < n; ++i) {
-        const TokenDeclaration *declaration = declarationOf(declarations_, tokens[i]);
-        if (declaration == nullptr) continue;
-        long long elements = 1;  // a named list: one element whatever the class
-        if (counts != nullptr) {
-            switch (declaration->storageClass) {
-                case StorageUniform: elements = counts->uniform; break;
-                case StorageVarying: elements = counts->varying; break;
-                case StorageVertex: elements = counts->vertex; break;
-                default: break;  // constant
+        const ValuesAsRead *read = valuesAsReadSource != nullptr ? valuesAsReadSource->valuesAt(values[i]) : nullptr;
+        const TokenDeclaration *declaration = declarationOf(declarations_, tokens[i], read != nullptr);
+        RtInt count = -1;
+        if (declaration != nullptr) {
+            long long elements = 1;  // a named list: one element whatever the class
+            if (counts != nullptr) {
+                switch (declaration->storageClass) {
+                    case StorageUniform: elements = counts->uniform; break;
+                    case StorageVarying: elements = counts->varying; break;
+                    case StorageVertex: elements = counts->vertex; break;
+                    default: break;  // constant
+                }
+            }
+            count = valueCount(tokens[i], elements, *declaration);
+        }
+        RtPointer data = values[i];
+        if (read != nullptr) {
+            data = count >= 0 ? valuesFitting(*read, *declaration, count) : nullptr;
+            if (data == nullptr) {
+                stream.write(" \"", 2);
+                writeEscaped(tokens[i]);
+                stream.write("\" ", 2);
+                writeValuesAsRead(*read, true);
+                const long long perElement = declaration != nullptr ? floatsPerElement(declaration->valueType) : 0;
+                valuesAsReadSource->wroteAsRead(tokens[i], count < 0 ? -1 : count * (perElement > 0 ? perElement : 1));
+                continue;
             }
         }
-        const RtInt count = valueCount(tokens[i], elements, *declaration);
         if (count < 0) continue;
-        if (values[i] == nullptr && count > 0) {
+        if (data == nullptr && count > 0) {
             const long long valuesDue = 1LL * count * std::max(floatsPerElement(declaration->valueType), 1);
             reportf("quill: parameter \"%s\" is null instead of %lld value%s; left out\n",
                     tokens[i], valuesDue, plural(valuesDue));
@@ -303,7 +335,7 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         stream.write(" \"", 2);  // the token quoted, a blank either side
         writeEscaped(tokens[i]);
         stream.write("\" ", 2);
-        writeParamValues(*declaration, count, values[i]);
+        writeParamValues(*declaration, count, data);
     }
     newline();
 }

@@ -790,7 +790,8 @@ INSTANTIATE_TEST_SUITE_P(
                      RtInt ncurves[1] = {1}, order[1] = {3}, n[1] = {-3};
                      RiTrimCurve(1, ncurves, order, seq, zero, one, n, nullptr, nullptr, nullptr);
                  },
-                 "TrimCurve [1 ][3 ][0 1 2] [0] [1] [-3 ][] [] []\n", "quill: TrimCurve: negative n -3 taken as 0\n"},
+                 "TrimCurve [1 ][3 ][0 1 2] [0] [1] [-3 ][] [] []\n", "quill: TrimCurve: negative n -3 taken as 0\n",
+                 quilltest::RoundTrip::Skip},
         Reported{"SubdivisionMeshFaces",
                  [] { RiSubdivisionMesh("loop", -1, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, COUNTED); },
                  "SubdivisionMesh \"loop\" [] [] " + counted(0, 0, 0) + "\n",

@@ -1,8 +1,6 @@
 // The table of request layouts: every entry well formed, and requests of
 // every shape matched or refused with a message naming the argument.
 
-#include "request_layouts.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,9 +9,11 @@
 #include <sstream>
 #include <string>
 
-using quill::FixedArguments;
-using quill::Request;
-using quill::RequestLayout;
+#include "quill/riblayouts.h"
+
+using quill::RibFixedArguments;
+using quill::RibRequest;
+using quill::RibRequestLayout;
 
 namespace {
 
@@ -28,13 +28,13 @@ std::string number(float value) {
 // the problem.
 std::string matched(const std::string &rib) {
     std::string out;
-    const std::string error = quill::readRequests(rib, [&](const Request &r) {
-        const RequestLayout *layout = quill::findLayout(r.keyword);
+    const std::string error = quill::readRibRequests(rib, [&](const RibRequest &r) {
+        const RibRequestLayout *layout = quill::findRibRequestLayout(r.keyword());
         if (layout == nullptr) {
             out = "no layout";
             return false;
         }
-        FixedArguments args;
+        RibFixedArguments args;
         std::string problem;
         if (!args.match(r, *layout, problem)) {
             out = problem;
@@ -77,10 +77,10 @@ std::string matched(const std::string &rib) {
 
 TEST(RequestLayouts, EveryEntryIsWellFormed) {
     std::set<std::string_view> keywords;
-    for (const RequestLayout &layout : quill::requestLayouts()) {
+    for (const RibRequestLayout &layout : quill::ribRequestLayouts()) {
         SCOPED_TRACE(std::string(layout.keyword));
         EXPECT_TRUE(keywords.insert(layout.keyword).second) << "listed twice";
-        EXPECT_EQ(quill::findLayout(layout.keyword), &layout);
+        EXPECT_EQ(quill::findRibRequestLayout(layout.keyword), &layout);
         bool optional = false;
         for (const char c : layout.slots) {
             if (c >= '0' && c <= '9') continue;
@@ -96,8 +96,8 @@ TEST(RequestLayouts, EveryEntryIsWellFormed) {
         }
     }
     EXPECT_GE(keywords.size(), 95u);
-    EXPECT_EQ(quill::findLayout("Frobnicate"), nullptr);
-    EXPECT_EQ(quill::findLayout("sphere"), nullptr);
+    EXPECT_EQ(quill::findRibRequestLayout("Frobnicate"), nullptr);
+    EXPECT_EQ(quill::findRibRequestLayout("sphere"), nullptr);
 }
 
 TEST(RequestLayouts, RequestsOfTheRightShapeAreTakenSlotBySlot) {
@@ -166,15 +166,15 @@ TEST(RequestLayouts, EveryRequestOfTheExampleStreamsHasItsLayout) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream rib;
         rib << in.rdbuf();
-        const std::string error = quill::readRequests(rib.str(), [&](const Request &r) {
+        const std::string error = quill::readRibRequests(rib.str(), [&](const RibRequest &r) {
             ++requests;
-            const RequestLayout *layout = quill::findLayout(r.keyword);
-            FixedArguments args;
+            const RibRequestLayout *layout = quill::findRibRequestLayout(r.keyword());
+            RibFixedArguments args;
             std::string problem;
             if (layout == nullptr)
-                ADD_FAILURE() << entry.path() << " line " << r.line << ": no layout for " << r.keyword;
+                ADD_FAILURE() << entry.path() << " line " << r.line() << ": no layout for " << r.keyword();
             else if (!args.match(r, *layout, problem))
-                ADD_FAILURE() << entry.path() << " line " << r.line << ": " << r.keyword << ": " << problem;
+                ADD_FAILURE() << entry.path() << " line " << r.line() << ": " << r.keyword() << ": " << problem;
             return true;
         });
         EXPECT_EQ(error, "") << entry.path();

@@ -358,7 +358,8 @@ TEST(RibOption, ThroughTheContextSwitchesBinaryFloats) {
                   RiPixelFilter(RiBoxFilter, 1, 1);
                   current().Option("RIB", "binary", &zero, RI_NULL);
                   RiTranslate(1, 2, 3);
-              }),
+              },
+                         quilltest::RoundTrip::CheckOnly),
               "Translate \xA4\x3F\x80\x00\x00\xA4\x40\x00\x00\x00\xA4\xBF\x80\x00\x00\n"
               "Rotate \xA4\x3F\x00\x00\x00\xA4\x00\x00\x00\x00\xA4\x00\x00\x00\x00\xA4\x3F\x80\x00\x00\n"
               "Color \xC8\x03\x3F\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\n"

@@ -6,14 +6,12 @@
 
 namespace quilltest {
 
-// Reads the whole stream with the RIB reader. For every geometric request
-// (polygons, points, curves, patches, NURBS, subdivision meshes, blobbies and
-// the quadrics) it works out the primitive's uniform, varying, vertex and
-// facevarying counts from the request's own arguments and the basis steps in
-// force, and checks that each parameter carries the number and kind of values
-// its declaration implies: the predeclared tokens, the stream's Declare
-// requests and inline declarations. Returns "" when everything agrees, else
-// one line per finding ("line 4: Curves: ..."), or the reader's error.
+// Reads the whole stream with the RIB reader and checks it with the reader's
+// count checker (ribreader/rib_count_checker.h), which works out each
+// primitive's counts from the request's own arguments and the stream's
+// declarations, not from the writer's. Returns "" when everything agrees, else
+// one line per finding ("line 4: Curves: ..."; the first 50), or the reader's
+// error.
 std::string checkRoundTrip(const std::string &rib);
 
 }  // namespace quilltest

@@ -1,20 +1,22 @@
 // The RIB reader on its own: text items, escapes, comments, binary items,
 // the errors with their places, file input, and input cut or scrambled.
 
+#include "quill/ribreader.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "rib_reader.h"
-
 using namespace std::string_literals;
-using quill::Request;
 using quill::RibReader;
-using quill::Value;
+using quill::RibRequest;
+using quill::RibValue;
 
 namespace {
 
@@ -26,13 +28,13 @@ std::string number(float value) {
 
 // One request as "Keyword@line:offset" and its arguments: integers bare,
 // floats with an f, strings quoted, arrays in brackets.
-std::string dump(const Request &r) {
-    std::string out = r.keyword + "@" + std::to_string(r.line) + ":" + std::to_string(r.offset);
-    for (size_t i = 0; i < r.args.size(); ++i) {
-        const Value &v = r.args[i];
+std::string dump(const RibRequest &r) {
+    std::string out = r.keyword() + "@" + std::to_string(r.line()) + ":" + std::to_string(r.offset());
+    for (size_t i = 0; i < r.argumentCount(); ++i) {
+        const RibValue &v = r.arguments()[i];
         out += " ";
         std::string items;
-        for (size_t k = 0; k < v.count; ++k) {
+        for (size_t k = 0; k < v.count(); ++k) {
             if (k > 0) items += " ";
             if (v.isTextual())
                 items += "\"" + std::string(r.string(i, k)) + "\"";
@@ -53,7 +55,7 @@ struct Result {
 
 Result readText(const std::string &text) {
     Result result;
-    result.error = quill::readRequests(text, [&](const Request &r) {
+    result.error = quill::readRibRequests(text, [&](const RibRequest &r) {
         result.requests.push_back(dump(r));
         return true;
     });
@@ -157,7 +159,7 @@ TEST(Reader, StringEscapes) {
                              "\n"
                              R"(x")";
     RibReader reader(text);
-    Request r;
+    RibRequest r;
     ASSERT_TRUE(reader.next(r)) << reader.error();
     EXPECT_EQ(r.string(0),
               "a\nb\rc\td\be\ff\\g\"hA\x07\x08"
@@ -175,7 +177,7 @@ TEST(Reader, RequestsAreDeliveredUntilTheError) {
 
 TEST(Reader, ErrorStopsTheReaderForGood) {
     RibReader reader("A ] B 1");
-    Request r;
+    RibRequest r;
     EXPECT_FALSE(reader.next(r));
     EXPECT_TRUE(reader.failed());
     EXPECT_EQ(reader.errorLine(), 1u);
@@ -186,17 +188,54 @@ TEST(Reader, ErrorStopsTheReaderForGood) {
 
 TEST(Reader, CopiedRequestKeepsItsValues) {
     RibReader reader("P \"P\" [1 2 3] \"s\" [\"x\"]\nQ 9");
-    Request r;
+    RibRequest r;
     ASSERT_TRUE(reader.next(r));
-    const Request kept = r;
+    const RibRequest kept = r;
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(dump(kept), "P@1:0 \"P\" [1 2 3] \"s\" [\"x\"]");
     EXPECT_EQ(dump(r), "Q@2:24 9");
 }
 
+TEST(Reader, NegativeZeroKeepsItsSignAsAFloat) {
+    RibReader reader("T -0 [0 -0 -3] -0.0 [-1 -2 -3]");
+    RibRequest r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.integers(0)[0], 0);
+    EXPECT_TRUE(std::signbit(r.floats(0)[0]));
+    ASSERT_EQ(r.integers(1).size(), 3u);
+    EXPECT_EQ(r.integers(1)[1], 0);
+    EXPECT_FALSE(std::signbit(r.floats(1)[0]));
+    EXPECT_TRUE(std::signbit(r.floats(1)[1]));
+    EXPECT_EQ(r.floats(1)[2], -3.0f);
+    EXPECT_TRUE(std::signbit(r.floats(2)[0]));
+    EXPECT_EQ(dump(r), "T@1:0 0 [0 0 -3] -0f [-1 -2 -3]");
+}
+
+// Integer arrays keep their floats apart, made on first use: every span
+// handed out stays good while the request is unchanged.
+TEST(Reader, FloatsOfIntegerArraysStayPut) {
+    std::string text = "T [";
+    for (int i = 0; i < 100000; ++i) text += std::to_string(i % 1000 - 500) + " ";
+    text += "] [1 2.5] [7 8 9] [3 -4]";
+    RibReader reader(text);
+    RibRequest r;
+    ASSERT_TRUE(reader.next(r));
+    ASSERT_EQ(r.argument(0).kind(), quill::RibValue::Kind::IntegerArray);
+    const quill::RibSpan<float> first = r.floats(0);
+    const quill::RibSpan<float> third = r.floats(2), fourth = r.floats(3);
+    EXPECT_EQ(r.floats(1)[1], 2.5f);
+    EXPECT_EQ(r.floats(0).data(), first.data());
+    ASSERT_EQ(first.size(), 100000u);
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], static_cast<float>(r.integers(0)[i])) << i;
+    EXPECT_EQ(third[2], 9.0f);
+    EXPECT_EQ(fourth[1], -4.0f);
+    const RibRequest copy = r;
+    EXPECT_EQ(copy.floats(0)[99999], first[99999]);
+}
+
 TEST(Reader, AccessorsOutsideTheArgumentsAreEmpty) {
     RibReader reader("P \"s\" 2.5");
-    Request r;
+    RibRequest r;
     ASSERT_TRUE(reader.next(r));
     EXPECT_TRUE(r.floats(0).empty());    // a string has no numbers
     EXPECT_TRUE(r.integers(1).empty());  // 2.5 is not integral
@@ -291,7 +330,7 @@ TEST(Reader, FileGivesTheSameRequestsAsMemory) {
     ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
     std::rewind(file);
     std::vector<std::string> fromFile;
-    const std::string error = quill::readRequests(file, [&](const Request &r) {
+    const std::string error = quill::readRibRequests(file, [&](const RibRequest &r) {
         fromFile.push_back(dump(r));
         return true;
     });
@@ -309,15 +348,133 @@ TEST(Reader, FileErrorCarriesItsAbsoluteOffset) {
     ASSERT_NE(file, nullptr);
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
-    const std::string error = quill::readRequests(file, [](const Request &) { return true; });
+    const std::string error = quill::readRibRequests(file, [](const RibRequest &) { return true; });
     std::fclose(file);
     EXPECT_EQ(error, "line 3, byte 200004: unterminated array");
 }
 
 TEST(Reader, CallbackStopsTheReading) {
     int seen = 0;
-    EXPECT_EQ(quill::readRequests("A B C \"", [&](const Request &) { return ++seen < 2; }), "");
+    EXPECT_EQ(quill::readRibRequests("A B C \"", [&](const RibRequest &) { return ++seen < 2; }), "");
     EXPECT_EQ(seen, 2);
+}
+
+// Every request and comment of `text`, read with comments kept and resumed
+// after each error; errors as "error: ..." lines in their place.
+std::string readAllResuming(const std::string &text) {
+    RibReader reader(text);
+    reader.keepComments(true);
+    RibRequest r;
+    std::string out;
+    for (;;) {
+        while (reader.next(r)) out += dump(r) + "\n";
+        if (!reader.failed()) return out;
+        out += "error: " + reader.error() + "\n";
+        if (!reader.resume()) return out + "stopped\n";
+    }
+}
+
+TEST(Reader, CommentsKeptInTheirPlace) {
+    const std::string text =
+        "##RenderMan RIB-Structure 1.0\n# top\nColor [1 # red\n0 0] # after\n## structure\nSphere 1 -1 1 360 # end";
+    EXPECT_EQ(readAllResuming(text),
+              "#@1:0 \"#RenderMan RIB-Structure 1.0\"\n"
+              "#@2:30 \" top\"\n"
+              "Color@3:36 [1 0 0]\n"
+              "#@3:45 \" red\"\n"
+              "#@4:56 \" after\"\n"
+              "#@5:64 \"# structure\"\n"
+              "Sphere@6:77 1 -1 1 360\n"
+              "#@6:95 \" end\"\n");
+    // Without keepComments the same stream gives the requests alone.
+    EXPECT_EQ(joined(readText(text).requests), "Color@3:36 [1 0 0]\nSphere@6:77 1 -1 1 360\n");
+}
+
+TEST(Reader, ResumeGoesOnAtTheNextLineThatStartsARequest) {
+    const std::string text =
+        "Sphere 1 2..5 3 4\n"  // malformed number
+        "Color 1 0 0\n"
+        "Translate 1 [2\n"  // unterminated array: the request on the next line is inside it
+        "Rotate 1 0 0 1\n"
+        "WorldBegin ]\n"  // stray bracket; the line after holds only values
+        "1 2 3\n"
+        "  Scale 2 2 2\n"
+        "Surface \"open\n";  // unterminated string runs to the end
+    EXPECT_EQ(readAllResuming(text),
+              "error: line 1, byte 9: malformed number \"2..5\"\n"
+              "Color@2:18 1 0 0\n"
+              "error: line 4, byte 45: request inside an array: \"]\" missing for the \"[\" on line 3\n"
+              "error: line 5, byte 71: \"]\" without \"[\"\n"
+              "Scale@7:81 2 2 2\n"
+              "error: line 8, byte 101: unterminated string\n");
+}
+
+TEST(Reader, SourceGivesTheSameRequestsInSmallPieces) {
+    const std::string text = longMixedStream();
+    size_t at = 0;
+    // Seven bytes at a time, so that items of every kind straddle the refills.
+    RibReader reader([&](unsigned char *buffer, size_t size, std::string &) -> size_t {
+        const size_t count = std::min({size, size_t{7}, text.size() - at});
+        std::memcpy(buffer, text.data() + at, count);
+        at += count;
+        return count;
+    });
+    RibRequest r;
+    std::vector<std::string> requests;
+    while (reader.next(r)) requests.push_back(dump(r));
+    EXPECT_EQ(reader.error(), "");
+    EXPECT_TRUE(requests == readText(text).requests);
+}
+
+TEST(Reader, SourceFailureStopsTheReaderForGood) {
+    int calls = 0;
+    RibReader reader([&](unsigned char *buffer, size_t size, std::string &error) -> size_t {
+        if (++calls == 1) {
+            const char text[] = "WorldBegin\nSphere 1 ";
+            std::memcpy(buffer, text, std::min(size, sizeof text - 1));
+            return sizeof text - 1;
+        }
+        error = "the disk is on fire";
+        return 0;
+    });
+    RibRequest r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_FALSE(reader.next(r));
+    EXPECT_EQ(reader.error(), "line 2, byte 20: the disk is on fire");
+    EXPECT_FALSE(reader.resume());
+    EXPECT_FALSE(reader.next(r));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(Reader, RequestsBuiltByHandReadLikeReadOnes) {
+    RibRequest r;
+    r.setKeyword("Built", 3, 40);
+    r.addInteger(7);
+    r.addFloat(2.5f);
+    r.addString("s");
+    const int32_t ints[] = {1, 2};
+    const float floats[] = {0.5f, 1};
+    const std::string_view strings[] = {"a", "b c"};
+    r.addIntegers(ints, 2);
+    r.addFloats(floats, 2);
+    r.addStrings(strings, 2);
+    r.addEmptyArray();
+    EXPECT_EQ(dump(r), "Built@3:40 7 2.5f \"s\" [1 2] [0.5f 1f] [\"a\" \"b c\"] []");
+    EXPECT_STREQ(r.cString(5, 1), "b c");
+    EXPECT_STREQ(r.cString(0), "");
+    EXPECT_EQ(r.floats(3).size(), 2u);  // integers serve as floats too
+}
+
+TEST(Reader, StringsAreAlsoCStrings) {
+    RibReader reader("S \"one\" [\"two\" \"\" \"fo\\000ur\"]");
+    RibRequest r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_STREQ(r.cString(0), "one");
+    EXPECT_STREQ(r.cString(1, 0), "two");
+    EXPECT_STREQ(r.cString(1, 1), "");
+    EXPECT_STREQ(r.cString(1, 2), "fo");  // the C string ends at the NUL inside
+    EXPECT_EQ(r.string(1, 2).size(), 5u);
+    EXPECT_STREQ(r.cString(1, 3), "");
 }
 
 // ---- Input cut short or scrambled ----------------------------------------------------
@@ -325,12 +482,12 @@ TEST(Reader, CallbackStopsTheReading) {
 // Every error must name a place inside the input it was given.
 void expectSaneEnd(const std::string &input) {
     RibReader reader(input);
-    Request r;
+    RibRequest r;
     size_t lastOffset = 0;
     while (reader.next(r)) {
-        ASSERT_LT(r.offset, input.size());
-        ASSERT_GE(r.offset, lastOffset);
-        lastOffset = r.offset;
+        ASSERT_LT(r.offset(), input.size());
+        ASSERT_GE(r.offset(), lastOffset);
+        lastOffset = r.offset();
     }
     if (reader.failed()) {
         ASSERT_LE(reader.errorOffset(), input.size());
@@ -362,6 +519,9 @@ TEST(Reader, ScrambledStreamsEndCleanly) {
         const int changes = 1 + static_cast<int>(random() % 8);
         for (int i = 0; i < changes; ++i) input[random() % input.size()] = static_cast<char>(random());
         expectSaneEnd(input);
+        // Resumed after every error, the reader still reaches the end.
+        const std::string all = readAllResuming(input);
+        ASSERT_LE(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')), 2 * input.size() + 2);
     }
 }
 

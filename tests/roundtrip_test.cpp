@@ -189,7 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
              "line 1: Polygon: argument 3 is an integer array where a parameter name should stand"},
         Case{"UnreadableStream", "Polygon \"P\" [0 0 0",
              "the stream cannot be read: line 1, byte 12: unterminated array"},
-        Case{"OtherRequestsAreNotJudged", "Surface \"plastic\" \"Kd\" [1 2 3]\nWorldBegin 1 2\nTranslate \"x\"", ""}),
+        Case{"OtherParameterListsTakeOneElement",
+             "Surface \"plastic\" \"Kd\" [1 2 3] \"uniform float[2] q\" [1 2] \"texturename\" \"t.tex\"\n"
+             "LightSource \"spot\" 1 \"from\" [0 0 0] \"lightcolor\" [1 1 1]",
+             "line 1: Surface: \"Kd\" (uniform float) has 3 values, expected 1 (1 elements)"},
+        Case{"UndeclaredTokensAnywhere", "Display \"a.tif\" \"file\" \"rgb\" \"quantize\" [0 255 0 255]",
+             "line 1: Display: \"quantize\" is not declared in this stream"},
+        Case{"OtherRequestsOfAnotherShape", "Surface 1 \"Kd\" 1\nWorldBegin 1 2\nTranslate \"x\"",
+             "line 1: Surface: argument 1 should be a string; it is an integer"}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(RoundTrip, FindingsNameEachRequestLine) {

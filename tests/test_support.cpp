@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "declarations/context_declarations.h"
+#include "converter.h"
 #include "ri/ri.h"
 #include "rib_roundtrip.h"
 
@@ -40,8 +41,53 @@ class FreshDeclarations : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &) override { quill::forgetRememberedDeclarations(); }
 };
 const bool freshDeclarations = (::testing::UnitTest::GetInstance()->listeners().Append(new FreshDeclarations), true);
+// The stream goes through quill-cat unchanged: as text, and in each other
+// form and back. A stream written with binary floats must come back from
+// --binary; which a stream is, the first conversion tells.
+void checkConversions(const std::string &rib) {
+    TempPath in, converted;
+    std::ofstream(in.str(), std::ios::binary) << rib;
+    const ChildResult text = runQuillCat({in.str()});
+    if (text.out != rib) {
+        const ChildResult asBinary = runQuillCat({"--binary", in.str()});
+        if (asBinary.out != rib)
+            reportFindings("quill-cat changes the stream: " + firstDifference(rib, text.out) + "\n" + text.err);
+        return;
+    }
+    for (const char *form : {"--binary"}) {
+        runQuillCat({form, "-o", converted.str(), in.str()});
+        const ChildResult back = runQuillCat({converted.str()});
+        if (back.out != rib)
+            reportFindings(std::string("quill-cat ") + form + " and back changes the stream: " +
+                           firstDifference(rib, back.out) + "\n" + back.err);
+    }
+}
 
 }  // namespace
+
+std::string firstDifference(const std::string &expected, const std::string &actual) {
+    if (expected == actual) return "";
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const size_t lineStart = expected.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+    const auto excerpt = [&](const std::string &text) { return text.substr(from, at - from + 60); };
+    return "at byte " + std::to_string(at) + "\n  expected: " + excerpt(expected) + "\n  actual:   " + excerpt(actual);
+}
+
+ChildResult runQuillCat(const std::vector<std::string> &arguments, const std::string &input) {
+    TempPath inPath(".in");
+    std::ofstream(inPath.str(), std::ios::binary) << input;
+    return runInChild([&] {
+        if (std::freopen(inPath.str().c_str(), "rb", stdin) == nullptr) std::exit(99);
+        // As a process of its own, without the declarations this one made.
+        quill::forgetRememberedDeclarations();
+        std::vector<char *> argv{const_cast<char *>("quill-cat")};
+        for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::exit(quill::cat::run(static_cast<int>(argv.size() - 1), argv.data()));
+    });
+}
 
 ChildResult runInChild(const std::function<void()> &body) {
     TempPath outPath(".out"), errPath(".err"), findingsPath(".findings");
@@ -115,10 +161,11 @@ std::string ribOf(const std::function<void()> &calls, RoundTrip roundTrip) {
     calls();
     RiEnd();
     std::string rib = readFile(path.str());
-    if (roundTrip == RoundTrip::Check) {
+    if (roundTrip != RoundTrip::Skip) {
         const std::string findings = checkRoundTrip(rib);
         if (!findings.empty()) reportFindings(findings);
     }
+    if (roundTrip == RoundTrip::Check) checkConversions(rib);
     return rib;
 }
 

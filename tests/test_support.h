@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "diagnostics/report.h"
 
@@ -61,11 +62,21 @@ private:
     std::string path_;
 };
 
+// quill-cat run in a child process (the library's state is process-wide)
+// with `arguments` after the command name and `input` on standard input.
+ChildResult runQuillCat(const std::vector<std::string> &arguments, const std::string &input = "");
+
+// Where two streams part, shown for a failure message; "" when they are equal.
+std::string firstDifference(const std::string &expected, const std::string &actual);
+
 // Whether ribOf and requestsOf read the written stream back with the RIB
 // reader and check its geometric requests (checkRoundTrip of rib_roundtrip.h),
-// failing the current test on a finding. Skip is for streams that are odd on
-// purpose.
+// and convert it with quill-cat, text to text and through binary floats back
+// to text, failing the current test on a finding or on any changed byte.
+// CheckOnly leaves out the conversion, for streams that mix text and binary
+// floats on purpose; Skip is for streams that are odd on purpose.
 enum class RoundTrip { Check,
+                       CheckOnly,
                        Skip };
 
 // The whole stream written by RiBegin(file), `calls`, RiEnd(), read back.

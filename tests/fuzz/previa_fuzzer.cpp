@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "previewer.h"
-#include "request_layouts.h"
-#include "rib_reader.h"
+#include "quill/riblayouts.h"
+#include "quill/ribreader.h"
 
 namespace {
 
@@ -23,26 +24,30 @@ public:
     }
 };
 
-void checkValues(const quill::Request &r) {
-    for (size_t i = 0; i < r.args.size(); ++i) {
-        const quill::Value &v = r.args[i];
-        bool fits = v.isTextual() && v.kind != quill::Value::Kind::EmptyArray
-                        ? v.first + v.count <= r.stringPool.size()
-                        : v.first + v.count <= r.floatPool.size() &&
-                              (!v.isIntegral() || v.firstInt + v.count <= r.intPool.size());
-        for (size_t k = 0; fits && v.isTextual() && k < v.count; ++k) {
-            const auto &entry = r.stringPool[v.first + k];
-            fits = entry.first + entry.second <= r.charPool.size();
-        }
+// Every element of every argument is read through the accessors, each of
+// the kinds it claims, so that the sanitizers see any reach outside the pools.
+void checkValues(const quill::RibRequest &r) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < r.argumentCount(); ++i) {
+        const quill::RibValue &v = r.argument(i);
+        const auto floats = r.floats(i);
+        const auto integers = r.integers(i);
+        const bool fits = (!v.isNumeric() || floats.size() == v.count()) &&
+                          (!v.isIntegral() || integers.size() == v.count());
+        for (const float f : floats) bytes += f == 0.0f;
+        for (const int32_t n : integers) bytes += n == 0;
+        if (v.kind() == quill::RibValue::Kind::String || v.kind() == quill::RibValue::Kind::StringArray)
+            for (size_t k = 0; k < v.count(); ++k) bytes += r.string(i, k).size() + std::strlen(r.cString(i, k));
         if (!fits) {
-            std::fprintf(stderr, "line %zu: %s: argument %zu lies outside the request\n", r.line, r.keyword.c_str(), i);
+            std::fprintf(stderr, "line %zu: %s: argument %zu lies outside the request\n", r.line(), r.keyword().c_str(), i);
             std::abort();
         }
     }
+    // The sum is used, so that the reads above are not left out.
+    if (bytes == SIZE_MAX) std::abort();
 }
 
-// Takes every slot by its letter, as a tool would.
-void takeSlots(quill::FixedArguments &args) {
+void takeSlots(quill::RibFixedArguments &args) {
     for (char kind; (kind = args.nextKind()) != 0;) {
         switch (kind) {
             case 'f': args.number(); break;
@@ -72,19 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     DiscardedPictures pictures;
     quill::previa::Previewer previewer(messages, pictures, limits);
 
-    quill::Request request;
+    quill::RibRequest request;
     // A small picture unless the input asks for another: a fresh 640x480
     // one for every input would take most of the time.
     quill::RibReader prefix("Format 32 24 1\n");
     while (prefix.next(request)) previewer.handle(request);
 
     quill::RibReader reader(std::string_view(reinterpret_cast<const char *>(data), size));
-    quill::FixedArguments args;
+    quill::RibFixedArguments args;
     std::string problem;
     bool stopped = false;
     while (!stopped && reader.next(request)) {
         checkValues(request);
-        if (const quill::RequestLayout *layout = quill::findLayout(request.keyword))
+        if (const quill::RibRequestLayout *layout = quill::findRibRequestLayout(request.keyword()))
             if (args.match(request, *layout, problem)) takeSlots(args);
         stopped = !previewer.handle(request);
     }

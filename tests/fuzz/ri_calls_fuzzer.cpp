@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "declarations/context_declarations.h"
+#include "quill/ribreader.h"
 #include "ri/ri.h"
-#include "rib_reader.h"
 #include "rib_roundtrip.h"
 
 namespace {
@@ -309,8 +309,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) std::abort();
     std::string unknown;
-    const std::string error = quill::readRequests(file, [&](const quill::Request &request) {
-        if (keywords.count(request.keyword) == 0) unknown = request.keyword;
+    const std::string error = quill::readRibRequests(file, [&](const quill::RibRequest &request) {
+        if (keywords.count(request.keyword()) == 0) unknown = request.keyword();
         return unknown.empty();
     });
     std::fclose(file);

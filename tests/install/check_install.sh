@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build tree into a scratch prefix and builds the consumer program
 # against it twice, through pkg-config and through the CMake package; both
-# must write the expected stream.
+# must write the expected stream. The reader's example program is built both
+# ways too, and must print the requests of that stream.
 set -eu
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,13 +25,18 @@ done
 "$work/header-check"
 "$work/consumer-pc" "$work/pc.rib" >/dev/null
 cmp "$work/pc.rib" "$here/consumer.rib"
+c++ -std=c++17 -Wall -Wextra -Werror "$here/print_requests.cpp" \
+  $(pkg-config --cflags --libs quillribreader) -o "$work/print-requests-pc"
+"$work/print-requests-pc" "$here/consumer.rib" | cmp - "$here/consumer_requests.txt"
 
 cmake -S "$here" -B "$work/consumer-build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/consumer-build" >/dev/null
 "$work/consumer-build/consumer" "$work/cmake.rib" >/dev/null
 cmp "$work/cmake.rib" "$here/consumer.rib"
+"$work/consumer-build/print_requests" "$here/consumer.rib" | cmp - "$here/consumer_requests.txt"
 
 test -x "$work/prefix/bin/quill-demo"
+"$work/prefix/bin/quill-cat" "$here/consumer.rib" | cmp - "$here/consumer.rib"
 # A shared library exports the binding and nothing else.
 shared=$(find "$work/prefix" -name 'libquillri.so.*' | head -n 1)
 if [ -n "$shared" ]; then
@@ -41,4 +47,4 @@ if [ -n "$shared" ]; then
     exit 1
   fi
 fi
-echo "installed package serves pkg-config and CMake consumers"
+echo "installed package serves pkg-config and CMake consumers, of the library and of the reader"

@@ -9,27 +9,27 @@ std::string_view tokenName(std::string_view token) {
     return blank == std::string_view::npos ? token : token.substr(blank + 1);
 }
 
-size_t findParam(const Request &r, size_t first, std::string_view name) {
-    for (size_t i = first; i + 1 < r.args.size(); i += 2)
-        if (r.args[i].isString() && tokenName(r.string(i)) == name) return i + 1;
+size_t findParam(const RibRequest &r, size_t first, std::string_view name) {
+    for (size_t i = first; i + 1 < r.argumentCount(); i += 2)
+        if (r.arguments()[i].isString() && tokenName(r.string(i)) == name) return i + 1;
     return 0;
 }
 
-double paramNumber(const Request &r, size_t first, std::string_view name, double otherwise) {
+double paramNumber(const RibRequest &r, size_t first, std::string_view name, double otherwise) {
     const size_t i = findParam(r, first, name);
     return i ? r.number(i, static_cast<float>(otherwise)) : otherwise;
 }
 
-bool paramTriple(const Request &r, size_t first, std::string_view name, Vec3 &out) {
+bool paramTriple(const RibRequest &r, size_t first, std::string_view name, Vec3 &out) {
     const size_t i = findParam(r, first, name);
     if (!i) return true;
-    const Span<float> v = r.floats(i);
+    const RibSpan<float> v = r.floats(i);
     if (v.size() != 3) return false;
     out = {v[0], v[1], v[2]};
     return true;
 }
 
-bool Previewer::readPoints(const Request &r, size_t first, Points &points) {
+bool Previewer::readPoints(const RibRequest &r, size_t first, Points &points) {
     size_t i = findParam(r, first, "P");
     points.stride = 3;
     if (!i) {
@@ -40,7 +40,7 @@ bool Previewer::readPoints(const Request &r, size_t first, Points &points) {
         problem(r, "has no \"P\" or \"Pw\"; skipped");
         return false;
     }
-    const Span<float> values = r.floats(i);
+    const RibSpan<float> values = r.floats(i);
     if (values.size() % points.stride != 0) {
         problem(r, "\"" + std::string(tokenName(r.string(i - 1))) + "\" has " + std::to_string(values.size()) +
                        " numbers, not a multiple of " + std::to_string(points.stride) + "; skipped");
@@ -58,7 +58,7 @@ bool Previewer::readPoints(const Request &r, size_t first, Points &points) {
     return true;
 }
 
-bool Previewer::sumCounts(const Request &r, Span<int32_t> counts, const char *what, size_t &sum) {
+bool Previewer::sumCounts(const RibRequest &r, RibSpan<int32_t> counts, const char *what, size_t &sum) {
     sum = 0;
     for (const int32_t n : counts) {
         if (n < 0) {
@@ -70,7 +70,7 @@ bool Previewer::sumCounts(const Request &r, Span<int32_t> counts, const char *wh
     return true;
 }
 
-bool Previewer::checkIndices(const Request &r, Span<int32_t> indices, size_t used, size_t points) {
+bool Previewer::checkIndices(const RibRequest &r, RibSpan<int32_t> indices, size_t used, size_t points) {
     if (indices.size() < used) {
         problem(r, "the counts ask for " + std::to_string(used) + " vertex numbers, there are " +
                        std::to_string(indices.size()) + "; skipped");

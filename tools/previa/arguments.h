@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "matrix.h"
-#include "rib_reader.h"
+#include "quill/ribreader.h"
 
 namespace quill::previa {
 
@@ -12,9 +12,9 @@ namespace quill::previa {
 std::string_view tokenName(std::string_view token);
 // Where the value of parameter `name` stands in a list that starts at
 // argument `first`; 0 when it is not there.
-size_t findParam(const Request &r, size_t first, std::string_view name);
-double paramNumber(const Request &r, size_t first, std::string_view name, double otherwise);
+size_t findParam(const RibRequest &r, size_t first, std::string_view name);
+double paramNumber(const RibRequest &r, size_t first, std::string_view name, double otherwise);
 // A point or colour parameter of three numbers; false when it has another count.
-bool paramTriple(const Request &r, size_t first, std::string_view name, Vec3 &out);
+bool paramTriple(const RibRequest &r, size_t first, std::string_view name, Vec3 &out);
 
 }  // namespace quill::previa

@@ -16,7 +16,7 @@ constexpr double kSmallestHither = 1e-10;
 
 // ---- Options and frames ----------------------------------------------------------
 
-void Previewer::format(const Request &r, FixedArguments &a) {
+void Previewer::format(const RibRequest &r, RibFixedArguments &a) {
     const int32_t width = a.integer(), height = a.integer();
     const double aspect = a.number();
     if (!(width >= 1 && height >= 1 && width <= kLargestSide && height <= kLargestSide &&
@@ -33,7 +33,7 @@ void Previewer::format(const Request &r, FixedArguments &a) {
         problem(r, "pixel aspect ratio must be positive; 1 used");
 }
 
-void Previewer::frameAspectRatio(const Request &r, FixedArguments &a) {
+void Previewer::frameAspectRatio(const RibRequest &r, RibFixedArguments &a) {
     const double aspect = a.number();
     if (aspect > 0)
         options_.frameAspect = aspect;
@@ -41,7 +41,7 @@ void Previewer::frameAspectRatio(const Request &r, FixedArguments &a) {
         problem(r, "must be positive; skipped");
 }
 
-void Previewer::screenWindow(const Request &r, FixedArguments &a) {
+void Previewer::screenWindow(const RibRequest &r, RibFixedArguments &a) {
     double v[4];
     for (double &value : v) value = a.number();
     if (!(v[0] != v[1] && v[2] != v[3]) || !std::isfinite(v[1] - v[0]) || !std::isfinite(v[3] - v[2])) {
@@ -52,7 +52,7 @@ void Previewer::screenWindow(const Request &r, FixedArguments &a) {
     std::copy(v, v + 4, options_.screenWindow);
 }
 
-void Previewer::projection(const Request &r, FixedArguments &a) {
+void Previewer::projection(const RibRequest &r, RibFixedArguments &a) {
     const std::string_view name = a.string();
     if (name == "perspective") {
         options_.perspective = true;
@@ -65,11 +65,11 @@ void Previewer::projection(const Request &r, FixedArguments &a) {
         }
     } else {
         options_.perspective = false;
-        if (name != "orthographic") problem(r, "unknown projection \"" + printable(name) + "\"; orthographic used");
+        if (name != "orthographic") problem(r, "unknown projection \"" + ribPrintable(name) + "\"; orthographic used");
     }
 }
 
-void Previewer::clipping(const Request &r, FixedArguments &a) {
+void Previewer::clipping(const RibRequest &r, RibFixedArguments &a) {
     const double hither = std::max<double>(a.number(), kSmallestHither), yon = a.number();
     if (!(yon > hither)) {
         problem(r, "the far plane must lie beyond the near plane; skipped");
@@ -79,24 +79,24 @@ void Previewer::clipping(const Request &r, FixedArguments &a) {
     options_.yon = yon;
 }
 
-void Previewer::display(const Request &r, FixedArguments &a) {
+void Previewer::display(const RibRequest &r, RibFixedArguments &a) {
     const std::string name(a.string());
     // Further outputs, named with a "+", are not made.
     if (!name.empty() && name[0] == '+') return;
     const std::string refused = name.empty() ? "" : output_.refusal(name);
     if (!refused.empty()) {
-        problem(r, "\"" + printable(name) + "\" is refused: " + refused + "; the picture goes to previa.png");
+        problem(r, "\"" + ribPrintable(name) + "\" is refused: " + refused + "; the picture goes to previa.png");
         options_.display.clear();
         return;
     }
     options_.display = name;
 }
 
-void Previewer::frameBegin(const Request &, FixedArguments &) { push(Block::Frame); }
+void Previewer::frameBegin(const RibRequest &, RibFixedArguments &) { push(Block::Frame); }
 
-void Previewer::frameEnd(const Request &r, FixedArguments &) { pop(r, Block::Frame); }
+void Previewer::frameEnd(const RibRequest &r, RibFixedArguments &) { pop(r, Block::Frame); }
 
-void Previewer::worldBegin(const Request &r, FixedArguments &) {
+void Previewer::worldBegin(const RibRequest &r, RibFixedArguments &) {
     if (renderer_) {
         problem(r, "inside a world block; skipped");
         return;
@@ -110,7 +110,7 @@ void Previewer::worldBegin(const Request &r, FixedArguments &) {
     worldDisplay_ = options_.display.empty() ? "previa.png" : options_.display;
 }
 
-void Previewer::worldEnd(const Request &r, FixedArguments &) {
+void Previewer::worldEnd(const RibRequest &r, RibFixedArguments &) {
     if (!renderer_) {
         problem(r, "without WorldBegin; skipped");
         return;
@@ -140,7 +140,7 @@ void Previewer::endWorld() {
 
 void Previewer::push(Block block) { stack_.push_back({block, attributes_, transform_, options_}); }
 
-bool Previewer::pop(const Request &r, Block block) {
+bool Previewer::pop(const RibRequest &r, Block block) {
     if (stack_.empty() || stack_.back().block != block) {
         problem(r, "does not close the innermost open block; skipped");
         return false;
@@ -153,16 +153,16 @@ bool Previewer::pop(const Request &r, Block block) {
     return true;
 }
 
-void Previewer::attributeBegin(const Request &, FixedArguments &) { push(Block::Attribute); }
-void Previewer::attributeEnd(const Request &r, FixedArguments &) { pop(r, Block::Attribute); }
-void Previewer::transformBegin(const Request &, FixedArguments &) { push(Block::Transform); }
-void Previewer::transformEnd(const Request &r, FixedArguments &) { pop(r, Block::Transform); }
+void Previewer::attributeBegin(const RibRequest &, RibFixedArguments &) { push(Block::Attribute); }
+void Previewer::attributeEnd(const RibRequest &r, RibFixedArguments &) { pop(r, Block::Attribute); }
+void Previewer::transformBegin(const RibRequest &, RibFixedArguments &) { push(Block::Transform); }
+void Previewer::transformEnd(const RibRequest &r, RibFixedArguments &) { pop(r, Block::Transform); }
 
-void Previewer::identity(const Request &, FixedArguments &) { transform_ = Matrix(); }
+void Previewer::identity(const RibRequest &, RibFixedArguments &) { transform_ = Matrix(); }
 
 namespace {
 
-Matrix matrixOf(FixedArguments &a) {
+Matrix matrixOf(RibFixedArguments &a) {
     float rows[16];
     for (float &value : rows) value = a.number();
     return Matrix::fromRows(rows);
@@ -170,11 +170,11 @@ Matrix matrixOf(FixedArguments &a) {
 
 }  // namespace
 
-void Previewer::setTransform(const Request &, FixedArguments &a) { transform_ = matrixOf(a); }
+void Previewer::setTransform(const RibRequest &, RibFixedArguments &a) { transform_ = matrixOf(a); }
 
-void Previewer::concatTransform(const Request &, FixedArguments &a) { transform_ = matrixOf(a) * transform_; }
+void Previewer::concatTransform(const RibRequest &, RibFixedArguments &a) { transform_ = matrixOf(a) * transform_; }
 
-void Previewer::perspective(const Request &r, FixedArguments &a) {
+void Previewer::perspective(const RibRequest &r, RibFixedArguments &a) {
     const double fov = a.number();
     if (!(fov > 0 && fov < 180)) {
         problem(r, "fov must lie between 0 and 180; skipped");
@@ -183,29 +183,29 @@ void Previewer::perspective(const Request &r, FixedArguments &a) {
     transform_ = perspectiveMatrix(fov) * transform_;
 }
 
-void Previewer::translate(const Request &, FixedArguments &a) {
+void Previewer::translate(const RibRequest &, RibFixedArguments &a) {
     const double x = a.number(), y = a.number(), z = a.number();
     transform_ = translation(x, y, z) * transform_;
 }
 
-void Previewer::rotate(const Request &, FixedArguments &a) {
+void Previewer::rotate(const RibRequest &, RibFixedArguments &a) {
     const double angle = a.number(), x = a.number(), y = a.number(), z = a.number();
     transform_ = rotation(angle, {x, y, z}) * transform_;
 }
 
-void Previewer::scale(const Request &, FixedArguments &a) {
+void Previewer::scale(const RibRequest &, RibFixedArguments &a) {
     const double x = a.number(), y = a.number(), z = a.number();
     transform_ = scaling(x, y, z) * transform_;
 }
 
 // ---- Shading -------------------------------------------------------------------------
 
-void Previewer::color(const Request &, FixedArguments &a) {
+void Previewer::color(const RibRequest &, RibFixedArguments &a) {
     const double red = a.number(), green = a.number(), blue = a.number();
     attributes_.surface.colour = {red, green, blue};
 }
 
-void Previewer::surface(const Request &r, FixedArguments &a) {
+void Previewer::surface(const RibRequest &r, RibFixedArguments &a) {
     Surface &s = attributes_.surface;
     // Every shader but "constant" is shaded as "matte".
     s.constant = a.string() == "constant";
@@ -224,7 +224,7 @@ Previewer::LightList &Previewer::changeLights() {
     return *lights;
 }
 
-void Previewer::lightSource(const Request &r, FixedArguments &a) {
+void Previewer::lightSource(const RibRequest &r, RibFixedArguments &a) {
     const std::string_view name = a.string();
     const std::string handle = a.handle();
     const size_t first = a.parameters();
@@ -251,7 +251,7 @@ void Previewer::lightSource(const Request &r, FixedArguments &a) {
         light.kind = Light::Kind::Point;
         light.position = transformPoint(from, toCamera);
     } else {
-        problem(r, "unknown light \"" + printable(name) + "\"; skipped");
+        problem(r, "unknown light \"" + ribPrintable(name) + "\"; skipped");
         return;
     }
     const size_t id = lights_.size();
@@ -262,12 +262,12 @@ void Previewer::lightSource(const Request &r, FixedArguments &a) {
     on.ids.push_back(id);
 }
 
-void Previewer::illuminate(const Request &r, FixedArguments &a) {
+void Previewer::illuminate(const RibRequest &r, RibFixedArguments &a) {
     const std::string handle = a.handle();
     const bool on = a.integer() != 0;
     const auto found = lightHandles_.find(handle);
     if (found == lightHandles_.end()) {
-        problem(r, "no light has handle " + printable(handle) + "; skipped");
+        problem(r, "no light has handle " + ribPrintable(handle) + "; skipped");
         return;
     }
     const size_t id = found->second;

@@ -15,30 +15,30 @@ constexpr size_t kMostReplayed = 2'000'000;
 
 // ---- Motion and retained objects -------------------------------------------------------
 
-void Previewer::motionBegin(const Request &, FixedArguments &) {
+void Previewer::motionBegin(const RibRequest &, RibFixedArguments &) {
     inMotion_ = true;
     motionSampleTaken_ = false;
 }
 
-void Previewer::blockEndOutOfPlace(const Request &r, FixedArguments &) { problem(r, "without its Begin; skipped"); }
+void Previewer::blockEndOutOfPlace(const RibRequest &r, RibFixedArguments &) { problem(r, "without its Begin; skipped"); }
 
-void Previewer::objectBegin(const Request &, FixedArguments &a) {
+void Previewer::objectBegin(const RibRequest &, RibFixedArguments &a) {
     recording_ = true;
     recordingHandle_ = a.handle();
     recorded_ = Recording();
 }
 
-void Previewer::objectInstance(const Request &r, FixedArguments &a) {
+void Previewer::objectInstance(const RibRequest &r, RibFixedArguments &a) {
     const std::string name = a.handle();
     const auto found = objects_.find(name);
     if (found == objects_.end()) {
-        problem(r, "no object has handle " + printable(name) + "; skipped");
+        problem(r, "no object has handle " + ribPrintable(name) + "; skipped");
         return;
     }
     // An object redefined with an instance of its former self would
     // otherwise instance itself without end.
     if (std::find(replaying_.begin(), replaying_.end(), name) != replaying_.end()) {
-        problem(r, "object " + printable(name) + " instances itself; skipped");
+        problem(r, "object " + ribPrintable(name) + " instances itself; skipped");
         return;
     }
     const Recording &object = found->second;
@@ -51,7 +51,7 @@ void Previewer::objectInstance(const Request &r, FixedArguments &a) {
     replaying_.push_back(name);
     // Recorded objects hold no ObjectBegin, so replaying never records and
     // the object stays as it is meanwhile.
-    object.replay(replayed_[replaying_.size()], [this](const Request &request) { follow(request); });
+    object.replay(replayed_[replaying_.size()], [this](const RibRequest &request) { follow(request); });
     replaying_.pop_back();
 }
 

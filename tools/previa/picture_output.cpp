@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "rib_reader.h"
+#include "quill/ribreader.h"
 
 namespace quill::previa {
 
@@ -48,7 +48,7 @@ std::string FolderOutput::refusal(const std::string &name) const {
     return "";
 }
 
-std::string FolderOutput::shown(const std::string &name) const { return printable(prefix_ + name); }
+std::string FolderOutput::shown(const std::string &name) const { return ribPrintable(prefix_ + name); }
 
 bool FolderOutput::fail(const std::string &name, const std::string &reason) const {
     std::fprintf(messages_, "previa: cannot write %s: %s\n", shown(name).c_str(), reason.c_str());

@@ -100,7 +100,7 @@ const std::map<std::string_view, Previewer::Entry> &Previewer::handlers() {
         };
         std::map<std::string_view, Entry> byKeyword;
         for (const auto &[keyword, handler] : handlers) {
-            const RequestLayout *layout = findLayout(keyword);
+            const RibRequestLayout *layout = findRibRequestLayout(keyword);
             if (layout == nullptr) {
                 std::fprintf(stderr, "previa: no layout for %s\n", std::string(keyword).c_str());
                 std::abort();
@@ -112,13 +112,13 @@ const std::map<std::string_view, Previewer::Entry> &Previewer::handlers() {
     return table;
 }
 
-bool Previewer::handle(const Request &r) {
+bool Previewer::handle(const RibRequest &r) {
     if (!stopReason_.empty()) return false;
     try {
         follow(r);
         return true;
     } catch (const CapReached &cap) {
-        stopReason_ = "line " + std::to_string(r.line) + ": " + printable(r.keyword) + ": " + cap.what + "; stopped";
+        stopReason_ = "line " + std::to_string(r.line()) + ": " + ribPrintable(r.keyword()) + ": " + cap.what + "; stopped";
         if (renderer_) stopReason_ += ", the picture of this world block is not written";
         renderer_.reset();
         replaying_.clear();
@@ -126,13 +126,13 @@ bool Previewer::handle(const Request &r) {
     }
 }
 
-void Previewer::follow(const Request &r) {
+void Previewer::follow(const RibRequest &r) {
     if (recording_) {
-        if (r.keyword == "ObjectEnd") {
+        if (r.keyword() == "ObjectEnd") {
             objects_[recordingHandle_] = std::move(recorded_);
             recorded_ = Recording();
             recording_ = false;
-        } else if (r.keyword == "ObjectBegin") {
+        } else if (r.keyword() == "ObjectBegin") {
             problem(r, "inside another object definition; skipped");
         } else {
             budget_.charge(Work::RecordedBytes, Recording::sizeOf(r));
@@ -141,7 +141,7 @@ void Previewer::follow(const Request &r) {
         return;
     }
     if (inMotion_) {
-        if (r.keyword == "MotionEnd") {
+        if (r.keyword() == "MotionEnd") {
             inMotion_ = false;
             return;
         }
@@ -152,15 +152,15 @@ void Previewer::follow(const Request &r) {
     dispatch(r);
 }
 
-void Previewer::dispatch(const Request &r) {
+void Previewer::dispatch(const RibRequest &r) {
     const auto &table = handlers();
-    const auto found = table.find(r.keyword);
+    const auto found = table.find(r.keyword());
     if (found == table.end()) {
-        if (skipped_.insert(r.keyword).second)
-            std::fprintf(messages_, "previa: skipping unsupported request %s\n", printable(r.keyword).c_str());
+        if (skipped_.insert(r.keyword()).second)
+            std::fprintf(messages_, "previa: skipping unsupported request %s\n", ribPrintable(r.keyword()).c_str());
         return;
     }
-    FixedArguments args;
+    RibFixedArguments args;
     std::string wrong;
     if (!args.match(r, *found->second.layout, wrong) || !(wrong = args.nonFinite()).empty()) {
         problem(r, wrong + "; skipped");
@@ -169,15 +169,15 @@ void Previewer::dispatch(const Request &r) {
     (this->*found->second.handler)(r, args);
 }
 
-void Previewer::problem(const Request &r, const std::string &what) {
+void Previewer::problem(const RibRequest &r, const std::string &what) {
     if (problems_ < kShownProblems)
-        std::fprintf(messages_, "previa: line %zu: %s: %s\n", r.line, printable(r.keyword).c_str(), what.c_str());
+        std::fprintf(messages_, "previa: line %zu: %s: %s\n", r.line(), ribPrintable(r.keyword()).c_str(), what.c_str());
     else if (problems_ == kShownProblems)
         std::fprintf(messages_, "previa: more problems in the stream; not shown\n");
     ++problems_;
 }
 
-bool Previewer::inWorld(const Request &r) {
+bool Previewer::inWorld(const RibRequest &r) {
     if (renderer_) return true;
     problem(r, "outside a world block; skipped");
     return false;

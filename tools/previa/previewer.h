@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "picture_output.h"
+#include "quill/riblayouts.h"
+#include "quill/ribreader.h"
 #include "recording.h"
 #include "renderer.h"
-#include "request_layouts.h"
-#include "rib_reader.h"
 #include "work_budget.h"
 
 namespace quill::previa {
@@ -36,7 +36,7 @@ public:
     // False when the stream asked for more work than the limits allow; the
     // picture of an open world block is dropped, stopReason() says why, and
     // later requests are not taken.
-    bool handle(const Request &request);
+    bool handle(const RibRequest &request);
     // After the last request: a world block left open is finished.
     void finish();
 
@@ -72,86 +72,86 @@ private:
         const float *data = nullptr;
         size_t count = 0;
         int stride = 3;
-        Span<float> colours;
+        RibSpan<float> colours;
         bool uniformColours = false;  // "Cs" declared uniform in its token
     };
-    using Handler = void (Previewer::*)(const Request &, FixedArguments &);
+    using Handler = void (Previewer::*)(const RibRequest &, RibFixedArguments &);
     struct Entry {
         Handler handler;
-        const RequestLayout *layout;
+        const RibRequestLayout *layout;
     };
     static const std::map<std::string_view, Entry> &handlers();
 
     // Records, skips or dispatches one request, replayed ones included.
-    void follow(const Request &r);
-    void dispatch(const Request &r);
-    void problem(const Request &r, const std::string &what);
-    bool inWorld(const Request &r);
-    bool readPoints(const Request &r, size_t first, Points &points);
-    bool sumCounts(const Request &r, Span<int32_t> counts, const char *what, size_t &sum);
-    bool checkIndices(const Request &r, Span<int32_t> indices, size_t used, size_t points);
+    void follow(const RibRequest &r);
+    void dispatch(const RibRequest &r);
+    void problem(const RibRequest &r, const std::string &what);
+    bool inWorld(const RibRequest &r);
+    bool readPoints(const RibRequest &r, size_t first, Points &points);
+    bool sumCounts(const RibRequest &r, RibSpan<int32_t> counts, const char *what, size_t &sum);
+    bool checkIndices(const RibRequest &r, RibSpan<int32_t> indices, size_t used, size_t points);
     void drawFaces(const Points &points, size_t faces, const int32_t *loopsPerFace, const int32_t *loopSizes,
                    const int32_t *indices);
     void drawGrid(const Points &points, size_t nu, size_t nv, bool uPeriodic, bool vPeriodic);
-    void drawMesh(const Request &r, size_t first, int32_t nu, int32_t nv, bool uPeriodic, bool vPeriodic);
+    void drawMesh(const RibRequest &r, size_t first, int32_t nu, int32_t nv, bool uPeriodic, bool vPeriodic);
     template <typename SurfacePoint>
-    void drawQuadric(const Request &r, size_t first, double thetaMax, size_t vSteps, SurfacePoint point);
+    void drawQuadric(const RibRequest &r, size_t first, double thetaMax, size_t vSteps, SurfacePoint point);
     Matrix objectToCamera() const { return transform_ * camera_; }
     LightList &changeLights();
     void push(Block block);
-    bool pop(const Request &r, Block block);
+    bool pop(const RibRequest &r, Block block);
     void endWorld();
 
     // Options and frames.
-    void format(const Request &r, FixedArguments &a);
-    void frameAspectRatio(const Request &r, FixedArguments &a);
-    void screenWindow(const Request &r, FixedArguments &a);
-    void projection(const Request &r, FixedArguments &a);
-    void clipping(const Request &r, FixedArguments &a);
-    void display(const Request &r, FixedArguments &a);
-    void frameBegin(const Request &r, FixedArguments &a);
-    void frameEnd(const Request &r, FixedArguments &a);
-    void worldBegin(const Request &r, FixedArguments &a);
-    void worldEnd(const Request &r, FixedArguments &a);
+    void format(const RibRequest &r, RibFixedArguments &a);
+    void frameAspectRatio(const RibRequest &r, RibFixedArguments &a);
+    void screenWindow(const RibRequest &r, RibFixedArguments &a);
+    void projection(const RibRequest &r, RibFixedArguments &a);
+    void clipping(const RibRequest &r, RibFixedArguments &a);
+    void display(const RibRequest &r, RibFixedArguments &a);
+    void frameBegin(const RibRequest &r, RibFixedArguments &a);
+    void frameEnd(const RibRequest &r, RibFixedArguments &a);
+    void worldBegin(const RibRequest &r, RibFixedArguments &a);
+    void worldEnd(const RibRequest &r, RibFixedArguments &a);
     // Blocks and transformations.
-    void attributeBegin(const Request &r, FixedArguments &a);
-    void attributeEnd(const Request &r, FixedArguments &a);
-    void transformBegin(const Request &r, FixedArguments &a);
-    void transformEnd(const Request &r, FixedArguments &a);
-    void identity(const Request &r, FixedArguments &a);
-    void setTransform(const Request &r, FixedArguments &a);
-    void concatTransform(const Request &r, FixedArguments &a);
-    void perspective(const Request &r, FixedArguments &a);
-    void translate(const Request &r, FixedArguments &a);
-    void rotate(const Request &r, FixedArguments &a);
-    void scale(const Request &r, FixedArguments &a);
+    void attributeBegin(const RibRequest &r, RibFixedArguments &a);
+    void attributeEnd(const RibRequest &r, RibFixedArguments &a);
+    void transformBegin(const RibRequest &r, RibFixedArguments &a);
+    void transformEnd(const RibRequest &r, RibFixedArguments &a);
+    void identity(const RibRequest &r, RibFixedArguments &a);
+    void setTransform(const RibRequest &r, RibFixedArguments &a);
+    void concatTransform(const RibRequest &r, RibFixedArguments &a);
+    void perspective(const RibRequest &r, RibFixedArguments &a);
+    void translate(const RibRequest &r, RibFixedArguments &a);
+    void rotate(const RibRequest &r, RibFixedArguments &a);
+    void scale(const RibRequest &r, RibFixedArguments &a);
     // Shading.
-    void color(const Request &r, FixedArguments &a);
-    void surface(const Request &r, FixedArguments &a);
-    void lightSource(const Request &r, FixedArguments &a);
-    void illuminate(const Request &r, FixedArguments &a);
+    void color(const RibRequest &r, RibFixedArguments &a);
+    void surface(const RibRequest &r, RibFixedArguments &a);
+    void lightSource(const RibRequest &r, RibFixedArguments &a);
+    void illuminate(const RibRequest &r, RibFixedArguments &a);
     // Geometry.
-    void polygon(const Request &r, FixedArguments &a);
-    void generalPolygon(const Request &r, FixedArguments &a);
-    void pointsPolygons(const Request &r, FixedArguments &a);
-    void pointsGeneralPolygons(const Request &r, FixedArguments &a);
-    void subdivisionMesh(const Request &r, FixedArguments &a);
-    void patch(const Request &r, FixedArguments &a);
-    void patchMesh(const Request &r, FixedArguments &a);
-    void nuPatch(const Request &r, FixedArguments &a);
-    void sphere(const Request &r, FixedArguments &a);
-    void cylinder(const Request &r, FixedArguments &a);
-    void cone(const Request &r, FixedArguments &a);
-    void disk(const Request &r, FixedArguments &a);
-    void paraboloid(const Request &r, FixedArguments &a);
-    void hyperboloid(const Request &r, FixedArguments &a);
-    void torus(const Request &r, FixedArguments &a);
+    void polygon(const RibRequest &r, RibFixedArguments &a);
+    void generalPolygon(const RibRequest &r, RibFixedArguments &a);
+    void pointsPolygons(const RibRequest &r, RibFixedArguments &a);
+    void pointsGeneralPolygons(const RibRequest &r, RibFixedArguments &a);
+    void subdivisionMesh(const RibRequest &r, RibFixedArguments &a);
+    void patch(const RibRequest &r, RibFixedArguments &a);
+    void patchMesh(const RibRequest &r, RibFixedArguments &a);
+    void nuPatch(const RibRequest &r, RibFixedArguments &a);
+    void sphere(const RibRequest &r, RibFixedArguments &a);
+    void cylinder(const RibRequest &r, RibFixedArguments &a);
+    void cone(const RibRequest &r, RibFixedArguments &a);
+    void disk(const RibRequest &r, RibFixedArguments &a);
+    void paraboloid(const RibRequest &r, RibFixedArguments &a);
+    void hyperboloid(const RibRequest &r, RibFixedArguments &a);
+    void torus(const RibRequest &r, RibFixedArguments &a);
     // Motion and retained objects.
-    void motionBegin(const Request &r, FixedArguments &a);
-    void objectBegin(const Request &r, FixedArguments &a);
-    void objectInstance(const Request &r, FixedArguments &a);
-    void blockEndOutOfPlace(const Request &r, FixedArguments &a);
-    void ignore(const Request &, FixedArguments &) {}
+    void motionBegin(const RibRequest &r, RibFixedArguments &a);
+    void objectBegin(const RibRequest &r, RibFixedArguments &a);
+    void objectInstance(const RibRequest &r, RibFixedArguments &a);
+    void blockEndOutOfPlace(const RibRequest &r, RibFixedArguments &a);
+    void ignore(const RibRequest &, RibFixedArguments &) {}
 
     std::FILE *messages_;
     PictureOutput &output_;
@@ -179,7 +179,7 @@ private:
     Recording recorded_;
     std::string recordingHandle_;
     std::vector<std::string> replaying_;  // the objects being instanced, outermost first
-    std::vector<Request> replayed_;       // one per level of replaying_, reused
+    std::vector<RibRequest> replayed_;    // one per level of replaying_, reused
     size_t requestsReplayed_ = 0;
 
     // Scratch, kept between requests.

@@ -7,7 +7,7 @@
 
 #include "picture_output.h"
 #include "previewer.h"
-#include "rib_reader.h"
+#include "quill/ribreader.h"
 
 namespace quill::previa {
 
@@ -64,7 +64,7 @@ int run(int argc, char **argv, const Limits &limits) {
     bool stopped = false;
     {
         RibReader reader(input);
-        Request request;
+        RibRequest request;
         while (!stopped && reader.next(request)) stopped = !previewer.handle(request);
         if (stopped)
             std::fprintf(stderr, "previa: %s\n", previewer.stopReason().c_str());

@@ -68,7 +68,7 @@ void Previewer::drawGrid(const Points &points, size_t nu, size_t nv, bool uPerio
     drawFaces(points, gridSizes_.size(), nullptr, gridSizes_.data(), gridIndices_.data());
 }
 
-void Previewer::polygon(const Request &r, FixedArguments &a) {
+void Previewer::polygon(const RibRequest &r, RibFixedArguments &a) {
     Points points;
     if (!inWorld(r) || !readPoints(r, a.parameters(), points)) return;
     if (points.count > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
@@ -79,10 +79,10 @@ void Previewer::polygon(const Request &r, FixedArguments &a) {
     drawFaces(points, 1, nullptr, &n, nullptr);
 }
 
-void Previewer::generalPolygon(const Request &r, FixedArguments &a) {
+void Previewer::generalPolygon(const RibRequest &r, RibFixedArguments &a) {
     Points points;
     size_t total;
-    const Span<int32_t> loops = a.integers();
+    const RibSpan<int32_t> loops = a.integers();
     if (!inWorld(r) || !sumCounts(r, loops, "vertices", total) || !readPoints(r, a.parameters(), points)) return;
     if (points.count < total) {
         problem(r, "the loops have " + std::to_string(total) + " vertices, there are " +
@@ -93,38 +93,38 @@ void Previewer::generalPolygon(const Request &r, FixedArguments &a) {
     drawFaces(points, 1, &loopCount, loops.data(), nullptr);
 }
 
-void Previewer::pointsPolygons(const Request &r, FixedArguments &a) {
+void Previewer::pointsPolygons(const RibRequest &r, RibFixedArguments &a) {
     Points points;
     size_t total;
-    const Span<int32_t> sizes = a.integers(), indices = a.integers();
+    const RibSpan<int32_t> sizes = a.integers(), indices = a.integers();
     if (!inWorld(r) || !sumCounts(r, sizes, "vertices", total) || !readPoints(r, a.parameters(), points) ||
         !checkIndices(r, indices, total, points.count))
         return;
     drawFaces(points, sizes.size(), nullptr, sizes.data(), indices.data());
 }
 
-void Previewer::pointsGeneralPolygons(const Request &r, FixedArguments &a) {
+void Previewer::pointsGeneralPolygons(const RibRequest &r, RibFixedArguments &a) {
     Points points;
     size_t loopTotal, vertexTotal;
-    const Span<int32_t> loops = a.integers(), sizes = a.integers(), indices = a.integers();
+    const RibSpan<int32_t> loops = a.integers(), sizes = a.integers(), indices = a.integers();
     if (!inWorld(r) || !sumCounts(r, loops, "loops", loopTotal)) return;
     if (sizes.size() < loopTotal) {
         problem(r, "the polygons have " + std::to_string(loopTotal) + " loops, there are " +
                        std::to_string(sizes.size()) + " vertex counts; skipped");
         return;
     }
-    if (!sumCounts(r, Span<int32_t>(sizes.data(), loopTotal), "vertices", vertexTotal) ||
+    if (!sumCounts(r, RibSpan<int32_t>(sizes.data(), loopTotal), "vertices", vertexTotal) ||
         !readPoints(r, a.parameters(), points) || !checkIndices(r, indices, vertexTotal, points.count))
         return;
     drawFaces(points, loops.size(), loops.data(), sizes.data(), indices.data());
 }
 
 // The faces of the control mesh; tags are not applied.
-void Previewer::subdivisionMesh(const Request &r, FixedArguments &a) {
+void Previewer::subdivisionMesh(const RibRequest &r, RibFixedArguments &a) {
     Points points;
     size_t total;
     a.string();  // the scheme
-    const Span<int32_t> sizes = a.integers(), indices = a.integers();
+    const RibSpan<int32_t> sizes = a.integers(), indices = a.integers();
     if (!inWorld(r) || !sumCounts(r, sizes, "vertices", total) || !readPoints(r, a.parameters(), points) ||
         !checkIndices(r, indices, total, points.count))
         return;
@@ -139,13 +139,13 @@ size_t patchSide(std::string_view type) { return type == "bilinear" ? 2 : type =
 
 }  // namespace
 
-void Previewer::patch(const Request &r, FixedArguments &a) {
+void Previewer::patch(const RibRequest &r, RibFixedArguments &a) {
     Points points;
     const std::string_view type = a.string();
     const size_t side = patchSide(type);
     if (!inWorld(r)) return;
     if (side == 0) {
-        problem(r, "unknown patch type \"" + printable(type) + "\"; skipped");
+        problem(r, "unknown patch type \"" + ribPrintable(type) + "\"; skipped");
         return;
     }
     if (!readPoints(r, a.parameters(), points)) return;
@@ -157,7 +157,7 @@ void Previewer::patch(const Request &r, FixedArguments &a) {
     drawGrid(points, side, side, false, false);
 }
 
-void Previewer::patchMesh(const Request &r, FixedArguments &a) {
+void Previewer::patchMesh(const RibRequest &r, RibFixedArguments &a) {
     const std::string_view type = a.string();
     const int32_t nu = a.integer();
     const bool uPeriodic = a.string() == "periodic";
@@ -165,14 +165,14 @@ void Previewer::patchMesh(const Request &r, FixedArguments &a) {
     const bool vPeriodic = a.string() == "periodic";
     if (!inWorld(r)) return;
     if (patchSide(type) == 0) {
-        problem(r, "unknown patch type \"" + printable(type) + "\"; skipped");
+        problem(r, "unknown patch type \"" + ribPrintable(type) + "\"; skipped");
         return;
     }
     drawMesh(r, a.parameters(), nu, nv, uPeriodic, vPeriodic);
 }
 
 // The control points as a bilinear mesh; knots, orders and ranges are not applied.
-void Previewer::nuPatch(const Request &r, FixedArguments &a) {
+void Previewer::nuPatch(const RibRequest &r, RibFixedArguments &a) {
     const int32_t nu = a.integer();
     // uorder, uknot, umin and umax
     a.integer();
@@ -184,7 +184,7 @@ void Previewer::nuPatch(const Request &r, FixedArguments &a) {
 }
 
 // The nu by nv points of the parameter list from `first` as a grid.
-void Previewer::drawMesh(const Request &r, size_t first, int32_t nu, int32_t nv, bool uPeriodic, bool vPeriodic) {
+void Previewer::drawMesh(const RibRequest &r, size_t first, int32_t nu, int32_t nv, bool uPeriodic, bool vPeriodic) {
     Points points;
     if (nu < 1 || nv < 1) {
         problem(r, "nu and nv must be at least 1; skipped");
@@ -203,7 +203,7 @@ void Previewer::drawMesh(const Request &r, size_t first, int32_t nu, int32_t nv,
 // A surface of revolution: `point(theta, v)` with theta in radians from 0 to
 // thetaMax and v from 0 to 1, cut into vSteps rings. The arguments are finite.
 template <typename SurfacePoint>
-void Previewer::drawQuadric(const Request &r, size_t first, double thetaMax, size_t vSteps, SurfacePoint point) {
+void Previewer::drawQuadric(const RibRequest &r, size_t first, double thetaMax, size_t vSteps, SurfacePoint point) {
     thetaMax = std::clamp(thetaMax, -360.0, 360.0);
     if (thetaMax == 0) return;
     const size_t uSteps = std::max<size_t>(1, static_cast<size_t>(std::ceil(64 * std::abs(thetaMax) / 360)));
@@ -223,12 +223,12 @@ void Previewer::drawQuadric(const Request &r, size_t first, double thetaMax, siz
     // One colour for the whole quadric: the mean of what "Cs" gives.
     float colour[3];
     if (const size_t c = findParam(r, first, "Cs")) {
-        const Span<float> cs = r.floats(c);
+        const RibSpan<float> cs = r.floats(c);
         if (!cs.empty() && cs.size() % 3 == 0) {
             double sum[3] = {0, 0, 0};
             for (size_t k = 0; k < cs.size(); ++k) sum[k % 3] += cs[k];
             for (int k = 0; k < 3; ++k) colour[k] = static_cast<float>(sum[k] * 3 / cs.size());
-            points.colours = Span<float>(colour, 3);
+            points.colours = RibSpan<float>(colour, 3);
         }
     }
     drawGrid(points, uSteps + 1, vSteps + 1, false, false);
@@ -245,7 +245,7 @@ size_t stepsFor(double fraction) {
 
 }  // namespace
 
-void Previewer::sphere(const Request &r, FixedArguments &a) {
+void Previewer::sphere(const RibRequest &r, RibFixedArguments &a) {
     const double radius = a.number(), z0 = a.number(), z1 = a.number(), thetaMax = a.number();
     const double size = std::abs(radius);
     if (!inWorld(r) || !(size > 0)) return;
@@ -259,7 +259,7 @@ void Previewer::sphere(const Request &r, FixedArguments &a) {
     });
 }
 
-void Previewer::cylinder(const Request &r, FixedArguments &a) {
+void Previewer::cylinder(const RibRequest &r, RibFixedArguments &a) {
     const double radius = a.number(), zMin = a.number(), zMax = a.number(), thetaMax = a.number();
     if (!inWorld(r)) return;
     drawQuadric(r, a.parameters(), thetaMax, 1, [&](double theta, double t) {
@@ -267,7 +267,7 @@ void Previewer::cylinder(const Request &r, FixedArguments &a) {
     });
 }
 
-void Previewer::cone(const Request &r, FixedArguments &a) {
+void Previewer::cone(const RibRequest &r, RibFixedArguments &a) {
     const double height = a.number(), radius = a.number(), thetaMax = a.number();
     if (!inWorld(r)) return;
     drawQuadric(r, a.parameters(), thetaMax, 1, [&](double theta, double t) {
@@ -275,7 +275,7 @@ void Previewer::cone(const Request &r, FixedArguments &a) {
     });
 }
 
-void Previewer::disk(const Request &r, FixedArguments &a) {
+void Previewer::disk(const RibRequest &r, RibFixedArguments &a) {
     const double height = a.number(), radius = a.number(), thetaMax = a.number();
     if (!inWorld(r)) return;
     drawQuadric(r, a.parameters(), thetaMax, 1, [&](double theta, double t) {
@@ -283,7 +283,7 @@ void Previewer::disk(const Request &r, FixedArguments &a) {
     });
 }
 
-void Previewer::paraboloid(const Request &r, FixedArguments &a) {
+void Previewer::paraboloid(const RibRequest &r, RibFixedArguments &a) {
     const double rMax = a.number(), zMin = a.number(), zMax = a.number(), thetaMax = a.number();
     if (!inWorld(r)) return;
     drawQuadric(r, a.parameters(), thetaMax, 16, [&](double theta, double t) {
@@ -293,7 +293,7 @@ void Previewer::paraboloid(const Request &r, FixedArguments &a) {
     });
 }
 
-void Previewer::hyperboloid(const Request &r, FixedArguments &a) {
+void Previewer::hyperboloid(const RibRequest &r, RibFixedArguments &a) {
     Vec3 ends[2];
     for (Vec3 &end : ends) {
         const double x = a.number(), y = a.number(), z = a.number();
@@ -308,7 +308,7 @@ void Previewer::hyperboloid(const Request &r, FixedArguments &a) {
     });
 }
 
-void Previewer::torus(const Request &r, FixedArguments &a) {
+void Previewer::torus(const RibRequest &r, RibFixedArguments &a) {
     const double major = a.number(), minor = a.number();
     const double phiLow = a.number() * M_PI / 180, phiHigh = a.number() * M_PI / 180;
     const double thetaMax = a.number();

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rib_reader.h"
+#include "quill/ribreader.h"
 
 namespace quill {
 
@@ -25,27 +25,27 @@ namespace quill {
 //
 // Numbers in a row (f and i slots) may also come in arrays whose elements fill
 // them in order: "Color [1 0 0]" and "Color 1 0 0" both fill "3f".
-struct RequestLayout {
+struct RibRequestLayout {
     std::string_view keyword;
     std::string_view slots;
     bool parameterList;  // token and value pairs follow the fixed arguments
 };
 
 // The layout of a standard request; nullptr for any other keyword.
-const RequestLayout *findLayout(std::string_view keyword);
+const RibRequestLayout *findRibRequestLayout(std::string_view keyword);
 // Every layout, in no particular order.
-const std::vector<RequestLayout> &requestLayouts();
+const std::vector<RibRequestLayout> &ribRequestLayouts();
 
 // The fixed arguments of one request, matched against its layout. Matching
 // checks every argument's count and kind; the getters then take the slots in
 // layout order, each of the kind its letter names, and never read outside the
 // request.
-class FixedArguments {
+class RibFixedArguments {
 public:
     // False with `problem` set ("argument 5 should be a string; it is
     // missing") when the request does not have the layout's shape. A
     // parameter list must consist of pairs whose first item is a string.
-    bool match(const Request &request, const RequestLayout &layout, std::string &problem);
+    bool match(const RibRequest &request, const RibRequestLayout &layout, std::string &problem);
 
     // After a match: "" when every number of the fixed arguments is finite,
     // else which argument holds a NaN or an infinity (binary floats can).
@@ -62,8 +62,8 @@ public:
     float number();                           // f or i
     int32_t integer();                        // i
     std::string_view string();                // s, or b given by name
-    Span<float> numbers();                    // F or I, or b given as 16 numbers
-    Span<int32_t> integers();                 // I
+    RibSpan<float> numbers();                 // F or I, or b given as 16 numbers
+    RibSpan<int32_t> integers();              // I
     std::vector<std::string_view> strings();  // S
     // h: a string as it is, a number as text ("7", "2.5").
     std::string handle();
@@ -76,7 +76,7 @@ private:
     // The next slot, which must be of one of `kinds`; nullptr otherwise.
     const Slot *take(std::string_view kinds);
 
-    const Request *request_ = nullptr;
+    const RibRequest *request_ = nullptr;
     std::vector<Slot> slots_;
     size_t next_ = 0, parameters_ = 0;
 };

@@ -1,0 +1,595 @@
+#include "replay.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <tuple>
+
+#include "declarations/declaration.h"
+#include "declarations/token_dictionary.h"
+#include "ri/current_context.h"
+
+namespace quill::cat {
+
+namespace {
+
+static_assert(sizeof(RtInt) == sizeof(int32_t) && sizeof(RtFloat) == sizeof(float), "values pass unconverted");
+
+using Outcome = Call::Outcome;
+constexpr Outcome Done = Outcome::Done;
+
+// ---- Shapes many requests share ---------------------------------------------------
+
+Outcome none(Call &, RtVoid (*call)()) {
+    call();
+    return Done;
+}
+
+template <typename... Floats>
+Outcome numbers(Call &c, RtVoid (*call)(Floats...)) {
+    std::apply(call, c.numbers<sizeof...(Floats)>());
+    return Done;
+}
+
+template <typename Integer>
+Outcome integer(Call &c, RtVoid (*call)(Integer)) {
+    call(static_cast<Integer>(c.integer()));
+    return Done;
+}
+
+Outcome token(Call &c, RtVoid (*call)(RtToken)) {
+    call(c.string());
+    return Done;
+}
+
+template <typename Procedure>
+Outcome named(Call &c, Procedure call) {
+    const RtToken name = c.string();
+    const Call::Params p = c.params();
+    call(name, p.n, p.tokens, p.values);
+    return Done;
+}
+
+// N numbers, then the parameter list.
+template <size_t N, typename Procedure>
+Outcome numbersAndParams(Call &c, Procedure call) {
+    const auto values = c.numbers<N>();
+    const Call::Params p = c.params();
+    std::apply([&](auto... number) { call(number..., p.n, p.tokens, p.values); }, values);
+    return Done;
+}
+
+// ---- Names the binding gives as addresses -------------------------------------------
+
+template <typename T>
+struct Named {
+    const char *name;
+    T value;
+};
+
+const Named<RtFilterFunc> kFilters[] = {
+    {"gaussian", RiGaussianFilter},
+    {"box", RiBoxFilter},
+    {"triangle", RiTriangleFilter},
+    {"catmull-rom", RiCatmullRomFilter},
+    {"sinc", RiSincFilter},
+};
+const Named<RtFloat (*)[4]> kBases[] = {
+    {"bezier", RiBezierBasis},
+    {"b-spline", RiBSplineBasis},
+    {"catmull-rom", RiCatmullRomBasis},
+    {"hermite", RiHermiteBasis},
+    {"power", RiPowerBasis},
+};
+const Named<RtProcSubdivFunc> kProcedurals[] = {
+    {"DelayedReadArchive", RiProcDelayedReadArchive},
+    {"RunProgram", RiProcRunProgram},
+    {"DynamicLoad", RiProcDynamicLoad},
+};
+const Named<RtErrorHandler> kErrorHandlers[] = {
+    {"ignore", RiErrorIgnore},
+    {"print", RiErrorPrint},
+    {"abort", RiErrorAbort},
+};
+
+template <typename T, size_t N>
+bool lookUp(const Named<T> (&table)[N], const char *name, T &out) {
+    for (const Named<T> &entry : table) {
+        if (std::strcmp(entry.name, name) == 0) {
+            out = entry.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Requests of more than one shape -----------------------------------------------
+
+// A filter by name; false (the request passes through) for another one.
+bool filter(Call &c, RtFilterFunc &out) { return lookUp(kFilters, c.string(), out); }
+
+Outcome lightSource(Call &c, RtLightHandle (*call)(RtToken, RtInt, RtToken[], RtPointer[])) {
+    const RtToken name = c.string();
+    const std::string handle = c.handle();
+    const Call::Params p = c.params();
+    c.replay.lights[handle] = call(name, p.n, p.tokens, p.values);
+    return Done;
+}
+
+// Texture making: the library writes no parameters for these, so a request
+// with some goes out as read rather than lose them.
+Outcome withoutParams(Call &c) { return c.passThrough("the library writes no parameter list for it"); }
+
+bool nonNegative(const RtInt *values, RtInt n) {
+    for (RtInt i = 0; i < n; ++i)
+        if (values[i] < 0) return false;
+    return true;
+}
+
+long long sum(const RtInt *values, RtInt n) {
+    long long total = 0;
+    for (RtInt i = 0; i < n; ++i) total += values[i];
+    return total;
+}
+
+// `count` entries of non-negative `values` add up to `expected`.
+bool addsUpTo(const RtInt *values, RtInt count, long long expected) {
+    return nonNegative(values, count) && sum(values, count) == expected;
+}
+
+Outcome pointsPolygons(Call &c) {
+    RtInt npolys = 0, nindices = 0;
+    RtInt *nvertices = c.integers(npolys);
+    RtInt *vertices = c.integers(nindices);
+    if (!addsUpTo(nvertices, npolys, nindices))
+        return c.refuse("the vertex counts do not add up to the " + std::to_string(nindices) + " vertex indices");
+    const Call::Params p = c.params();
+    RiPointsPolygonsV(npolys, nvertices, vertices, p.n, p.tokens, p.values);
+    return Done;
+}
+
+Outcome pointsGeneralPolygons(Call &c) {
+    RtInt npolys = 0, nloopCounts = 0, nindices = 0;
+    RtInt *nloops = c.integers(npolys);
+    RtInt *nvertices = c.integers(nloopCounts);
+    RtInt *vertices = c.integers(nindices);
+    if (!addsUpTo(nloops, npolys, nloopCounts))
+        return c.refuse("the loop counts do not add up to the " + std::to_string(nloopCounts) + " vertex counts");
+    if (!addsUpTo(nvertices, nloopCounts, nindices))
+        return c.refuse("the vertex counts do not add up to the " + std::to_string(nindices) + " vertex indices");
+    const Call::Params p = c.params();
+    RiPointsGeneralPolygonsV(npolys, nloops, nvertices, vertices, p.n, p.tokens, p.values);
+    return Done;
+}
+
+Outcome generalPolygon(Call &c) {
+    RtInt nloops = 0;
+    RtInt *nvertices = c.integers(nloops);
+    if (!nonNegative(nvertices, nloops)) return c.refuse("a loop has a negative vertex count");
+    const Call::Params p = c.params();
+    RiGeneralPolygonV(nloops, nvertices, p.n, p.tokens, p.values);
+    return Done;
+}
+
+Outcome subdivisionMesh(Call &c) {
+    const RtToken scheme = c.string();
+    RtInt nfaces = 0, nindices = 0, ntags = 0, nargCount = 0, nints = 0, nfloats = 0;
+    RtInt *nvertices = c.integers(nfaces);
+    RtInt *vertices = c.integers(nindices);
+    RtToken *tags = nullptr;
+    RtInt *nargs = nullptr, *intargs = nullptr;
+    RtFloat *floatargs = nullptr;
+    // The layout lets the tag arrays stop at any one; the library takes all four.
+    if (!c.nextIsAbsent()) tags = c.strings(ntags);
+    if (!c.nextIsAbsent()) nargs = c.integers(nargCount);
+    if (!c.nextIsAbsent()) intargs = c.integers(nints);
+    if (!c.nextIsAbsent()) floatargs = c.floats(nfloats);
+    if (tags != nullptr && floatargs == nullptr) return c.refuse("the tags need all four arrays: names, counts, integers, floats");
+    if (!addsUpTo(nvertices, nfaces, nindices))
+        return c.refuse("the vertex counts do not add up to the " + std::to_string(nindices) + " vertex indices");
+    if (nargCount != 2LL * ntags) return c.refuse("the tags take " + std::to_string(2LL * ntags) + " argument counts");
+    long long ints = 0, floats = 0;
+    for (RtInt i = 0; i < nargCount; ++i) {
+        if (nargs[i] < 0) return c.refuse("a tag has a negative argument count");
+        (i % 2 == 0 ? ints : floats) += nargs[i];
+    }
+    if (ints != nints || floats != nfloats) return c.refuse("the tags' argument counts do not match their arguments");
+    const Call::Params p = c.params();
+    RiSubdivisionMeshV(scheme, nfaces, nvertices, vertices, ntags, tags, nargs, intargs, floatargs, p.n, p.tokens,
+                       p.values);
+    return Done;
+}
+
+Outcome nuPatch(Call &c) {
+    RtInt nu = c.integer(), uorder = c.integer(), nuknots = 0;
+    RtFloat *uknot = c.floats(nuknots);
+    const RtFloat umin = c.number(), umax = c.number();
+    RtInt nv = c.integer(), vorder = c.integer(), nvknots = 0;
+    RtFloat *vknot = c.floats(nvknots);
+    const RtFloat vmin = c.number(), vmax = c.number();
+    if (nu < 0 || uorder < 0 || nv < 0 || vorder < 0) return c.refuse("a negative count or order");
+    if (nuknots != 1LL * nu + uorder || nvknots != 1LL * nv + vorder)
+        return c.refuse("the knot vectors take " + std::to_string(1LL * nu + uorder) + " and " +
+                        std::to_string(1LL * nv + vorder) + " knots");
+    const Call::Params p = c.params();
+    RiNuPatchV(nu, uorder, uknot, umin, umax, nv, vorder, vknot, vmin, vmax, p.n, p.tokens, p.values);
+    return Done;
+}
+
+Outcome trimCurve(Call &c) {
+    RtInt nloops = 0, norders = 0, nknots = 0, nmin = 0, nmax = 0, nn = 0, nu = 0, nvs = 0, nw = 0;
+    RtInt *ncurves = c.integers(nloops);
+    RtInt *order = c.integers(norders);
+    RtFloat *knot = c.floats(nknots);
+    RtFloat *min = c.floats(nmin);
+    RtFloat *max = c.floats(nmax);
+    RtInt *n = c.integers(nn);
+    RtFloat *u = c.floats(nu);
+    RtFloat *v = c.floats(nvs);
+    RtFloat *w = c.floats(nw);
+    if (!nonNegative(ncurves, nloops) || !nonNegative(order, norders) || !nonNegative(n, nn))
+        return c.refuse("a negative count or order");
+    const long long curves = sum(ncurves, nloops), points = sum(n, nn);
+    if (norders != curves || nmin != curves || nmax != curves || nn != curves)
+        return c.refuse("order, min, max and n take one entry for each of the " + std::to_string(curves) + " curves");
+    if (nknots != sum(order, norders) + points || nu != points || nvs != points || nw != points)
+        return c.refuse("the knots or the control points do not match the orders and point counts");
+    RiTrimCurve(nloops, ncurves, order, knot, min, max, n, u, v, w);
+    return Done;
+}
+
+Outcome basis(Call &c) {
+    RtBasis matrices[2];
+    RtFloat(*bases[2])[4] = {};
+    RtInt steps[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        if (c.nextIsString()) {
+            if (!lookUp(kBases, c.string(), bases[k])) return c.passThrough("the library knows no basis of that name");
+        } else {
+            RtInt count = 0;
+            std::memcpy(matrices[k], c.floats(count), sizeof matrices[k]);  // the layout holds 16 numbers
+            bases[k] = matrices[k];
+        }
+        steps[k] = c.integer();
+    }
+    RiBasis(bases[0], steps[0], bases[1], steps[1]);
+    return Done;
+}
+
+Outcome procedural(Call &c) {
+    const RtToken type = c.string();
+    RtProcSubdivFunc subdivide = nullptr;
+    if (!lookUp(kProcedurals, type, subdivide)) return c.passThrough("the library knows no procedural of that type");
+    RtInt nstrings = 0, nbound = 0;
+    RtToken *strings = c.strings(nstrings);
+    RtFloat *bound = c.floats(nbound);
+    const RtInt needed = subdivide == RiProcDelayedReadArchive ? 1 : 2;
+    if (nstrings != needed) return c.refuse(std::string(type) + " takes " + std::to_string(needed) + " strings");
+    if (nbound != 6) return c.refuse("the bound takes 6 numbers");
+    RiProcedural(strings, bound, subdivide, nullptr);
+    return Done;
+}
+
+Outcome illuminate(Call &c) {
+    const std::string handle = c.handle();
+    const RtInt on = c.integer();
+    const auto found = c.replay.lights.find(handle);
+    // The light may come from an archive not read here; its number stays.
+    if (found == c.replay.lights.end()) return c.passThrough("no light read so far has the handle " + ribPrintable(handle));
+    RiIlluminate(found->second, static_cast<RtBoolean>(on));
+    return Done;
+}
+
+Outcome objectInstance(Call &c) {
+    const std::string handle = c.handle();
+    const auto found = c.replay.objects.find(handle);
+    if (found == c.replay.objects.end()) return c.passThrough("no object read so far has the handle " + ribPrintable(handle));
+    RiObjectInstance(found->second);
+    return Done;
+}
+
+Outcome matrix(Call &c, RtVoid (*call)(RtMatrix)) {
+    const auto values = c.numbers<16>();
+    RtMatrix m;
+    std::memcpy(m, values.data(), sizeof m);
+    call(m);
+    return Done;
+}
+
+// Color, Opacity, Bound and Detail take an array.
+template <size_t N>
+Outcome floatArray(Call &c, RtVoid (*call)(RtFloat *)) {
+    auto values = c.numbers<N>();
+    call(values.data());
+    return Done;
+}
+
+// ---- The table ------------------------------------------------------------------------
+
+struct Entry {
+    const char *keyword;
+    Outcome (*build)(Call &c);
+};
+
+// clang-format off
+const Entry kEntries[] = {
+    // Options and frames.
+    {"Format",                  [](Call &c) { const RtInt x = c.integer(), y = c.integer(); RiFormat(x, y, c.number()); return Done; }},
+    {"FrameAspectRatio",        [](Call &c) { return numbers(c, RiFrameAspectRatio); }},
+    {"ScreenWindow",            [](Call &c) { return numbers(c, RiScreenWindow); }},
+    {"CropWindow",              [](Call &c) { return numbers(c, RiCropWindow); }},
+    {"Projection",              [](Call &c) { return named(c, RiProjectionV); }},
+    {"Clipping",                [](Call &c) { return numbers(c, RiClipping); }},
+    {"DepthOfField",            [](Call &c) { return numbers(c, RiDepthOfField); }},
+    {"Shutter",                 [](Call &c) { return numbers(c, RiShutter); }},
+    {"PixelVariance",           [](Call &c) { return numbers(c, RiPixelVariance); }},
+    {"PixelSamples",            [](Call &c) { return numbers(c, RiPixelSamples); }},
+    {"PixelFilter",             [](Call &c) { RtFilterFunc f; if (!filter(c, f)) return c.passThrough("the library knows no filter of that name");
+                                              const RtFloat x = c.number(); RiPixelFilter(f, x, c.number()); return Done; }},
+    {"Exposure",                [](Call &c) { return numbers(c, RiExposure); }},
+    {"Imager",                  [](Call &c) { return named(c, RiImagerV); }},
+    {"Quantize",                [](Call &c) { const RtToken type = c.string(); const RtInt one = c.integer(), low = c.integer(), high = c.integer();
+                                              RiQuantize(type, one, low, high, c.number()); return Done; }},
+    {"Display",                 [](Call &c) { const RtToken name = c.string(), type = c.string(), mode = c.string(); const Call::Params p = c.params();
+                                              RiDisplayV(name, type, mode, p.n, p.tokens, p.values); return Done; }},
+    {"Hider",                   [](Call &c) { return named(c, RiHiderV); }},
+    {"ColorSamples",            [](Call &c) { return c.passThrough("the library writes nothing for it"); }},
+    {"RelativeDetail",          [](Call &c) { return numbers(c, RiRelativeDetail); }},
+    {"Option",                  [](Call &c) { const RtToken name = c.string();
+                                              if (std::strcmp(name, "rib") == 0 || std::strcmp(name, "RIB") == 0) return c.passThrough("the stream does not change the converter's own settings");
+                                              const Call::Params p = c.params(); RiOptionV(name, p.n, p.tokens, p.values); return Done; }},
+    {"FrameBegin",              [](Call &c) { return integer(c, RiFrameBegin); }},
+    {"FrameEnd",                [](Call &c) { return none(c, RiFrameEnd); }},
+    {"WorldBegin",              [](Call &c) { return none(c, RiWorldBegin); }},
+    {"WorldEnd",                [](Call &c) { return none(c, RiWorldEnd); }},
+    // Attributes and shading.
+    {"AttributeBegin",          [](Call &c) { return none(c, RiAttributeBegin); }},
+    {"AttributeEnd",            [](Call &c) { return none(c, RiAttributeEnd); }},
+    {"Color",                   [](Call &c) { return floatArray<3>(c, RiColor); }},
+    {"Opacity",                 [](Call &c) { return floatArray<3>(c, RiOpacity); }},
+    {"TextureCoordinates",      [](Call &c) { return numbers(c, RiTextureCoordinates); }},
+    {"LightSource",             [](Call &c) { return lightSource(c, RiLightSourceV); }},
+    {"AreaLightSource",         [](Call &c) { return lightSource(c, RiAreaLightSourceV); }},
+    {"Illuminate",              illuminate},
+    {"Surface",                 [](Call &c) { return named(c, RiSurfaceV); }},
+    {"Displacement",            [](Call &c) { return named(c, RiDisplacementV); }},
+    {"Atmosphere",              [](Call &c) { return named(c, RiAtmosphereV); }},
+    {"Interior",                [](Call &c) { return named(c, RiInteriorV); }},
+    {"Exterior",                [](Call &c) { return named(c, RiExteriorV); }},
+    {"Deformation",             [](Call &c) { return named(c, RiDeformationV); }},
+    {"ShadingRate",             [](Call &c) { return numbers(c, RiShadingRate); }},
+    {"ShadingInterpolation",    [](Call &c) { return token(c, RiShadingInterpolation); }},
+    {"Matte",                   [](Call &c) { return integer(c, RiMatte); }},
+    {"Bound",                   [](Call &c) { return floatArray<6>(c, RiBound); }},
+    {"Detail",                  [](Call &c) { return floatArray<6>(c, RiDetail); }},
+    {"DetailRange",             [](Call &c) { return numbers(c, RiDetailRange); }},
+    {"GeometricApproximation",  [](Call &c) { const RtToken type = c.string(); RiGeometricApproximation(type, c.number()); return Done; }},
+    {"GeometricRepresentation", [](Call &c) { return token(c, RiGeometricRepresentation); }},
+    {"Orientation",             [](Call &c) { return token(c, RiOrientation); }},
+    {"ReverseOrientation",      [](Call &c) { return none(c, RiReverseOrientation); }},
+    {"Sides",                   [](Call &c) { return integer(c, RiSides); }},
+    {"Attribute",               [](Call &c) { return named(c, RiAttributeV); }},
+    // Transformations.
+    {"Identity",                [](Call &c) { return none(c, RiIdentity); }},
+    {"Transform",               [](Call &c) { return matrix(c, RiTransform); }},
+    {"ConcatTransform",         [](Call &c) { return matrix(c, RiConcatTransform); }},
+    {"Perspective",             [](Call &c) { return numbers(c, RiPerspective); }},
+    {"Translate",               [](Call &c) { return numbers(c, RiTranslate); }},
+    {"Rotate",                  [](Call &c) { return numbers(c, RiRotate); }},
+    {"Scale",                   [](Call &c) { return numbers(c, RiScale); }},
+    {"Skew",                    [](Call &c) { return numbers(c, RiSkew); }},
+    {"CoordinateSystem",        [](Call &c) { return token(c, RiCoordinateSystem); }},
+    {"CoordSysTransform",       [](Call &c) { return token(c, RiCoordSysTransform); }},
+    {"TransformBegin",          [](Call &c) { return none(c, RiTransformBegin); }},
+    {"TransformEnd",            [](Call &c) { return none(c, RiTransformEnd); }},
+    // Geometry.
+    {"Polygon",                 [](Call &c) { const Call::Params p = c.params(); RiPolygonV(c.vertexCount(), p.n, p.tokens, p.values); return Done; }},
+    {"GeneralPolygon",          generalPolygon},
+    {"PointsPolygons",          pointsPolygons},
+    {"PointsGeneralPolygons",   pointsGeneralPolygons},
+    {"Basis",                   basis},
+    {"Patch",                   [](Call &c) { return named(c, RiPatchV); }},
+    {"PatchMesh",               [](Call &c) { const RtToken type = c.string(); const RtInt nu = c.integer(); const RtToken uwrap = c.string();
+                                              const RtInt nv = c.integer(); const RtToken vwrap = c.string(); const Call::Params p = c.params();
+                                              RiPatchMeshV(type, nu, uwrap, nv, vwrap, p.n, p.tokens, p.values); return Done; }},
+    {"NuPatch",                 nuPatch},
+    {"TrimCurve",               trimCurve},
+    {"SubdivisionMesh",         subdivisionMesh},
+    {"Sphere",                  [](Call &c) { return numbersAndParams<4>(c, RiSphereV); }},
+    {"Cone",                    [](Call &c) { return numbersAndParams<3>(c, RiConeV); }},
+    {"Cylinder",                [](Call &c) { return numbersAndParams<4>(c, RiCylinderV); }},
+    {"Hyperboloid",             [](Call &c) { auto v = c.numbers<7>(); const Call::Params p = c.params();
+                                              RiHyperboloidV(&v[0], &v[3], v[6], p.n, p.tokens, p.values); return Done; }},
+    {"Paraboloid",              [](Call &c) { return numbersAndParams<4>(c, RiParaboloidV); }},
+    {"Disk",                    [](Call &c) { return numbersAndParams<3>(c, RiDiskV); }},
+    {"Torus",                   [](Call &c) { return numbersAndParams<5>(c, RiTorusV); }},
+    {"Points",                  [](Call &c) { const Call::Params p = c.params(); RiPointsV(c.vertexCount(), p.n, p.tokens, p.values); return Done; }},
+    {"Curves",                  [](Call &c) { const RtToken type = c.string(); RtInt ncurves = 0; RtInt *nvertices = c.integers(ncurves);
+                                              const RtToken wrap = c.string(); const Call::Params p = c.params();
+                                              RiCurvesV(type, ncurves, nvertices, wrap, p.n, p.tokens, p.values); return Done; }},
+    {"Blobby",                  [](Call &c) { const RtInt nleaf = c.integer(); RtInt ncode = 0, nflt = 0, nstr = 0; RtInt *code = c.integers(ncode);
+                                              RtFloat *flt = c.floats(nflt); RtToken *str = c.strings(nstr); const Call::Params p = c.params();
+                                              RiBlobbyV(nleaf, ncode, code, nflt, flt, nstr, str, p.n, p.tokens, p.values); return Done; }},
+    {"Procedural",              procedural},
+    {"Geometry",                [](Call &c) { return named(c, RiGeometryV); }},
+    {"SolidBegin",              [](Call &c) { return token(c, RiSolidBegin); }},
+    {"SolidEnd",                [](Call &c) { return none(c, RiSolidEnd); }},
+    {"ObjectBegin",             [](Call &c) { const std::string handle = c.handle(); c.replay.objects[handle] = RiObjectBegin(); return Done; }},
+    {"ObjectEnd",               [](Call &c) { return none(c, RiObjectEnd); }},
+    {"ObjectInstance",          objectInstance},
+    {"MotionBegin",             [](Call &c) { RtInt n = 0; RtFloat *times = c.floats(n); RiMotionBeginV(n, times); return Done; }},
+    {"MotionEnd",               [](Call &c) { return none(c, RiMotionEnd); }},
+    // Textures and the rest.
+    {"MakeTexture",             [](Call &c) { if (c.hasParams()) return withoutParams(c); const RtToken picture = c.string(), texture = c.string(), swrap = c.string(), twrap = c.string();
+                                              RtFilterFunc f; if (!filter(c, f)) return c.passThrough("the library knows no filter of that name");
+                                              const RtFloat s = c.number(); RiMakeTexture(picture, texture, swrap, twrap, f, s, c.number(), RI_NULL); return Done; }},
+    {"MakeBump",                [](Call &c) { if (c.hasParams()) return withoutParams(c); const RtToken picture = c.string(), texture = c.string(), swrap = c.string(), twrap = c.string();
+                                              RtFilterFunc f; if (!filter(c, f)) return c.passThrough("the library knows no filter of that name");
+                                              const RtFloat s = c.number(); RiMakeBump(picture, texture, swrap, twrap, f, s, c.number(), RI_NULL); return Done; }},
+    {"MakeLatLongEnvironment",  [](Call &c) { if (c.hasParams()) return withoutParams(c); const RtToken picture = c.string(), texture = c.string();
+                                              RtFilterFunc f; if (!filter(c, f)) return c.passThrough("the library knows no filter of that name");
+                                              const RtFloat s = c.number(); RiMakeLatLongEnvironment(picture, texture, f, s, c.number(), RI_NULL); return Done; }},
+    {"MakeCubeFaceEnvironment", [](Call &c) { if (c.hasParams()) return withoutParams(c); RtToken faces[7]; for (RtToken &face : faces) face = c.string();
+                                              const RtFloat fov = c.number(); RtFilterFunc f; if (!filter(c, f)) return c.passThrough("the library knows no filter of that name");
+                                              const RtFloat s = c.number();
+                                              RiMakeCubeFaceEnvironment(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], faces[6], fov, f, s, c.number(), RI_NULL); return Done; }},
+    {"MakeShadow",              [](Call &c) { if (c.hasParams()) return withoutParams(c); const RtToken picture = c.string(); RiMakeShadow(picture, c.string(), RI_NULL); return Done; }},
+    {"ReadArchive",             [](Call &c) { const RtToken name = c.string(); const Call::Params p = c.params(); RiReadArchiveV(name, nullptr, p.n, p.tokens, p.values); return Done; }},
+    {"ErrorHandler",            [](Call &c) { RtErrorHandler handler; if (!lookUp(kErrorHandlers, c.string(), handler)) return c.passThrough("the library knows no handler of that name");
+                                              RiErrorHandler(handler); return Done; }},
+    {"Declare",                 [](Call &c) { const RtToken name = c.string(); RiDeclare(name, c.string()); return Done; }},
+};
+// clang-format on
+
+struct Procedure {
+    Outcome (*build)(Call &c);
+    const RibRequestLayout *layout;
+};
+
+const std::unordered_map<std::string_view, Procedure> &procedures() {
+    static const std::unordered_map<std::string_view, Procedure> byKeyword = [] {
+        std::unordered_map<std::string_view, Procedure> map;
+        for (const Entry &entry : kEntries) map[entry.keyword] = {entry.build, findRibRequestLayout(entry.keyword)};
+        return map;
+    }();
+    return byKeyword;
+}
+
+// Empty arrays fit every kind; their pointers must not be null.
+const RtFloat kNoFloats[1] = {};
+const RtInt kNoIntegers[1] = {};
+const RtString kNoStrings[1] = {};
+
+}  // namespace
+
+// ---- Call ---------------------------------------------------------------------------------
+
+RtInt *Call::integers(RtInt &n) {
+    const RibSpan<int32_t> values = fixed_.integers();
+    n = static_cast<RtInt>(values.size());
+    // An empty array has no storage of its own.
+    return values.empty() ? const_cast<RtInt *>(kNoIntegers) : const_cast<RtInt *>(values.data());
+}
+
+RtFloat *Call::floats(RtInt &n) {
+    const RibSpan<float> values = fixed_.numbers();
+    n = static_cast<RtInt>(values.size());
+    return values.empty() ? const_cast<RtFloat *>(kNoFloats) : const_cast<RtFloat *>(values.data());
+}
+
+RtToken *Call::strings(RtInt &n) {
+    const std::vector<std::string_view> texts = fixed_.strings();
+    std::vector<RtToken> &tokens = stringArrays_.emplace_back();
+    for (const std::string_view text : texts) tokens.push_back(const_cast<RtToken>(text.data()));
+    n = static_cast<RtInt>(tokens.size());
+    return tokens.empty() ? const_cast<RtToken *>(kNoStrings) : tokens.data();
+}
+
+Call::Params Call::params() { return replay.params(request_, fixed_.parameters()); }
+
+RtInt Call::vertexCount() const {
+    // From "P", else "Pw", else the first parameter of a per-vertex class, by
+    // the declarations the library writes with.
+    for (const char *preferred : {"P", "Pw", ""})
+        for (size_t k = fixed_.parameters(); k + 1 < request_.argumentCount(); k += 2) {
+            if (*preferred != '\0' && request_.string(k) != preferred) continue;
+            const TokenDeclaration *d = declarationInContext(currentContext(), request_.cString(k));
+            if (d == nullptr || (d->storageClass != StorageVertex && d->storageClass != StorageVarying)) continue;
+            const int perElement = d->valueType == TypeString || d->valueType == TypeInteger ? 1 : floatsPerElement(d->valueType);
+            if (perElement > 0 && d->arrayLength > 0)
+                return static_cast<RtInt>(request_.argument(k + 1).count() / (static_cast<size_t>(perElement) * d->arrayLength));
+        }
+    return 0;
+}
+
+Call::Outcome Call::refuse(std::string why) {
+    why_ = std::move(why);
+    return Outcome::Refused;
+}
+
+Call::Outcome Call::passThrough(std::string why) {
+    why_ = std::move(why);
+    return Outcome::PassThrough;
+}
+
+// ---- Replay -------------------------------------------------------------------------------
+
+Replay::Replay(OnAsRead onAsRead) : onAsRead_(std::move(onAsRead)) { setValuesAsReadSource(this); }
+
+Replay::~Replay() { setValuesAsReadSource(nullptr); }
+
+void Replay::readValues(const RibRequest &request, size_t first, size_t step) {
+    values_.clear();
+    size_t strings = 0;
+    for (size_t i = first; i < request.argumentCount(); i += step)
+        if (request.argument(i).isTextual()) strings += request.argument(i).count();
+    strings_.resize(strings);  // never grows below, so the pointers into it stay good
+    size_t nextString = 0;
+    for (size_t i = first; i < request.argumentCount(); i += step) {
+        const RibValue &value = request.argument(i);
+        ValuesAsRead read;
+        read.bracketed = value.isArray();
+        read.count = static_cast<RtInt>(value.count());
+        if (value.kind() == RibValue::Kind::EmptyArray) {
+            read.form = ValuesAsRead::Form::Floats;
+            read.floats = kNoFloats;
+            read.integers = kNoIntegers;
+            read.strings = kNoStrings;
+        } else if (value.isTextual()) {
+            read.form = ValuesAsRead::Form::Strings;
+            read.strings = strings_.data() + nextString;
+            for (size_t k = 0; k < value.count(); ++k) strings_[nextString++] = const_cast<RtString>(request.cString(i, k));
+        } else {
+            read.form = value.isIntegral() ? ValuesAsRead::Form::Integers : ValuesAsRead::Form::Floats;
+            read.floats = request.floats(i).data();
+            if (value.isIntegral()) read.integers = request.integers(i).data();
+        }
+        values_.push_back(read);
+    }
+}
+
+Call::Params Replay::params(const RibRequest &request, size_t first) {
+    readValues(request, first + 1, 2);
+    tokens_.clear();
+    pointers_.clear();
+    for (size_t k = first; k + 1 < request.argumentCount(); k += 2) {
+        tokens_.push_back(const_cast<RtToken>(request.cString(k)));
+        pointers_.push_back(&values_[tokens_.size() - 1]);
+    }
+    return {static_cast<RtInt>(tokens_.size()), tokens_.data(), pointers_.data()};
+}
+
+const ValuesAsRead *Replay::valuesAt(RtPointer value) const {
+    const std::less<const void *> before;
+    if (values_.empty() || before(value, values_.data()) || !before(value, values_.data() + values_.size())) return nullptr;
+    return static_cast<const ValuesAsRead *>(value);
+}
+
+void Replay::wroteAsRead(RtToken token, long long expected) { onAsRead_(token, expected); }
+
+Replayed Replay::writeAsRead(const RibRequest &request, std::string why) {
+    readValues(request, 0, 1);
+    writeRequestAsRead(currentContext(), request.keyword().c_str(), values_.data(), static_cast<RtInt>(values_.size()));
+    values_.clear();
+    return {Outcome::PassThrough, std::move(why)};
+}
+
+Replayed Replay::play(const RibRequest &request) {
+    // Binary floats can hold what no text number can.
+    for (size_t i = 0; !request.allFinite() && i < request.argumentCount(); ++i)
+        for (const float value : request.floats(i))
+            if (!std::isfinite(value))
+                return {Outcome::Refused, "argument " + std::to_string(i + 1) + " holds a number that is not finite"};
+
+    const auto found = procedures().find(request.keyword());
+    if (found == procedures().end()) return writeAsRead(request, "the library has no procedure for it");
+    std::string problem;
+    if (!fixed_.match(request, *found->second.layout, problem)) return {Outcome::Refused, problem};
+    Call call(request, fixed_, *this);
+    const Outcome outcome = found->second.build(call);
+    values_.clear();  // the values of this request are no longer anyone's
+    if (outcome == Outcome::PassThrough) return writeAsRead(request, call.why());
+    return {outcome, call.why()};
+}
+
+}  // namespace quill::cat
