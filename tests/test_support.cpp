@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "declarations/context_declarations.h"
 #include "converter.h"
+#include "declarations/context_declarations.h"
 #include "ri/ri.h"
 #include "rib_roundtrip.h"
 
