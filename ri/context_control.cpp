@@ -15,8 +15,9 @@ RenderContext *currentContext = nullptr;
 
 namespace {
 
-// Binary floats for the streams RiBegin opens from now on.
+// Binary floats and compression for the streams RiBegin opens from now on.
 RtInt ribOptionBinary = 0;
+RtString ribOptionCompression = const_cast<RtString>("none");
 
 // Contexts created and not yet ended: a handle of one that RiEnd destroyed
 // must never be used again.
@@ -47,8 +48,11 @@ void applyRibOption(RtInt n, RtToken tokens[], RtPointer values[]) {
             ribOptionBinary = format != nullptr && std::strcmp(format, "binary") == 0;
         } else if (std::strcmp(tokens[i], "binary") == 0) {
             ribOptionBinary = *static_cast<RtInt *>(values[i]);
+        } else if (std::strcmp(tokens[i], "compression") == 0) {
+            const char *compression = *static_cast<RtString *>(values[i]);
+            const bool gzip = compression != nullptr && std::strcmp(compression, "gzip") == 0;
+            ribOptionCompression = const_cast<RtString>(gzip ? "gzip" : "none");
         }
-        // "compression" is accepted; output is never compressed.
     }
 }
 
@@ -77,7 +81,7 @@ RenderContext *contextFor(const char *procedure) {
 using quill::currentContext;
 
 RtVoid RiBegin(RtToken name) {
-    currentContext = quill::created(new (std::nothrow) quill::RibWriter(name, "binary", &quill::ribOptionBinary, RI_NULL));
+    currentContext = quill::created(new (std::nothrow) quill::RibWriter(name, "binary", &quill::ribOptionBinary, "compression", &quill::ribOptionCompression, RI_NULL));
 }
 
 RtVoid RiEnd(void) {

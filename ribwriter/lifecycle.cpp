@@ -26,6 +26,7 @@ bool isRendererCommand(const char *name) {
 
 RibWriter::RibWriter(RtToken name, ...) {
     QUILL_COLLECT_PAIRS(settings, name);
+    RibStream::Compression gzip = RibStream::Compression::None;
     for (int i = 0; i < settings.n; ++i) {
         const char *token = settings.tokens[i];
         if (std::strcmp(token, "format") == 0) {
@@ -33,14 +34,17 @@ RibWriter::RibWriter(RtToken name, ...) {
             binary = format != nullptr && std::strcmp(format, "binary") == 0;
         } else if (std::strcmp(token, "binary") == 0) {
             binary = *static_cast<RtInt *>(settings.values[i]);
+        } else if (std::strcmp(token, "compression") == 0) {
+            const char *compression = *static_cast<RtString *>(settings.values[i]);
+            if (compression != nullptr && std::strcmp(compression, "gzip") == 0) gzip = RibStream::Compression::Gzip;
         }
-        // "compression" and "gzip" are accepted; output is never compressed.
+        // "gzip" is accepted and ignored.
     }
     echoDeclarations = 1;
     if (name != nullptr) destinationName = intern(name);
 
     if (name == nullptr) {
-        stream.attach(stdout, RibStream::Sink::StandardOutput, nullptr);
+        stream.attach(stdout, RibStream::Sink::StandardOutput, nullptr, gzip);
     } else if (isRendererCommand(name) || name[0] == '|') {
         if (name[0] == '|') ++destinationName;
         // POSIX pipes carry bytes unchanged, and glibc refuses the mode "wb".
@@ -50,14 +54,14 @@ RibWriter::RibWriter(RtToken name, ...) {
             std::exit(1);
         }
         isPipe = 1;
-        stream.attach(pipe, RibStream::Sink::Pipe, destinationName);
+        stream.attach(pipe, RibStream::Sink::Pipe, destinationName, gzip);
     } else {
         FILE *file = std::fopen(name, "wb");
         if (file == nullptr) {
             std::fprintf(stderr, "Error making RIB file: bad filename\n");
             std::exit(1);
         }
-        stream.attach(file, RibStream::Sink::File, destinationName);
+        stream.attach(file, RibStream::Sink::File, destinationName, gzip);
     }
 
     print("##RenderMan RIB-Structure 1.0\n");

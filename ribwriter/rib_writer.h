@@ -20,7 +20,8 @@ public:
     // `name` chooses the destination (null: standard output; "lumatrace",
     // "previa", "prman" or "|command": a pipe; else a file). The variable part
     // is a settings list of (token, value) pairs ended by RI_NULL: "format"
-    // (RtString "binary" or other), "binary" (RtInt), "compression", "gzip".
+    // (RtString "binary" or other), "binary" (RtInt), "compression" (RtString
+    // "gzip" or other), "gzip" (ignored).
     explicit RibWriter(RtToken name, ...);
     ~RibWriter() override;
 
