@@ -8,6 +8,7 @@
 // Scenarios (default: all):
 //   mesh    PointsPolygons, 1 M vertices with "P", "N" and "st", text
 //   binary  the same with binary floats (the index arrays stay text)
+//   gzip    the text mesh compressed as it is written, against zlib level 1
 //   points  the same vertex data through Points with binary floats: no text numbers
 //   small   1 M small requests: Translate, Sphere and Color in turn
 //   shader  1 M Surface calls with ten inline-declared parameters
@@ -16,6 +17,7 @@
 
 #include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -203,8 +205,14 @@ void chooseFormat(bool binary) {
     RiOption(const_cast<RtToken>("rib"), "format", &format, RI_NULL);
 }
 
-void meshThroughQuill(const Mesh &mesh, const char *path, bool binary) {
+void chooseCompression(const char *compression) {
+    RtString value = const_cast<RtString>(compression);
+    RiOption(const_cast<RtToken>("rib"), "compression", &value, RI_NULL);
+}
+
+void meshThroughQuill(const Mesh &mesh, const char *path, bool binary, bool gzip = false) {
     chooseFormat(binary);
+    chooseCompression(gzip ? "gzip" : "none");
     RiBegin(const_cast<RtToken>(path));
     RiWorldBegin();
     RiPointsPolygons(mesh.npolys, const_cast<RtInt *>(mesh.nvertices.data()),
@@ -213,6 +221,7 @@ void meshThroughQuill(const Mesh &mesh, const char *path, bool binary) {
     RiWorldEnd();
     RiEnd();
     chooseFormat(false);
+    chooseCompression("none");
 }
 
 // The mesh's vertex data alone, as binary floats: no text numbers at all.
@@ -488,6 +497,74 @@ void printResult(const Result &r) {
     std::fflush(stdout);
 }
 
+// ---- Compressed text ---------------------------------------------------------------
+
+struct GzipResult {
+    size_t textBytes = 0, gzipBytes = 0, zlibBytes = 0;
+    double text = 0, gzip = 0, zlib = 0;  // seconds
+    bool identical = false;
+};
+
+// The text bytes through zlib's gzip writer at level 1, in the library's 1 MiB blocks.
+void bytesThroughZlib(const std::string &bytes, const char *path) {
+    gzFile file = gzopen(path, "wb1");
+    for (size_t at = 0; at < bytes.size(); at += 1 << 20)
+        gzwrite(file, bytes.data() + at, static_cast<unsigned>(std::min<size_t>(1 << 20, bytes.size() - at)));
+    gzclose(file);
+}
+
+std::string gunzipFile(const std::string &path) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    std::string bytes;
+    std::vector<char> piece(1 << 20);
+    for (int n; file != nullptr && (n = gzread(file, piece.data(), static_cast<unsigned>(piece.size()))) > 0;)
+        bytes.append(piece.data(), static_cast<size_t>(n));
+    if (file != nullptr) gzclose(file);
+    return bytes;
+}
+
+// The library's text and gzip streams in turn; then zlib level 1 on the same
+// text, the size to beat.
+GzipResult measureGzip(const Mesh &mesh) {
+    GzipResult result;
+    const std::string textPath = options.directory + "/quill-bench-gzip.rib";
+    const std::string gzipPath = textPath + ".gz";
+    const std::string zlibPath = options.directory + "/quill-bench-gzip-zlib.rib.gz";
+    auto clear = [](const std::string &path) { return [path] { std::remove(path.c_str()); }; };
+    Contender plain{clear(textPath), [&] { meshThroughQuill(mesh, textPath.c_str(), false); }};
+    Contender gzip{clear(gzipPath), [&] { meshThroughQuill(mesh, gzipPath.c_str(), false, true); }};
+    timeInTurn(options.repeats, {&plain, &gzip});
+
+    const std::string text = readFile(textPath);
+    Contender zlib{clear(zlibPath), [&] { bytesThroughZlib(text, zlibPath.c_str()); }};
+    timeInTurn(options.repeats, {&zlib});
+    result.text = plain.best;
+    result.gzip = gzip.best;
+    result.zlib = zlib.best;
+    result.identical = gunzipFile(gzipPath) == text;
+    result.textBytes = text.size();
+    result.gzipBytes = readFile(gzipPath).size();
+    result.zlibBytes = readFile(zlibPath).size();
+    for (const std::string *path : {&textPath, &gzipPath, &zlibPath}) std::remove(path->c_str());
+    return result;
+}
+
+void printGzip(const GzipResult &r) {
+    std::printf("gzip: the text mesh (%.1f MB) compressed as it is written%s\n", r.textBytes / 1e6,
+                r.identical ? " (decompresses to the text stream)" : " (DECOMPRESSED OUTPUT DIFFERS)");
+    const struct {
+        const char *name;
+        size_t bytes;
+        double seconds;
+    } rows[] = {{"text", r.textBytes, r.text},
+                {"gzip", r.gzipBytes, r.gzip},
+                {"text, then zlib -1", r.zlibBytes, r.text + r.zlib}};
+    for (const auto &row : rows)
+        std::printf("  %-20s %7.1f MB out  %6.3f s  %7.1f MB/s of text  %5.2fx text time\n", row.name,
+                    row.bytes / 1e6, row.seconds, r.textBytes / 1e6 / row.seconds, row.seconds / r.text);
+    std::fflush(stdout);
+}
+
 // ---- Floats alone ------------------------------------------------------------------
 
 struct FloatsResult {
@@ -638,7 +715,7 @@ std::string cpuModel() {
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
 int runScenarios(std::vector<std::string> chosen) {
-    const char *all[] = {"mesh", "binary", "points", "small", "shader", "floats", "memory"};
+    const char *all[] = {"mesh", "binary", "gzip", "points", "small", "shader", "floats", "memory"};
     if (chosen.empty()) chosen.assign(std::begin(all), std::end(all));
     auto wanted = [&](const char *name) {
         return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
@@ -667,7 +744,7 @@ int runScenarios(std::vector<std::string> chosen) {
 
     bool allIdentical = true;
     Result mesh, binary, points, small;
-    const bool needMesh = wanted("mesh") || wanted("binary") || wanted("points") || wanted("floats");
+    const bool needMesh = wanted("mesh") || wanted("binary") || wanted("gzip") || wanted("points") || wanted("floats");
     const Mesh data = needMesh ? makeMesh(1000) : Mesh{};
     printHeading();
     if (wanted("mesh")) {
@@ -714,6 +791,13 @@ int runScenarios(std::vector<std::string> chosen) {
         allIdentical &= shader.identical;
     }
     std::printf("\n");
+    GzipResult gzip;
+    if (wanted("gzip")) {
+        gzip = measureGzip(data);
+        printGzip(gzip);
+        allIdentical &= gzip.identical;
+        std::printf("\n");
+    }
     FloatsResult floats;
     if (wanted("floats")) {
         std::vector<RtFloat> values(data.P);
@@ -742,6 +826,12 @@ int runScenarios(std::vector<std::string> chosen) {
         std::printf("  binary mesh within 2x of fwrite:        %.2fx  %s (its index arrays are text)\n",
                     ratio, verdict(ratio <= 2));
     }
+    if (wanted("gzip")) {
+        const double ratio = gzip.gzip / gzip.text;
+        std::printf("  gzip mesh within 2x of text:            %.2fx  %s\n", ratio, verdict(ratio <= 2));
+        const double size = static_cast<double>(gzip.gzipBytes) / static_cast<double>(gzip.zlibBytes);
+        std::printf("  gzip mesh no larger than zlib -1:       %.2fx  %s\n", size, verdict(size <= 1));
+    }
     if (wanted("memory") && memory.measured)
         std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", memory.extraMiB,
                     verdict(memory.extraMiB <= 8));
@@ -751,7 +841,7 @@ int runScenarios(std::vector<std::string> chosen) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: quill-bench [mesh|binary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
+                 "usage: quill-bench [mesh|binary|gzip|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
                  "       quill-bench all-floats\n");
     return 2;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gzip_encoder.h"
 #include "report.h"
 #include "ri.h"
 
@@ -67,7 +68,7 @@ RibStream::RibStream() : cursor_(buffer_), end_(buffer_ + kCapacity) {}
 
 RibStream::~RibStream() { close(); }
 
-void RibStream::attach(FILE *file, Sink sink, const char *description) {
+void RibStream::attach(FILE *file, Sink sink, const char *description, Compression compression) {
     static const bool registered = std::atexit(drainAtExit) == 0;
     (void)registered;
     file_ = file;
@@ -80,6 +81,10 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
     description_ = description != nullptr ? description : "standard output";
     // Our buffer does the buffering; a second copy in the C stream buys nothing.
     if (sink != Sink::StandardOutput) std::setvbuf(file_, nullptr, _IONBF, 0);
+    drainsEachLine_ = sink == Sink::StandardOutput && compression == Compression::None;
+    gzip_.reset();
+    if (compression == Compression::Gzip)
+        gzip_ = std::make_unique<GzipEncoder>([this](const char *data, size_t length) { writeToSink(data, length); });
     nextOpen_ = openStreams;
     if (openStreams != nullptr) openStreams->previousOpen_ = this;
     openStreams = this;
@@ -88,6 +93,8 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
 bool RibStream::close() {
     if (file_ == nullptr) return !failed_;
     drain();
+    if (gzip_ != nullptr && !failed_) gzip_->finish();
+    gzip_.reset();
     if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
     if (previousOpen_ != nullptr) previousOpen_->nextOpen_ = nextOpen_;
     if (openStreams == this) openStreams = nextOpen_;
@@ -123,6 +130,7 @@ bool RibStream::close() {
 
 void RibStream::flush() {
     drain();
+    if (gzip_ != nullptr && !failed_) gzip_->sync();
     if (file_ != nullptr && !failed_) {
         if (!guardsSigpipe_) {
             if (std::fflush(file_) != 0) reportFailure(errno);
@@ -136,6 +144,8 @@ void RibStream::flush() {
 void RibStream::drainAll() {
     for (RibStream *stream = openStreams; stream != nullptr; stream = stream->nextOpen_) {
         stream->drain();
+        // The process ends: a compressed stream gets its trailer.
+        if (stream->gzip_ != nullptr && !stream->failed_) stream->gzip_->finish();
         if (stream->file_ != nullptr) std::fflush(stream->file_);
     }
 }
@@ -143,13 +153,21 @@ void RibStream::drainAll() {
 void RibStream::drain() {
     const size_t length = static_cast<size_t>(cursor_ - buffer_);
     cursor_ = buffer_;
-    if (length > 0) writeToSink(buffer_, length);
+    if (length > 0) deliver(buffer_, length);
+}
+
+void RibStream::deliver(const char *data, size_t length) {
+    if (gzip_ == nullptr) {
+        writeToSink(data, length);
+    } else if (!failed_) {
+        gzip_->write(data, length);
+    }
 }
 
 void RibStream::writeSlow(const char *text, size_t length) {
     drain();
     if (length >= kCapacity) {
-        writeToSink(text, length);
+        deliver(text, length);
     } else {
         std::memcpy(cursor_, text, length);
         cursor_ += length;

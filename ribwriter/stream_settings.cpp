@@ -7,6 +7,7 @@ namespace quill {
 namespace {
 
 using Format = StreamSettings::Format;
+using Compression = RibStream::Compression;
 
 bool same(const char *a, const char *b) { return a != nullptr && std::strcmp(a, b) == 0; }
 
@@ -20,6 +21,7 @@ struct SettingToken {
 const SettingToken kSettingTokens[] = {
     {"format", [](StreamSettings &s, RtPointer v) { s.format = same(*static_cast<RtString *>(v), "binary") ? Format::Binary : Format::Text; }},
     {"binary", [](StreamSettings &s, RtPointer v) { s.format = *static_cast<RtInt *>(v) != 0 ? Format::Binary : Format::Text; }},
+    {"compression", [](StreamSettings &s, RtPointer v) { s.compression = same(*static_cast<RtString *>(v), "gzip") ? Compression::Gzip : Compression::None; }},
 };
 // clang-format on
 

@@ -5,6 +5,7 @@
 // the token table of stream_settings.cpp.
 
 #include "ri.h"
+#include "rib_stream.h"
 
 namespace quill {
 
@@ -12,13 +13,15 @@ struct StreamSettings {
     enum class Format { Text,
                         Binary };  // floats as binary numbers, all else text
     Format format = Format::Text;
+    // Fixed when the stream opens; a change later on applies to the next stream.
+    RibStream::Compression compression = RibStream::Compression::None;
 
     // Whether `name` names this option: "rib" or "RIB".
     static bool isRibOption(const char *name);
 
     // Takes the option's pairs in order, so the last one of a token counts.
-    // A pair with a null token or value, or a token the table does not know
-    // ("compression" among them: output is never compressed), changes nothing.
+    // A pair with a null token or value, or a token the table does not know,
+    // changes nothing.
     void apply(RtInt n, const RtToken tokens[], const RtPointer values[]);
 };
 
