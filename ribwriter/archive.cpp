@@ -60,22 +60,22 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
     } else if (std::strcmp(type, "structure") == 0) {
         prefix = "##";
     } else if (std::strcmp(type, "verbatim") == 0) {
-        printText(text);  // raw text is the point of a verbatim record
+        printRecordText(text, std::strlen(text));  // raw text is the point of a verbatim record
         return;
     } else {
         return;
     }
     // Every line of a comment carries its own prefix, so that no text after a
     // line feed can be read as a request.
-    printText(prefix);
+    printRecordText(prefix, 2);
     for (const char *line = text;;) {
         const char *lineEnd = std::strchr(line, '\n');
         if (lineEnd == nullptr) {
-            printText(line);
+            printRecordText(line, std::strlen(line));
             break;
         }
-        stream.write(line, static_cast<size_t>(lineEnd + 1 - line));
-        printText(prefix);
+        printRecordText(line, static_cast<size_t>(lineEnd + 1 - line));
+        printRecordText(prefix, 2);
         line = lineEnd + 1;
     }
     newline();

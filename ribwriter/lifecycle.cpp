@@ -11,7 +11,9 @@ int echoDeclarations = 0;
 RibWriter::RibWriter(const Destination &destination, const StreamSettings &settings) : settings_(settings) {
     echoDeclarations = 1;
     stream.attach(destination.file, destination.sink, destination.description, settings.compression);
-    print("##RenderMan RIB-Structure 1.0\n");
+    chooseEncoding();
+    static const char kStructureHeader[] = "##RenderMan RIB-Structure 1.0\n";
+    printRecordText(kStructureHeader, sizeof kStructureHeader - 1);
     print("version 3.03\n");
     predeclareTokens(*this);
 }

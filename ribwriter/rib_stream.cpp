@@ -157,6 +157,7 @@ void RibStream::drain() {
 }
 
 void RibStream::deliver(const char *data, size_t length) {
+    lastHandedOver_ = data[length - 1];
     if (gzip_ == nullptr) {
         writeToSink(data, length);
     } else if (!failed_) {

@@ -62,6 +62,9 @@ public:
     void lineEnded() {
         if (drainsEachLine_) drain();
     }
+    // Whether the last byte written ends a line; so it is before the first.
+    bool atLineStart() const { return (cursor_ != buffer_ ? cursor_[-1] : lastHandedOver_) == '\n'; }
+
     // Hands over the buffer and flushes the C stream; a compressed stream is
     // first made decompressible up to here.
     void flush();
@@ -82,6 +85,7 @@ private:
     bool failed_ = false;
     bool guardsSigpipe_ = true;
     bool drainsEachLine_ = true;
+    char lastHandedOver_ = '\n';
     std::unique_ptr<GzipEncoder> gzip_;
     char *cursor_;
     char *end_;

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "defined_strings.h"
 #include "destination.h"
 #include "number_text.h"
 #include "render_context.h"
@@ -37,9 +38,9 @@ public:
 #include "requests.def"
 
     // Value writers shared by the requests.
-    void writeFloat(RtFloat value);
-    void writeFloatArray(const RtFloat *values, RtInt n);
-    void writeIntArray(const RtInt *values, RtInt n);
+    void writeFloat(RtFloat value) { (this->*encoding_.floatValue)(value); }
+    void writeFloatArray(const RtFloat *values, RtInt n) { (this->*encoding_.floatArray)(values, n < 0 ? 0 : n); }
+    void writeIntArray(const RtInt *values, RtInt n) { (this->*encoding_.intArray)(values, n < 0 ? 0 : n); }
     void writeStringArray(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
@@ -49,7 +50,8 @@ public:
 private:
     // Writes `format`, each conversion taking the next argument: %g and %f a
     // float, %d an int, %ld a long, %s a string. Every %s of a request stands
-    // between quotes, so strings are escaped.
+    // between quotes. The text around the conversions (keywords, blanks,
+    // quotes, brackets, line ends) and each value go through the encoding.
     template <typename... Args>
     void print(const char *format, const Args &...args) {
         (printConversion(format, args), ...);
@@ -60,8 +62,45 @@ private:
     void printConversion(const char *&format, RtInt value);
     void printConversion(const char *&format, long value);
     void printConversion(const char *&format, const char *value);
-    // Copies `format` up to its next conversion and returns the conversion letter.
+    // Writes `format` up to its next conversion and returns the conversion letter.
     char copyUpToConversion(const char *&format);
+    // The text of records and the header, as it is in every format.
+    void printRecordText(const char *text, size_t length);
+
+    // How the values of a stream are written: one table per format, chosen
+    // when the settings change, so that a value costs one call whatever the
+    // format.
+    struct Encoding {
+        void (RibWriter::*text)(const char *text, size_t length);  // the text around conversions
+        void (RibWriter::*integer)(long value);
+        void (RibWriter::*number)(RtFloat value, char conversion);  // %g or %f
+        void (RibWriter::*string)(const char *value);               // between the quotes of the text
+        void (RibWriter::*floatValue)(RtFloat value);
+        void (RibWriter::*floatArray)(const RtFloat *values, RtInt n);
+        void (RibWriter::*intArray)(const RtInt *values, RtInt n);
+    };
+    void chooseEncoding();
+
+    // Text, and the floats of the binary format.
+    void writeText(const char *text, size_t length) { stream.write(text, length); }
+    void writeIndentedText(const char *text, size_t length);
+    void writeIntegerText(long value);
+    void writeNumberText(RtFloat value, char conversion);
+    void writeFloatText(RtFloat value);
+    void writeFloatArrayText(const RtFloat *values, RtInt n);
+    void writeIntArrayText(const RtInt *values, RtInt n);
+    void writeBinaryFloat(RtFloat value);
+    void writeBinaryFloatArray(const RtFloat *values, RtInt n);
+
+    // The fully binary encoding (full_binary.cpp).
+    void writeBinaryText(const char *text, size_t length);
+    void writeBinaryInteger(long value);
+    void writeBinaryNumber(RtFloat value, char conversion);
+    void writeBinaryString(const char *value);
+    void writeBinaryIntArray(const RtInt *values, RtInt n);
+    void writeBinaryRequest(const char *keyword, size_t length);
+    void writeDefinedString(const char *text, size_t length);
+    void writeStringBytes(const char *text, size_t length);
 
     // The shapes most requests share: a keyword followed by a float array, by
     // single floats, or by a named parameter list; each ends the line.
@@ -113,10 +152,15 @@ private:
     RtInt writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]);
     void newline();
 
-    bool binary() const { return settings_.format == StreamSettings::Format::Binary; }
-
     RibStream stream;
     StreamSettings settings_;
+    Encoding encoding_;
+    int blockDepth_ = 0;  // blocks open, while indented
+    // Fully binary: the numbers of the request names and strings defined so
+    // far, and whether the text has opened a quote around a %s.
+    DefinedStrings requestCodes_{256};
+    DefinedStrings strings_{65536};
+    bool quoteOpen_ = false;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
     RtInt lightNumber = 1;

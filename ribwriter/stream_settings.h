@@ -11,8 +11,15 @@ namespace quill {
 
 struct StreamSettings {
     enum class Format { Text,
-                        Binary };  // floats as binary numbers, all else text
+                        Binary,        // floats as binary numbers, all else text
+                        FullBinary };  // every request and value in binary
     Format format = Format::Text;
+    // Indented: requests inside blocks stand four blanks further in per
+    // level. Text and binary-float streams only; a fully binary one has no
+    // lines to indent.
+    enum class AsciiStyle { Plain,
+                            Indented };
+    AsciiStyle asciiStyle = AsciiStyle::Plain;
     // Fixed when the stream opens; a change later on applies to the next stream.
     RibStream::Compression compression = RibStream::Compression::None;
 

@@ -76,19 +76,51 @@ struct RunEnds {
 };
 constexpr RunEnds kRunEnds;
 
+// The requests that open and close the blocks an indented stream shows.
+struct BlockRequest {
+    const char *keyword;
+    int depthChange;
+};
+const BlockRequest kBlockRequests[] = {
+    {"FrameBegin", 1},
+    {"FrameEnd", -1},
+    {"WorldBegin", 1},
+    {"WorldEnd", -1},
+    {"AttributeBegin", 1},
+    {"AttributeEnd", -1},
+    {"TransformBegin", 1},
+    {"TransformEnd", -1},
+    {"SolidBegin", 1},
+    {"SolidEnd", -1},
+    {"ObjectBegin", 1},
+    {"ObjectEnd", -1},
+    {"MotionBegin", 1},
+    {"MotionEnd", -1},
+};
+
+// Deeper blocks stand no further in, so that the blanks cannot outgrow the requests.
+constexpr int kMaxIndentedDepth = 32;
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
 
 // ---- Formatted text -----------------------------------------------------------
 
 void RibWriter::printText(const char *text) {
     const size_t length = std::strlen(text);
+    (this->*encoding_.text)(text, length);
+    if (length > 0 && text[length - 1] == '\n') stream.lineEnded();
+}
+
+void RibWriter::printRecordText(const char *text, size_t length) {
     stream.write(text, length);
     if (length > 0 && text[length - 1] == '\n') stream.lineEnded();
 }
 
 char RibWriter::copyUpToConversion(const char *&format) {
     const char *percent = std::strchr(format, '%');
-    stream.write(format, static_cast<size_t>(percent - format));
+    (this->*encoding_.text)(format, static_cast<size_t>(percent - format));
     const char *letter = percent + 1;
     if (*letter == 'l') ++letter;
     format = letter + 1;
@@ -97,8 +129,7 @@ char RibWriter::copyUpToConversion(const char *&format) {
 
 void RibWriter::printConversion(const char *&format, RtFloat value) {
     const char letter = copyUpToConversion(format);
-    char *out = stream.reserve(kMaxNumberText);
-    stream.commit(letter == 'f' ? formatFixed(out, value) : formatFloat(out, value));
+    (this->*encoding_.number)(value, letter);
 }
 
 void RibWriter::printConversion(const char *&format, RtInt value) {
@@ -107,13 +138,43 @@ void RibWriter::printConversion(const char *&format, RtInt value) {
 
 void RibWriter::printConversion(const char *&format, long value) {
     copyUpToConversion(format);
-    char *out = stream.reserve(kMaxNumberText);
-    stream.commit(formatInteger(out, value));
+    (this->*encoding_.integer)(value);
 }
 
 void RibWriter::printConversion(const char *&format, const char *value) {
     copyUpToConversion(format);
-    writeEscaped(value);
+    (this->*encoding_.string)(value);
+}
+
+void RibWriter::writeIndentedText(const char *text, size_t length) {
+    // A keyword at the start of a line begins a request: it stands four blanks
+    // further in for every block open around it, and is the only place
+    // blanks are added, so that taking them away gives the plain stream.
+    if (length > 0 && isLetter(text[0]) && stream.atLineStart()) {
+        size_t keywordLength = 1;
+        while (keywordLength < length && isLetter(text[keywordLength])) ++keywordLength;
+        int change = 0;
+        for (const BlockRequest &block : kBlockRequests)
+            if (std::strlen(block.keyword) == keywordLength && std::memcmp(block.keyword, text, keywordLength) == 0)
+                change = block.depthChange;
+        if (change < 0 && blockDepth_ > 0) --blockDepth_;
+        const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
+        char *out = stream.reserve(4 * kMaxIndentedDepth);
+        std::memset(out, ' ', static_cast<size_t>(4 * depth));
+        stream.commit(out + 4 * depth);
+        if (change > 0) ++blockDepth_;
+    }
+    stream.write(text, length);
+}
+
+void RibWriter::writeIntegerText(long value) {
+    char *out = stream.reserve(kMaxNumberText);
+    stream.commit(formatInteger(out, value));
+}
+
+void RibWriter::writeNumberText(RtFloat value, char conversion) {
+    char *out = stream.reserve(kMaxNumberText);
+    stream.commit(conversion == 'f' ? formatFixed(out, value) : formatFloat(out, value));
 }
 
 void RibWriter::writeEscaped(const char *text) {
@@ -150,46 +211,63 @@ void RibWriter::newline() {
 
 // ---- Value writers ------------------------------------------------------------
 
-void RibWriter::writeFloat(RtFloat value) {
-    if (binary()) {
-        char *out = stream.reserve(5);
-        *out = static_cast<char>(kBinaryFloat);
-        stream.commit(putBigEndian(out + 1, value));
-    } else {
-        char *out = formatFloat(stream.reserve(kMaxNumberText + 1), value);
-        *out = ' ';
-        stream.commit(out + 1);
+void RibWriter::chooseEncoding() {
+    using Format = StreamSettings::Format;
+    // clang-format off
+    static constexpr Encoding kText = {&RibWriter::writeText, &RibWriter::writeIntegerText, &RibWriter::writeNumberText, &RibWriter::writeEscaped,
+                                       &RibWriter::writeFloatText, &RibWriter::writeFloatArrayText, &RibWriter::writeIntArrayText};
+    static constexpr Encoding kBinary = {&RibWriter::writeText, &RibWriter::writeIntegerText, &RibWriter::writeNumberText, &RibWriter::writeEscaped,
+                                         &RibWriter::writeBinaryFloat, &RibWriter::writeBinaryFloatArray, &RibWriter::writeIntArrayText};
+    static constexpr Encoding kFullBinary = {&RibWriter::writeBinaryText, &RibWriter::writeBinaryInteger, &RibWriter::writeBinaryNumber, &RibWriter::writeBinaryString,
+                                             &RibWriter::writeBinaryFloat, &RibWriter::writeBinaryFloatArray, &RibWriter::writeBinaryIntArray};
+    // clang-format on
+    switch (settings_.format) {
+        case Format::Text: encoding_ = kText; break;
+        case Format::Binary: encoding_ = kBinary; break;
+        case Format::FullBinary: encoding_ = kFullBinary; return;  // no lines to indent
     }
+    if (settings_.asciiStyle == StreamSettings::AsciiStyle::Indented) encoding_.text = &RibWriter::writeIndentedText;
 }
 
-void RibWriter::writeFloatArray(const RtFloat *values, RtInt n) {
-    if (n < 0) n = 0;
-    if (binary()) {
-        const auto count = static_cast<std::uint32_t>(n);
-        const int countBytes = count < 0x100u ? 1 : count < 0x10000u ? 2
-                                                : count < 0x1000000u ? 3
-                                                                     : 4;
-        char *out = stream.reserve(5);
-        *out++ = static_cast<char>(kBinaryFloatArray + countBytes - 1);
-        for (int shift = 8 * (countBytes - 1); shift >= 0; shift -= 8)
-            *out++ = static_cast<char>(count >> shift);
-        stream.commit(out);
-        // Whole runs of values at a time, each run as large as the buffer allows.
-        constexpr RtInt kRun = static_cast<RtInt>(RibStream::kCapacity / 4);
-        for (RtInt start = 0, end; start < n; start = end) {
-            end = n - start < kRun ? n : start + kRun;
-            out = stream.reserve(static_cast<size_t>(end - start) * 4);
-            out = putBigEndianRun(out, values + start, values + end);
-            stream.commit(out);
-        }
-        return;
-    }
+void RibWriter::writeFloatText(RtFloat value) {
+    char *out = formatFloat(stream.reserve(kMaxNumberText + 1), value);
+    *out = ' ';
+    stream.commit(out + 1);
+}
+
+void RibWriter::writeBinaryFloat(RtFloat value) {
+    char *out = stream.reserve(5);
+    *out = static_cast<char>(kBinaryFloat);
+    stream.commit(putBigEndian(out + 1, value));
+}
+
+void RibWriter::writeFloatArrayText(const RtFloat *values, RtInt n) {
     // Blanks stand between values only.
     writeBracketedRuns(
         values, n, kMaxFloatText, [](char *out, RtFloat value) { return formatFloat(out, value); }, false);
 }
 
-void RibWriter::writeIntArray(const RtInt *values, RtInt n) {
+void RibWriter::writeBinaryFloatArray(const RtFloat *values, RtInt n) {
+    const auto count = static_cast<std::uint32_t>(n);
+    const int countBytes = count < 0x100u ? 1 : count < 0x10000u ? 2
+                                            : count < 0x1000000u ? 3
+                                                                 : 4;
+    char *out = stream.reserve(5);
+    *out++ = static_cast<char>(kBinaryFloatArray + countBytes - 1);
+    for (int shift = 8 * (countBytes - 1); shift >= 0; shift -= 8)
+        *out++ = static_cast<char>(count >> shift);
+    stream.commit(out);
+    // Whole runs of values at a time, each run as large as the buffer allows.
+    constexpr RtInt kRun = static_cast<RtInt>(RibStream::kCapacity / 4);
+    for (RtInt start = 0, end; start < n; start = end) {
+        end = n - start < kRun ? n : start + kRun;
+        out = stream.reserve(static_cast<size_t>(end - start) * 4);
+        out = putBigEndianRun(out, values + start, values + end);
+        stream.commit(out);
+    }
+}
+
+void RibWriter::writeIntArrayText(const RtInt *values, RtInt n) {
     // Every element is followed by a blank.
     writeBracketedRuns(
         values, n, kMaxIntText, [](char *out, RtInt value) { return formatInteger(out, value); }, true);
@@ -231,7 +309,7 @@ const TokenDeclaration *declarationOf(RtToken token) {
     const TokenDeclaration *declaration = token != nullptr ? tokenDictionary().lookup(token) : nullptr;
     if (declaration == nullptr) {
         reportf("quillcore error: undeclared parameter \"%s\"\n",
-                     token != nullptr ? token : "");
+                token != nullptr ? token : "");
         return nullptr;
     }
     if (floatsPerValue(declaration->valueType) == 0 &&
@@ -249,7 +327,7 @@ RtInt valueCount(RtToken token, long long elements, const TokenDeclaration &decl
     const long long count = elements * declaration.arrayLength * (perElement > 0 ? perElement : 1);
     if (elements < 0 || count > INT_MAX) {
         reportf("quill: parameter \"%s\" would take %lld values; left out\n", token,
-                     count);
+                count);
         return -1;
     }
     return static_cast<RtInt>(elements * declaration.arrayLength);
@@ -286,9 +364,7 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         }
         const RtInt count = valueCount(tokens[i], elements, *declaration);
         if (count < 0) continue;
-        stream.write(" \"", 2);  // the token quoted, a blank either side
-        writeEscaped(tokens[i]);
-        stream.write("\" ", 2);
+        print(" \"%s\" ", tokens[i]);
         writeParamValues(*declaration, count, values[i]);
     }
     newline();
