@@ -9,6 +9,7 @@
 //   mesh    PointsPolygons, 1 M vertices with "P", "N" and "st", text
 //   binary  the same with binary floats (the index arrays stay text)
 //   gzip    the text mesh compressed as it is written, against zlib level 1
+//   fullbinary  the mesh fully binary (indices too), against the binary one and fwrite
 //   points  the same vertex data through Points with binary floats: no text numbers
 //   small   1 M small requests: Translate, Sphere and Color in turn
 //   shader  1 M Surface calls with ten inline-declared parameters
@@ -37,6 +38,7 @@
 #include "bench.h"
 #include "number_text.h"
 #include "ri.h"
+#include "rib_reader.h"
 
 namespace quill::bench {
 
@@ -200,18 +202,20 @@ struct ShaderCall {
 
 // ---- Through the library ------------------------------------------------------------
 
-void chooseFormat(bool binary) {
-    RtString format = const_cast<RtString>(binary ? "binary" : "ascii");
+void chooseFormat(const char *name) {
+    RtString format = const_cast<RtString>(name);
     RiOption(const_cast<RtToken>("rib"), "format", &format, RI_NULL);
 }
+
+void chooseFormat(bool binary) { chooseFormat(binary ? "binary" : "ascii"); }
 
 void chooseCompression(const char *compression) {
     RtString value = const_cast<RtString>(compression);
     RiOption(const_cast<RtToken>("rib"), "compression", &value, RI_NULL);
 }
 
-void meshThroughQuill(const Mesh &mesh, const char *path, bool binary, bool gzip = false) {
-    chooseFormat(binary);
+void meshThroughQuill(const Mesh &mesh, const char *path, const char *format, bool gzip = false) {
+    chooseFormat(format);
     chooseCompression(gzip ? "gzip" : "none");
     RiBegin(const_cast<RtToken>(path));
     RiWorldBegin();
@@ -531,8 +535,8 @@ GzipResult measureGzip(const Mesh &mesh) {
     const std::string gzipPath = textPath + ".gz";
     const std::string zlibPath = options.directory + "/quill-bench-gzip-zlib.rib.gz";
     auto clear = [](const std::string &path) { return [path] { std::remove(path.c_str()); }; };
-    Contender plain{clear(textPath), [&] { meshThroughQuill(mesh, textPath.c_str(), false); }};
-    Contender gzip{clear(gzipPath), [&] { meshThroughQuill(mesh, gzipPath.c_str(), false, true); }};
+    Contender plain{clear(textPath), [&] { meshThroughQuill(mesh, textPath.c_str(), "ascii"); }};
+    Contender gzip{clear(gzipPath), [&] { meshThroughQuill(mesh, gzipPath.c_str(), "ascii", true); }};
     timeInTurn(options.repeats, {&plain, &gzip});
 
     const std::string text = readFile(textPath);
@@ -562,6 +566,84 @@ void printGzip(const GzipResult &r) {
     for (const auto &row : rows)
         std::printf("  %-20s %7.1f MB out  %6.3f s  %7.1f MB/s of text  %5.2fx text time\n", row.name,
                     row.bytes / 1e6, row.seconds, r.textBytes / 1e6 / row.seconds, row.seconds / r.text);
+    std::fflush(stdout);
+}
+
+// ---- Fully binary ------------------------------------------------------------------
+
+struct FullBinaryResult {
+    size_t binaryBytes = 0, fullBytes = 0, fullGzipBytes = 0;
+    double binary = 0, full = 0, floor = 0, fullGzip = 0;  // seconds
+    bool identical = false;
+};
+
+// Whether two streams hold the same requests with the same values, whatever
+// their encoding.
+bool sameRequests(const std::string &a, const std::string &b) {
+    std::vector<Request> first;
+    const std::string error = readRequests(a, [&](const Request &request) {
+        first.push_back(request);
+        return true;
+    });
+    size_t at = 0;
+    bool same = error.empty();
+    const std::string otherError = readRequests(b, [&](const Request &request) {
+        same = same && at < first.size() && request.keyword == first[at].keyword &&
+               request.args.size() == first[at].args.size();
+        for (size_t i = 0; same && i < request.args.size(); ++i) {
+            const Span<float> x = request.floats(i), y = first[at].floats(i);
+            same = request.string(i) == first[at].string(i) && x.size() == y.size() &&
+                   std::equal(x.begin(), x.end(), y.begin());
+        }
+        ++at;
+        return same;
+    });
+    return same && otherError.empty() && at == first.size();
+}
+
+// The mesh fully binary against its binary-float stream, and against fwrite
+// of its own bytes; and the fully binary stream compressed, for its size.
+FullBinaryResult measureFullBinary(const Mesh &mesh) {
+    FullBinaryResult result;
+    const std::string binaryPath = options.directory + "/quill-bench-binary-floats.rib";
+    const std::string fullPath = options.directory + "/quill-bench-fullbinary.rib";
+    const std::string floorPath = options.directory + "/quill-bench-fullbinary-floor.rib";
+    const std::string gzipPath = fullPath + ".gz";
+    meshThroughQuill(mesh, fullPath.c_str(), "fullbinary");
+    const std::string full = readFile(fullPath);
+    auto clear = [](const std::string &path) { return [path] { std::remove(path.c_str()); }; };
+    Contender binary{clear(binaryPath), [&] { meshThroughQuill(mesh, binaryPath.c_str(), "binary"); }};
+    Contender fullBinary{clear(fullPath), [&] { meshThroughQuill(mesh, fullPath.c_str(), "fullbinary"); }};
+    Contender floor{clear(floorPath), [&] { bytesThroughFwrite(full, floorPath.c_str()); }};
+    Contender gzip{clear(gzipPath), [&] { meshThroughQuill(mesh, gzipPath.c_str(), "fullbinary", true); }};
+    timeInTurn(options.repeats, {&binary, &fullBinary, &floor, &gzip});
+    result.binary = binary.best;
+    result.full = fullBinary.best;
+    result.floor = floor.best;
+    result.fullGzip = gzip.best;
+    const std::string binaryBytes = readFile(binaryPath);
+    result.identical = readFile(fullPath) == full && gunzipFile(gzipPath) == full && sameRequests(binaryBytes, full);
+    result.binaryBytes = binaryBytes.size();
+    result.fullBytes = full.size();
+    result.fullGzipBytes = readFile(gzipPath).size();
+    for (const std::string *path : {&binaryPath, &fullPath, &floorPath, &gzipPath}) std::remove(path->c_str());
+    return result;
+}
+
+void printFullBinary(const FullBinaryResult &r) {
+    std::printf("fullbinary: the mesh with every value binary%s\n",
+                r.identical ? " (reads back as the binary-float stream)" : " (REQUESTS DIFFER)");
+    const struct {
+        const char *name;
+        size_t bytes;
+        double seconds;
+    } rows[] = {{"binary floats", r.binaryBytes, r.binary},
+                {"full binary", r.fullBytes, r.full},
+                {"fwrite of its bytes", r.fullBytes, r.floor},
+                {"full binary, gzip", r.fullGzipBytes, r.fullGzip}};
+    for (const auto &row : rows)
+        std::printf("  %-20s %7.1f MB out  %6.3f s  %5.2fx binary-float size\n", row.name, row.bytes / 1e6,
+                    row.seconds, static_cast<double>(row.bytes) / static_cast<double>(r.binaryBytes));
     std::fflush(stdout);
 }
 
@@ -684,7 +766,7 @@ MemoryResult measureMemory() {
                        (1024.0 * 1024.0);
     if (!resetPeak()) return result;
     const long before = peakResidentKiB();
-    meshThroughQuill(mesh, "/dev/null", false);
+    meshThroughQuill(mesh, "/dev/null", "ascii");
     const long after = peakResidentKiB();
     result.measured = before > 0 && after > 0;
     result.extraMiB = static_cast<double>(after - before) / 1024.0;
@@ -715,7 +797,7 @@ std::string cpuModel() {
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
 int runScenarios(std::vector<std::string> chosen) {
-    const char *all[] = {"mesh", "binary", "gzip", "points", "small", "shader", "floats", "memory"};
+    const char *all[] = {"mesh", "binary", "gzip", "fullbinary", "points", "small", "shader", "floats", "memory"};
     if (chosen.empty()) chosen.assign(std::begin(all), std::end(all));
     auto wanted = [&](const char *name) {
         return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
@@ -744,13 +826,14 @@ int runScenarios(std::vector<std::string> chosen) {
 
     bool allIdentical = true;
     Result mesh, binary, points, small;
-    const bool needMesh = wanted("mesh") || wanted("binary") || wanted("gzip") || wanted("points") || wanted("floats");
+    const bool needMesh = wanted("mesh") || wanted("binary") || wanted("gzip") || wanted("fullbinary") ||
+                          wanted("points") || wanted("floats");
     const Mesh data = needMesh ? makeMesh(1000) : Mesh{};
     printHeading();
     if (wanted("mesh")) {
         mesh = measure(
             "mesh", static_cast<double>(data.floatCount()), "floats/s",
-            [&](const char *path) { meshThroughQuill(data, path, false); },
+            [&](const char *path) { meshThroughQuill(data, path, "ascii"); },
             [&](const char *path) { meshThroughStdio(data, path, false); });
         printResult(mesh);
         allIdentical &= mesh.identical;
@@ -758,7 +841,7 @@ int runScenarios(std::vector<std::string> chosen) {
     if (wanted("binary")) {
         binary = measure(
             "binary", static_cast<double>(data.floatCount()), "floats/s",
-            [&](const char *path) { meshThroughQuill(data, path, true); },
+            [&](const char *path) { meshThroughQuill(data, path, "binary"); },
             [&](const char *path) { meshThroughStdio(data, path, true); });
         printResult(binary);
         allIdentical &= binary.identical;
@@ -798,6 +881,13 @@ int runScenarios(std::vector<std::string> chosen) {
         allIdentical &= gzip.identical;
         std::printf("\n");
     }
+    FullBinaryResult fullBinary;
+    if (wanted("fullbinary")) {
+        fullBinary = measureFullBinary(data);
+        printFullBinary(fullBinary);
+        allIdentical &= fullBinary.identical;
+        std::printf("\n");
+    }
     FloatsResult floats;
     if (wanted("floats")) {
         std::vector<RtFloat> values(data.P);
@@ -832,6 +922,12 @@ int runScenarios(std::vector<std::string> chosen) {
         const double size = static_cast<double>(gzip.gzipBytes) / static_cast<double>(gzip.zlibBytes);
         std::printf("  gzip mesh no larger than zlib -1:       %.2fx  %s\n", size, verdict(size <= 1));
     }
+    if (wanted("fullbinary")) {
+        const double size = static_cast<double>(fullBinary.fullBytes) / static_cast<double>(fullBinary.binaryBytes);
+        std::printf("  full binary mesh <= 85%% of binary:      %.0f%%  %s\n", 100 * size, verdict(size <= 0.85));
+        const double ratio = fullBinary.full / fullBinary.floor;
+        std::printf("  full binary mesh within 1.5x of fwrite: %.2fx  %s\n", ratio, verdict(ratio <= 1.5));
+    }
     if (wanted("memory") && memory.measured)
         std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", memory.extraMiB,
                     verdict(memory.extraMiB <= 8));
@@ -841,7 +937,7 @@ int runScenarios(std::vector<std::string> chosen) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: quill-bench [mesh|binary|gzip|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
+                 "usage: quill-bench [mesh|binary|gzip|fullbinary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
                  "       quill-bench all-floats\n");
     return 2;
 }
