@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "output_settings.h"
 #include "ri.h"
 #include "test_support.h"
 
@@ -62,6 +63,9 @@ class GeometryGolden : public testing::TestWithParam<Golden> {};
 
 TEST_P(GeometryGolden, WritesExactly) {
     EXPECT_EQ(requestsOf(GetParam().calls, GetParam().roundTrip), GetParam().expected);
+}
+TEST_P(GeometryGolden, EveryOutputSettingKeepsTheContent) {
+    quilltest::expectEveryOutputSettingKeepsTheContent(GetParam().calls, GetParam().roundTrip);
 }
 
 std::string goldenName(const testing::TestParamInfo<Golden> &info) { return info.param.name; }
@@ -438,6 +442,11 @@ TEST_P(GeometryReports, WritesAndReportsExactly) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, c.rib);
     EXPECT_EQ(run.err, c.err);
+}
+
+// The reports too are the same whatever the settings.
+TEST_P(GeometryReports, EveryOutputSettingKeepsTheContent) {
+    quilltest::expectEveryOutputSettingKeepsTheContent(GetParam().calls, GetParam().roundTrip);
 }
 
 std::string reportedName(const testing::TestParamInfo<Reported> &info) { return info.param.name; }

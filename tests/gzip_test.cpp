@@ -3,7 +3,6 @@
 // write is reported once. zlib decompresses, independently of the compressor.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -12,50 +11,18 @@
 #include <vector>
 
 #include "gzip_encoder.h"
+#include "output_settings.h"
 #include "ri.h"
 #include "test_support.h"
 
 namespace {
 
 using quill::GzipEncoder;
+using quilltest::gunzip;
+using quilltest::Inflated;
 using quilltest::readFile;
 using quilltest::runInChild;
 using quilltest::TempPath;
-
-struct Inflated {
-    std::string bytes;
-    int members = 0;         // gzip members read up to their trailer
-    bool truncated = false;  // the input ends inside a member
-    bool corrupt = false;
-    bool complete() const { return members > 0 && !truncated && !corrupt; }
-};
-
-// Member after member, as gunzip reads a file.
-Inflated gunzip(const std::string &compressed) {
-    Inflated result;
-    z_stream z{};
-    inflateInit2(&z, 15 + 16);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
-    z.avail_in = static_cast<uInt>(compressed.size());
-    std::vector<char> out(256 * 1024);
-    for (;;) {
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        const int status = inflate(&z, Z_NO_FLUSH);
-        result.bytes.append(out.data(), out.size() - z.avail_out);
-        if (status == Z_STREAM_END) {
-            ++result.members;
-            if (z.avail_in == 0) break;
-            inflateReset(&z);
-        } else if (status != Z_OK) {
-            result.truncated = status == Z_BUF_ERROR;
-            result.corrupt = !result.truncated;
-            break;
-        }
-    }
-    inflateEnd(&z);
-    return result;
-}
 
 // Numbers as a mesh exporter writes them: text that compresses, but not trivially.
 std::string sampleText(size_t size) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "output_settings.h"
 #include "render_context.h"
 #include "ri.h"
 #include "rib_writer.h"
@@ -48,6 +49,7 @@ void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.name; }
 class RequestGolden : public testing::TestWithParam<Golden> {};
 
 TEST_P(RequestGolden, WritesExactly) { EXPECT_EQ(requestsOf(GetParam().calls), GetParam().expected); }
+TEST_P(RequestGolden, EveryOutputSettingKeepsTheContent) { quilltest::expectEveryOutputSettingKeepsTheContent(GetParam().calls); }
 
 INSTANTIATE_TEST_SUITE_P(
     Camera, RequestGolden,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "output_settings.h"
 #include "ri.h"
 #include "test_support.h"
 
@@ -24,6 +25,7 @@ struct Golden {
     const char *name;
     std::function<void()> calls;
     std::string expected;  // what stands between the header and the last line feed
+    quilltest::FullBinaryRequests fullBinary = quilltest::FullBinaryRequests::Compare;
 };
 
 void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.name; }
@@ -31,6 +33,9 @@ void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.name; }
 class WriterGolden : public testing::TestWithParam<Golden> {};
 
 TEST_P(WriterGolden, WritesExactly) { EXPECT_EQ(requestsOf(GetParam().calls), GetParam().expected); }
+TEST_P(WriterGolden, EveryOutputSettingKeepsTheContent) {
+    quilltest::expectEveryOutputSettingKeepsTheContent(GetParam().calls, quilltest::RoundTrip::Check, GetParam().fullBinary);
+}
 
 RtFloat square[12] = {0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
 RtFloat red[3] = {1, 0, 0};
@@ -112,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                    RiArchiveRecord("other", "dropped");
                    RiWorldBegin();
                },
-               "# frame 3\n##Scene one\nRawWorldBegin\n"},
+               "# frame 3\n##Scene one\nRawWorldBegin\n", quilltest::FullBinaryRequests::Skip},
         Golden{"CommentLinesEachCarryTheirPrefix",
                [] {
                    RiArchiveRecord(RI_COMMENT, "one\nSphere 1 -1 1 360");

@@ -1,0 +1,200 @@
+#include "output_settings.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "ri.h"
+#include "rib_reader.h"
+#include "rib_roundtrip.h"
+
+namespace quilltest {
+
+namespace {
+
+void setOption(const char *name, const char *value) {
+    RtString setting = const_cast<RtString>(value);
+    RiOption(const_cast<RtToken>("rib"), const_cast<RtToken>(name), &setting, RI_NULL);
+}
+
+void appendNumber(std::string &out, const quill::Request &request, const quill::Value &value, size_t element) {
+    char text[32];
+    if (value.isIntegral()) {
+        std::snprintf(text, sizeof text, "%" PRId32, request.intPool[value.firstInt + element]);
+    } else {
+        // Text reads "-0" as the integer 0.
+        const float number = request.floatPool[value.first + element];
+        std::snprintf(text, sizeof text, "%g", number == 0 ? 0.0 : static_cast<double>(number));
+    }
+    out += text;
+}
+
+void appendString(std::string &out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\' || byte < 0x20 || byte >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%03o", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The first line of `indented` that is not its line of `plain` after a
+// multiple of four blanks, or "" when every line is.
+std::string indentationFault(const std::string &indented, const std::string &plain) {
+    const std::vector<std::string> ours = linesOf(indented), theirs = linesOf(plain);
+    if (ours.size() != theirs.size())
+        return std::to_string(ours.size()) + " lines for " + std::to_string(theirs.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const size_t blanks = ours[i].size() - theirs[i].size();
+        if (ours[i].size() < theirs[i].size() || blanks % 4 != 0 || ours[i].compare(blanks, std::string::npos, theirs[i]) != 0 ||
+            ours[i].find_first_not_of(' ') < blanks)
+            return "line " + std::to_string(i + 1) + ": \"" + ours[i] + "\" for \"" + theirs[i] + "\"";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string ribWith(const OutputSettings &settings, const std::function<void()> &calls) {
+    setOption("format", settings.format);
+    setOption("compression", settings.compression);
+    setOption("asciistyle", settings.asciiStyle);
+    TempPath path;
+    RiBegin(path.c_str());
+    calls();
+    RiEnd();
+    setOption("format", "ascii");
+    setOption("compression", "none");
+    setOption("asciistyle", "plain");
+    return readFile(path.str());
+}
+
+Inflated gunzip(const std::string &compressed) {
+    Inflated result;
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
+    z.avail_in = static_cast<uInt>(compressed.size());
+    std::vector<char> out(256 * 1024);
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int status = inflate(&z, Z_NO_FLUSH);
+        result.bytes.append(out.data(), out.size() - z.avail_out);
+        if (status == Z_STREAM_END) {
+            ++result.members;
+            if (z.avail_in == 0) break;
+            inflateReset(&z);
+        } else if (status != Z_OK) {
+            result.truncated = status == Z_BUF_ERROR;
+            result.corrupt = !result.truncated;
+            break;
+        }
+    }
+    inflateEnd(&z);
+    return result;
+}
+
+std::string decodedAsText(const std::string &rib) {
+    std::string out;
+    const std::string error = quill::readRequests(rib, [&](const quill::Request &request) {
+        out += request.keyword;
+        for (size_t arg = 0; arg < request.args.size(); ++arg) {
+            const quill::Value &value = request.args[arg];
+            out += ' ';
+            if (value.isArray()) out += '[';
+            for (size_t i = 0; i < value.count; ++i) {
+                if (i > 0) out += ' ';
+                if (value.isNumeric())
+                    appendNumber(out, request, value, i);
+                else
+                    appendString(out, request.string(arg, i));
+            }
+            if (value.isArray()) out += ']';
+        }
+        out += '\n';
+        return true;
+    });
+    return error.empty() ? out : out + "unreadable: " + error + "\n";
+}
+
+std::string unindented(const std::string &rib) {
+    std::string out;
+    bool lineStart = true;
+    for (const char c : rib) {
+        if (lineStart && (c == ' ' || c == '\t')) continue;
+        lineStart = c == '\n';
+        out += c;
+    }
+    return out;
+}
+
+void expectEveryOutputSettingKeepsTheContent(const std::function<void()> &calls, RoundTrip roundTrip,
+                                             FullBinaryRequests fullBinary) {
+    std::string plainReports;
+    std::string plain;
+    {
+        const CapturedReports reports;
+        plain = ribWith({}, calls);
+        plainReports = reports.text();
+    }
+    const std::string plainRequests = decodedAsText(plain);
+    for (const char *format : {"ascii", "binary", "fullbinary"}) {
+        std::string base;
+        for (const char *style : {"plain", "indented"}) {
+            for (const char *compression : {"none", "gzip"}) {
+                SCOPED_TRACE(std::string(format) + ", " + style + ", " + compression);
+                const CapturedReports reports;
+                std::string rib = ribWith({format, compression, style}, calls);
+                EXPECT_EQ(reports.text(), plainReports);
+                if (std::string(compression) == "gzip") {
+                    const Inflated inflated = gunzip(rib);
+                    EXPECT_TRUE(inflated.complete());
+                    EXPECT_EQ(inflated.members, 1);
+                    rib = inflated.bytes;
+                }
+                const bool indented = std::string(style) == "indented";
+                if (base.empty()) {
+                    base = rib;  // the format's own plain stream
+                    const bool compared = std::string(format) == "binary" ||
+                                          (std::string(format) == "fullbinary" && fullBinary == FullBinaryRequests::Compare);
+                    if (compared) {
+                        EXPECT_EQ(decodedAsText(rib), plainRequests);
+                        if (roundTrip == RoundTrip::Check) {
+                            EXPECT_EQ(checkRoundTrip(rib), "");
+                        }
+                    }
+                } else if (!indented || std::string(format) == "fullbinary") {
+                    EXPECT_TRUE(rib == base) << "differs from the stream without the setting";
+                } else if (std::string(format) == "ascii") {
+                    EXPECT_EQ(indentationFault(rib, base), "");
+                } else {
+                    // Binary floats may hold line feeds and blanks: read back instead.
+                    EXPECT_EQ(decodedAsText(rib), decodedAsText(base));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace quilltest
