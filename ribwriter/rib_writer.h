@@ -80,6 +80,21 @@ private:
         void (RibWriter::*intArray)(const RtInt *values, RtInt n);
     };
     void chooseEncoding();
+    // The text around conversions and the strings, through the encoding. In
+    // plain text (binary floats or not) they go straight to the stream: the
+    // most frequent calls of all then cost no call through the table.
+    void encodeText(const char *text, size_t length) {
+        if (plainText_)
+            stream.write(text, length);
+        else
+            (this->*encoding_.text)(text, length);
+    }
+    void encodeString(const char *value) {
+        if (plainText_)
+            writeEscaped(value);
+        else
+            (this->*encoding_.string)(value);
+    }
 
     // Text, and the floats of the binary format.
     void writeText(const char *text, size_t length) { stream.write(text, length); }
@@ -155,7 +170,8 @@ private:
     RibStream stream;
     StreamSettings settings_;
     Encoding encoding_;
-    int blockDepth_ = 0;  // blocks open, while indented
+    bool plainText_ = true;  // the text entries are those of plain text
+    int blockDepth_ = 0;     // blocks open, while indented
     // Fully binary: the numbers of the request names and strings defined so
     // far, and whether the text has opened a quote around a %s.
     DefinedStrings requestCodes_{256};

@@ -109,7 +109,7 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 void RibWriter::printText(const char *text) {
     const size_t length = std::strlen(text);
-    (this->*encoding_.text)(text, length);
+    encodeText(text, length);
     if (length > 0 && text[length - 1] == '\n') stream.lineEnded();
 }
 
@@ -120,7 +120,7 @@ void RibWriter::printRecordText(const char *text, size_t length) {
 
 char RibWriter::copyUpToConversion(const char *&format) {
     const char *percent = std::strchr(format, '%');
-    (this->*encoding_.text)(format, static_cast<size_t>(percent - format));
+    encodeText(format, static_cast<size_t>(percent - format));
     const char *letter = percent + 1;
     if (*letter == 'l') ++letter;
     format = letter + 1;
@@ -143,7 +143,7 @@ void RibWriter::printConversion(const char *&format, long value) {
 
 void RibWriter::printConversion(const char *&format, const char *value) {
     copyUpToConversion(format);
-    (this->*encoding_.string)(value);
+    encodeString(value);
 }
 
 void RibWriter::writeIndentedText(const char *text, size_t length) {
@@ -224,9 +224,12 @@ void RibWriter::chooseEncoding() {
     switch (settings_.format) {
         case Format::Text: encoding_ = kText; break;
         case Format::Binary: encoding_ = kBinary; break;
-        case Format::FullBinary: encoding_ = kFullBinary; return;  // no lines to indent
+        case Format::FullBinary: encoding_ = kFullBinary; break;
     }
-    if (settings_.asciiStyle == StreamSettings::AsciiStyle::Indented) encoding_.text = &RibWriter::writeIndentedText;
+    // A fully binary stream has no lines to indent.
+    if (settings_.asciiStyle == StreamSettings::AsciiStyle::Indented && settings_.format != Format::FullBinary)
+        encoding_.text = &RibWriter::writeIndentedText;
+    plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeEscaped;
 }
 
 void RibWriter::writeFloatText(RtFloat value) {
@@ -364,7 +367,10 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         }
         const RtInt count = valueCount(tokens[i], elements, *declaration);
         if (count < 0) continue;
-        print(" \"%s\" ", tokens[i]);
+        // The token quoted, a blank either side.
+        encodeText(" \"", 2);
+        encodeString(tokens[i]);
+        encodeText("\" ", 2);
         writeParamValues(*declaration, count, values[i]);
     }
     newline();
