@@ -31,12 +31,4 @@ inline RtInt sumOfCounts(const char *request, const char *what, const RtInt *val
     return clampCount(sum);
 }
 
-// 1 + the largest of n point indices, the search starting from 0.
-inline RtInt pointCount(const RtInt *indices, RtInt n) {
-    RtInt largest = 0;
-    for (RtInt i = 0; i < n; ++i)
-        if (indices[i] > largest) largest = indices[i];
-    return clampCount(1LL + largest);
-}
-
 }  // namespace quill

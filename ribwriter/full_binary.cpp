@@ -66,6 +66,15 @@ char *putInteger(char *out, long value) {
 #endif
 }
 
+// As putIntegers below, one integer at a time.
+char *putIntegersOneByOne(char *out, const RtInt *values, const RtInt *end, RtInt &largest) {
+    for (; values != end; ++values) {
+        largest = *values > largest ? *values : largest;
+        out = putInteger(out, *values);
+    }
+    return out;
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILL_PACKED_INTEGERS 1
 
@@ -93,17 +102,20 @@ struct IntegerShuffles {
 };
 constexpr IntegerShuffles kIntegerShuffles;
 
-__attribute__((target("ssse3"))) char *putIntegersPacked(char *out, const RtInt *values, const RtInt *end) {
-    const __m128i small = _mm_set1_epi32(0x7F), medium = _mm_set1_epi32(0x7FFF), large = _mm_set1_epi32(0x7FFFFF);
+__attribute__((target("sse4.1"))) char *putIntegersPacked(char *out, const RtInt *values, const RtInt *end,
+                                                          RtInt &largest) {
+    const __m128i small = _mm_set1_epi32(0x7F), medium = _mm_set1_epi32(0x7FFF);
     const __m128i codeBit = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    __m128i largestFour = _mm_set1_epi32(largest);
     for (; end - values >= 4; values += 4) {
         const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(values));
-        const __m128i second = _mm_cmpgt_epi32(four, small), third = _mm_cmpgt_epi32(four, medium);
-        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(four, large), _mm_cmplt_epi32(four, _mm_setzero_si128()));
-        if (_mm_movemask_epi8(outside) != 0) {
+        largestFour = _mm_max_epi32(largestFour, four);
+        // Negative or 2^23 and above: some bits above the 23 low ones are set.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(four, 23), _mm_setzero_si128())) != 0xFFFF) {
             for (int i = 0; i < 4; ++i) out = putInteger(out, values[i]);
             continue;
         }
+        const __m128i second = _mm_cmpgt_epi32(four, small), third = _mm_cmpgt_epi32(four, medium);
         // Lanes hold -1 where true: bytes - 1 is minus their sum.
         const __m128i extraBytes = _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(second, third));
         const __m128i coded = _mm_or_si128(four, _mm_or_si128(codeBit, _mm_slli_epi32(extraBytes, 24)));
@@ -112,19 +124,21 @@ __attribute__((target("ssse3"))) char *putIntegersPacked(char *out, const RtInt 
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(coded, pattern));
         out += kIntegerShuffles.length[needs];
     }
-    for (; values != end; ++values) out = putInteger(out, *values);
-    return out;
+    largestFour = _mm_max_epi32(largestFour, _mm_shuffle_epi32(largestFour, 0x4E));
+    largestFour = _mm_max_epi32(largestFour, _mm_shuffle_epi32(largestFour, 0xB1));
+    largest = _mm_cvtsi128_si32(largestFour);
+    return putIntegersOneByOne(out, values, end, largest);
 }
 #endif
 
-// Integers one after the other; up to 16 bytes past the last may be overwritten.
-char *putIntegers(char *out, const RtInt *values, const RtInt *end) {
+// Integers one after the other, the largest (or 0) into `largest`; up to 16
+// bytes past the last may be overwritten.
+char *putIntegers(char *out, const RtInt *values, const RtInt *end, RtInt &largest) {
 #if defined(QUILL_PACKED_INTEGERS)
-    static const bool packed = __builtin_cpu_supports("ssse3");
-    if (packed) return putIntegersPacked(out, values, end);
+    static const bool packed = __builtin_cpu_supports("sse4.1");
+    if (packed) return putIntegersPacked(out, values, end, largest);
 #endif
-    for (; values != end; ++values) out = putInteger(out, *values);
-    return out;
+    return putIntegersOneByOne(out, values, end, largest);
 }
 
 }  // namespace
@@ -234,16 +248,18 @@ void RibWriter::writeStringBytes(const char *text, size_t length) {
     stream.write(text, length);
 }
 
-void RibWriter::writeBinaryIntArray(const RtInt *values, RtInt n) {
+RtInt RibWriter::writeBinaryIntArray(const RtInt *values, RtInt n) {
     // Runs of values, each given the room its longest values would take.
     constexpr RtInt kRun = static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / kMaxIntegerBytes);
+    RtInt largest = 0;
     stream.put('[');
     for (RtInt start = 0, end; start < n; start = end) {
         end = n - start < kRun ? n : start + kRun;
         char *out = stream.reserve(static_cast<size_t>(end - start) * kMaxIntegerBytes + kMaxNumberText);
-        stream.commit(putIntegers(out, values + start, values + end));
+        stream.commit(putIntegers(out, values + start, values + end, largest));
     }
     stream.put(']');
+    return largest;
 }
 
 }  // namespace quill

@@ -80,9 +80,9 @@ RtInt RibWriter::writeFaceIndices(const char *request, RtInt nfaces, const RtInt
     writeIntArray(nvertices, nfaces);
     print(" ");
     const RtInt total = sumOfCounts(request, "nvertices", nvertices, nfaces);
-    writeIntArray(vertices, total);
+    const RtInt largest = writeIntArray(vertices, total);
     print(" ");
-    return pointCount(vertices, total);
+    return clampCount(1LL + largest);
 }
 
 RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToken wrap, RtInt n, RtToken tokens[], RtPointer values[]) {

@@ -40,7 +40,10 @@ public:
     // Value writers shared by the requests.
     void writeFloat(RtFloat value) { (this->*encoding_.floatValue)(value); }
     void writeFloatArray(const RtFloat *values, RtInt n) { (this->*encoding_.floatArray)(values, n < 0 ? 0 : n); }
-    void writeIntArray(const RtInt *values, RtInt n) { (this->*encoding_.intArray)(values, n < 0 ? 0 : n); }
+    // Returns the largest value written, or 0 when none is larger: the point
+    // count of face indices, found while the values pass by rather than by
+    // reading a large index array a second time.
+    RtInt writeIntArray(const RtInt *values, RtInt n) { return (this->*encoding_.intArray)(values, n < 0 ? 0 : n); }
     void writeStringArray(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
@@ -77,7 +80,7 @@ private:
         void (RibWriter::*string)(const char *value);               // between the quotes of the text
         void (RibWriter::*floatValue)(RtFloat value);
         void (RibWriter::*floatArray)(const RtFloat *values, RtInt n);
-        void (RibWriter::*intArray)(const RtInt *values, RtInt n);
+        RtInt (RibWriter::*intArray)(const RtInt *values, RtInt n);  // returns the largest, or 0
     };
     void chooseEncoding();
     // The text around conversions and the strings, through the encoding. In
@@ -103,7 +106,7 @@ private:
     void writeNumberText(RtFloat value, char conversion);
     void writeFloatText(RtFloat value);
     void writeFloatArrayText(const RtFloat *values, RtInt n);
-    void writeIntArrayText(const RtInt *values, RtInt n);
+    RtInt writeIntArrayText(const RtInt *values, RtInt n);
     void writeBinaryFloat(RtFloat value);
     void writeBinaryFloatArray(const RtFloat *values, RtInt n);
 
@@ -112,7 +115,7 @@ private:
     void writeBinaryInteger(long value);
     void writeBinaryNumber(RtFloat value, char conversion);
     void writeBinaryString(const char *value);
-    void writeBinaryIntArray(const RtInt *values, RtInt n);
+    RtInt writeBinaryIntArray(const RtInt *values, RtInt n);
     void writeBinaryRequest(const char *keyword, size_t length);
     void writeDefinedString(const char *text, size_t length);
     void writeStringBytes(const char *text, size_t length);

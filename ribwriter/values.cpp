@@ -270,10 +270,17 @@ void RibWriter::writeBinaryFloatArray(const RtFloat *values, RtInt n) {
     }
 }
 
-void RibWriter::writeIntArrayText(const RtInt *values, RtInt n) {
+RtInt RibWriter::writeIntArrayText(const RtInt *values, RtInt n) {
     // Every element is followed by a blank.
+    RtInt largest = 0;
     writeBracketedRuns(
-        values, n, kMaxIntText, [](char *out, RtInt value) { return formatInteger(out, value); }, true);
+        values, n, kMaxIntText,
+        [&largest](char *out, RtInt value) {
+            largest = value > largest ? value : largest;
+            return formatInteger(out, value);
+        },
+        true);
+    return largest;
 }
 
 void RibWriter::writeStringArray(const RtString *values, RtInt n) {

@@ -192,6 +192,25 @@ TEST(FullBinaryIntegers, LongArraysOfEveryLength) {
     EXPECT_TRUE(decodedAsText(full) == decodedAsText(text));
 }
 
+// The point count of face indices comes from the largest index, found while
+// the indices are written: in any place of a run of four, and next to
+// negative indices, in every setting.
+TEST(FaceIndices, PointCountFromTheLargestIndexWhereverItStands) {
+    static RtFloat P[3 * 40] = {};
+    RtInt nvertices[3] = {3, 3, 3};
+    for (int place = 0; place < 9; ++place) {
+        SCOPED_TRACE(place);
+        RtInt vertices[9] = {3, 5, 0, 1, 2, 4, 0, 1, 2};
+        vertices[place] = 39;
+        quilltest::expectEveryOutputSettingKeepsTheContent([&] { RiPointsPolygons(3, nvertices, vertices, "P", P, RI_NULL); });
+    }
+    // Odd on purpose: no reader takes a negative index. A negative index
+    // sends its run of four the slow way.
+    RtInt odd[9] = {-5, 39, 2, 3, -1, 0, 7, 1, 2};
+    quilltest::expectEveryOutputSettingKeepsTheContent([&] { RiPointsPolygons(3, nvertices, odd, "P", P, RI_NULL); },
+                                                       quilltest::RoundTrip::Skip);
+}
+
 // ---- Indented text ---------------------------------------------------------------------
 
 std::string indentedOf(const std::function<void()> &calls, const char *format = "ascii") {
