@@ -78,50 +78,48 @@ char *putIntegersOneByOne(char *out, const RtInt *values, const RtInt *end, RtIn
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILL_PACKED_INTEGERS 1
 
-// Index arrays four at a time: a byte shuffle packs four integers below 2^23
-// into their codes and bytes. Each lane gets its code in its top byte, which
-// is free below 2^23; the shuffle for the lanes' lengths (from which lanes
-// need a second and which a third byte) then takes, for each lane, the code
-// and the value's bytes, most significant first.
+// Index arrays four at a time: for integers below 2^23, which lanes need a
+// second byte and which a third choose a byte shuffle that takes each value's
+// bytes, most significant first, with room before each for its code, and the
+// codes to add.
 struct IntegerShuffles {
-    constexpr IntegerShuffles() : pattern(), length() {
+    constexpr IntegerShuffles() : pattern(), codes(), length() {
         for (int needs = 0; needs < 256; ++needs) {
             int at = 0;
             for (int lane = 0; lane < 4; ++lane) {
                 const int bytes = 1 + (needs >> lane & 1) + (needs >> (lane + 4) & 1);
-                pattern[needs][at++] = static_cast<char>(4 * lane + 3);
+                codes[needs][at] = static_cast<char>(kInteger + bytes - 1);
+                pattern[needs][at++] = static_cast<char>(0x80);  // a zero byte
                 for (int byte = bytes - 1; byte >= 0; --byte) pattern[needs][at++] = static_cast<char>(4 * lane + byte);
             }
-            for (int rest = at; rest < 16; ++rest) pattern[needs][rest] = static_cast<char>(0x80);  // zero
+            for (int rest = at; rest < 16; ++rest) pattern[needs][rest] = static_cast<char>(0x80);
             length[needs] = static_cast<unsigned char>(at);
         }
     }
     // At most three bytes and a code each: 16 bytes.
     char pattern[256][16];
+    char codes[256][16];
     unsigned char length[256];
 };
 constexpr IntegerShuffles kIntegerShuffles;
 
 __attribute__((target("sse4.1"))) char *putIntegersPacked(char *out, const RtInt *values, const RtInt *end,
                                                           RtInt &largest) {
-    const __m128i small = _mm_set1_epi32(0x7F), medium = _mm_set1_epi32(0x7FFF);
-    const __m128i codeBit = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i small = _mm_set1_epi32(0x7F), medium = _mm_set1_epi32(0x7FFF), large = _mm_set1_epi32(0x7FFFFF);
     __m128i largestFour = _mm_set1_epi32(largest);
     for (; end - values >= 4; values += 4) {
         const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(values));
         largestFour = _mm_max_epi32(largestFour, four);
-        // Negative or 2^23 and above: some bits above the 23 low ones are set.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(four, 23), _mm_setzero_si128())) != 0xFFFF) {
+        // Negative (the sign bit) or 2^23 and above: one at a time.
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(four, _mm_cmpgt_epi32(four, large)))) != 0) {
             for (int i = 0; i < 4; ++i) out = putInteger(out, values[i]);
             continue;
         }
-        const __m128i second = _mm_cmpgt_epi32(four, small), third = _mm_cmpgt_epi32(four, medium);
-        // Lanes hold -1 where true: bytes - 1 is minus their sum.
-        const __m128i extraBytes = _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(second, third));
-        const __m128i coded = _mm_or_si128(four, _mm_or_si128(codeBit, _mm_slli_epi32(extraBytes, 24)));
-        const int needs = _mm_movemask_ps(_mm_castsi128_ps(second)) | _mm_movemask_ps(_mm_castsi128_ps(third)) << 4;
+        const int needs = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(four, small))) |
+                          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(four, medium))) << 4;
         const __m128i pattern = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kIntegerShuffles.pattern[needs]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(coded, pattern));
+        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kIntegerShuffles.codes[needs]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_or_si128(_mm_shuffle_epi8(four, pattern), codes));
         out += kIntegerShuffles.length[needs];
     }
     largestFour = _mm_max_epi32(largestFour, _mm_shuffle_epi32(largestFour, 0x4E));
