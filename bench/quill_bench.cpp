@@ -616,7 +616,10 @@ FullBinaryResult measureFullBinary(const Mesh &mesh) {
     Contender fullBinary{clear(fullPath), [&] { meshThroughQuill(mesh, fullPath.c_str(), "fullbinary"); }};
     Contender floor{clear(floorPath), [&] { bytesThroughFwrite(full, floorPath.c_str()); }};
     Contender gzip{clear(gzipPath), [&] { meshThroughQuill(mesh, gzipPath.c_str(), "fullbinary", true); }};
-    timeInTurn(options.repeats, {&binary, &fullBinary, &floor, &gzip});
+    // The pair the goal compares, in turn; the others apart, so that their
+    // larger writes leave no work behind for the kernel within the pair.
+    timeInTurn(options.repeats, {&fullBinary, &floor});
+    timeInTurn(options.repeats, {&binary, &gzip});
     result.binary = binary.best;
     result.full = fullBinary.best;
     result.floor = floor.best;
