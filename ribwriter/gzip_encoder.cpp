@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILL_CLEARS_UPPER_HALVES 1
+#endif
+
 namespace quill {
 
 namespace {
@@ -12,6 +17,22 @@ namespace {
 constexpr size_t kOutputCapacity = 256 * 1024;
 // The library counts input in 32 bits.
 constexpr size_t kMaxInput = size_t{1} << 30;
+
+// The compressor's vector code may return with the upper halves of the AVX
+// registers in use; until they are cleared, every SSE instruction after it
+// pays for that (a fully binary mesh written after a compressed stream took
+// five times as long).
+#if defined(QUILL_CLEARS_UPPER_HALVES)
+__attribute__((target("avx"))) void clearUpperHalves() { _mm256_zeroupper(); }
+#endif
+
+void deflate(isal_zstream &stream) {
+    isal_deflate(&stream);
+#if defined(QUILL_CLEARS_UPPER_HALVES)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) clearUpperHalves();
+#endif
+}
 
 }  // namespace
 
@@ -66,7 +87,7 @@ void GzipEncoder::compress(const char *data, size_t length, Step step) {
     for (;;) {
         // Returns when the input is used up or the output is full; the
         // parameters are fixed and valid, so it reports nothing else.
-        isal_deflate(&stream);
+        deflate(stream);
         if (stream.avail_out == 0) {
             handOn();
         } else if (stream.avail_in == 0 &&
