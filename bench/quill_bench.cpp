@@ -645,8 +645,9 @@ void printFullBinary(const FullBinaryResult &r) {
                 {"fwrite of its bytes", r.fullBytes, r.floor},
                 {"full binary, gzip", r.fullGzipBytes, r.fullGzip}};
     for (const auto &row : rows)
-        std::printf("  %-20s %7.1f MB out  %6.3f s  %5.2fx binary-float size\n", row.name, row.bytes / 1e6,
-                    row.seconds, static_cast<double>(row.bytes) / static_cast<double>(r.binaryBytes));
+        std::printf("  %-20s %7.1f MB out  %7.4f s  %7.1f MB/s  %5.2fx binary-float size\n", row.name,
+                    row.bytes / 1e6, row.seconds, row.bytes / 1e6 / row.seconds,
+                    static_cast<double>(row.bytes) / static_cast<double>(r.binaryBytes));
     std::fflush(stdout);
 }
 
