@@ -293,8 +293,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::set<std::string> keywords = knownKeywords();
     static const std::string path = "/tmp/quill-fuzz-" + std::to_string(getpid()) + ".rib";
     Bytes in(data, size);
-    RtString format = in.flag() ? const_cast<char *>("binary") : const_cast<char *>("ascii");
-    RiOption("rib", "format", &format, RI_NULL);
+    // The first byte chooses the output settings: bit 0 binary floats, bit 1
+    // fully binary, bit 2 indented.
+    const uint8_t settings = in.byte();
+    RtString format = const_cast<char *>(settings & 2 ? "fullbinary" : settings & 1 ? "binary" : "ascii");
+    RtString style = const_cast<char *>(settings & 4 ? "indented" : "plain");
+    RiOption("rib", "format", &format, "asciistyle", &style, RI_NULL);
     RiBegin(const_cast<char *>(path.c_str()));
     bool odd = false;
     {
