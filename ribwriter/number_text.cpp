@@ -181,7 +181,7 @@ char *putSixDigits(char *out, unsigned value, int exponent, int precision) {
 // 10^9) with `count` digits before its trailing zeros, times 10^(exponent -
 // 8), in the notation the caller chose. The digits after the first fill one
 // word.
-char *putNineDigits(char *out, unsigned digits, int count, int exponent, bool fixed) {
+inline __attribute__((always_inline)) char *putNineDigits(char *out, unsigned digits, int count, int exponent, bool fixed) {
     const unsigned first = digits / 100000000;
     const std::uint64_t rest = eightDigits(digits - first * 100000000);
     if (fixed && exponent >= 0) {
@@ -289,6 +289,54 @@ __attribute__((noinline)) char *putShortestExactly(char *out, float magnitude) {
     return putNineDigits(out, digits, count, exponent, shortestIsFixed(count, exponent));
 }
 
+// Per biased exponent of a normal float: the factors that scale its 24-bit
+// significand to nine digits before the point (and, for the values of the
+// binade past the next power of ten, to nine digits again), as 64-bit
+// fixed-point numbers, with the bits after the point of the scaled value, and
+// the decimal exponent of the first digit. The factors carry the error of the
+// double powers of ten: the scaled value is off by less than 10^-6 of a unit.
+struct ShortestScale {
+    std::uint64_t factor;
+    int pointBits;
+};
+
+struct ShortestScales {
+    static constexpr int kCount = 255;
+    constexpr ShortestScales() : below(), above(), exponent() {
+        for (int biased = 1; biased < kCount; ++biased) {
+            const int e = biased - 150;  // a float is significand * 2^e
+            const int decade = ((e + 23) * 78913) >> 18;
+            below[biased] = scale(powerOfTen(8 - decade), e);
+            above[biased] = scale(powerOfTen(7 - decade), e);
+            exponent[biased] = decade;
+        }
+    }
+    // The significand goes in as significand * 2^39 and the value comes out
+    // as the high word of the product, value * 2^pointBits: the factor is
+    // power * 2^(e + pointBits + 25), normalised to 64 bits.
+    static constexpr ShortestScale scale(double power, int e) {
+        int twos = 0;  // floor(log2(power))
+        for (double x = power; x >= 2; x /= 2) ++twos;
+        for (double x = power; x < 1; x *= 2) --twos;
+        const int pointBits = 38 - e - twos;
+        double factor = power;
+        for (int i = e + pointBits + 25; i > 0; --i) factor *= 2;
+        for (int i = e + pointBits + 25; i < 0; ++i) factor /= 2;
+        return {static_cast<std::uint64_t>(factor), pointBits};
+    }
+    ShortestScale below[kCount];
+    ShortestScale above[kCount];
+    int exponent[kCount];
+};
+constexpr ShortestScales kShortestScales;
+
+// A 64-bit fraction that lies within 2^-16 of an integer, far above the
+// scaling error.
+constexpr bool nearInteger(std::uint64_t fraction) {
+    constexpr std::uint64_t kMargin = std::uint64_t{1} << 48;
+    return fraction + kMargin < 2 * kMargin;
+}
+
 }  // namespace
 
 char *formatFloat(char *out, RtFloat value) { return formatPrecise<6>(out, value); }
@@ -301,64 +349,66 @@ char *formatFloat(char *out, RtFloat value) { return formatPrecise<6>(out, value
 // multiple nearest the float is one of them, so for each k one candidate is
 // tried. The scaled values are trusted where they lie clear of an integer,
 // and of a tie between two candidates, by more than the scaling error; the
-// rare rest, and the powers of two, whose gap below is narrower than the one
-// above, take the library's exact path.
+// rare rest, the powers of two, whose gap below is narrower than the one
+// above, and the subnormals take the library's exact path.
 char *formatShortest(char *out, RtFloat value) {
-    const double wide = value;
-    if (!std::isfinite(wide)) return formatNonFinite(out, wide);
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint32_t magnitudeBits = bits & 0x7FFFFFFF;
+    if (magnitudeBits >= 0x7F800000) return formatNonFinite(out, value);
     *out = '-';
-    out += std::signbit(wide);
-    const double magnitude = std::fabs(wide);
+    out += bits >> 31;
+    float narrow;
+    std::memcpy(&narrow, &magnitudeBits, sizeof narrow);
 
     // Whole numbers below 10^6 are exact, and shortest, as integers; this
     // takes in zero.
-    if (magnitude < 1e6) {
-        const auto whole = static_cast<unsigned>(magnitude);
-        if (whole == magnitude) return putInteger(out, whole);
+    if (narrow < 1e6f) {
+        const auto whole = static_cast<unsigned>(narrow);
+        if (static_cast<float>(whole) == narrow) return putInteger(out, whole);
     }
 
-    std::uint32_t bits;
-    const float narrow = std::fabs(value);
-    std::memcpy(&bits, &narrow, sizeof bits);
-    // Half the gap: 2^(e - 24) for a float in [2^e, 2^(e+1)), as in the
-    // lowest binade below it.
-    const int biased = static_cast<int>(bits >> 23);
-    const std::uint64_t halfGapBits = static_cast<std::uint64_t>((biased > 0 ? biased : 1) - 151 + 1023) << 52;
-    double halfGap;
-    std::memcpy(&halfGap, &halfGapBits, sizeof halfGap);
+    const unsigned biased = magnitudeBits >> 23;
+    const std::uint32_t fractionBits = magnitudeBits & 0x7FFFFF;
+    if (biased == 0 || fractionBits == 0) return putShortestExactly(out, narrow);
+    const std::uint64_t significand = fractionBits | 0x800000;
 
-    const Scaled scaled = scaleToDigits<9>(magnitude);
-    const double reach = halfGap * scaled.factor;  // at least 2.9
-    const double low = scaled.value - reach;
-    const double high = scaled.value + reach;
-    const auto whole = static_cast<std::int64_t>(scaled.value);
-    const auto lowFloor = static_cast<std::int64_t>(low);
-    const auto highFloor = static_cast<std::int64_t>(high);
-    // Distances from one half of the fractions: near 0.5 is near an integer.
-    const double fraction = scaled.value - static_cast<double>(whole);
-    const double lowSide = std::fabs(low - static_cast<double>(lowFloor) - 0.5);
-    const double highSide = std::fabs(high - static_cast<double>(highFloor) - 0.5);
-    const double wholeSide = std::fabs(fraction - 0.5);
-    constexpr double kMargin = kTieMargin<9>;
-    constexpr double kNearInteger = 0.5 - kMargin;
-    if (((bits & 0x7FFFFF) == 0) | (lowSide > kNearInteger) | (highSide > kNearInteger) |
-        (wholeSide > kNearInteger) | (wholeSide < kMargin))
+    // The float and half the gap, scaled; a binade that reaches past the next
+    // power of ten takes the factor of the next decade there.
+    const auto scaleBy = [significand](const ShortestScale &scale) {
+        using Wide = unsigned __int128;
+        return static_cast<std::uint64_t>(static_cast<Wide>(significand << 39) * scale.factor >> 64);
+    };
+    ShortestScale scale = kShortestScales.below[biased];
+    std::uint64_t scaled = scaleBy(scale);
+    const bool isAbove = scaled >> scale.pointBits >= 1000000000;
+    if (isAbove) {
+        scale = kShortestScales.above[biased];
+        scaled = scaleBy(scale);
+    }
+    const std::uint64_t halfGap = scale.factor >> 26;
+    const std::uint64_t low = scaled - halfGap;
+    const std::uint64_t high = scaled + halfGap;
+    const int fractionShift = 64 - scale.pointBits;
+    const std::uint64_t fraction = scaled << fractionShift;
+    if (nearInteger(low << fractionShift) || nearInteger(high << fractionShift) || nearInteger(fraction) ||
+        nearInteger(fraction - (std::uint64_t{1} << 63)))
         return putShortestExactly(out, narrow);
-    const auto lowest = static_cast<unsigned>(lowFloor) + 1;
-    const auto highest = static_cast<unsigned>(highFloor);
+    const auto floor = static_cast<unsigned>(scaled >> scale.pointBits);
+    const auto lowest = static_cast<unsigned>(low >> scale.pointBits) + 1;
+    const auto highest = static_cast<unsigned>(high >> scale.pointBits);
 
     // The nearest multiple of 10^k and whether it reads back, for up to three
     // trailing digits at once; more only where all three go. Each holds
     // where the one before does.
     auto within = [&](unsigned candidate) { return candidate - lowest <= highest - lowest; };
-    const auto floor = static_cast<unsigned>(whole);
     const unsigned tens = (floor + 5) / 10 * 10;
     const unsigned hundreds = (floor + 50) / 100 * 100;
     const unsigned thousands = (floor + 500) / 1000 * 1000;
     const bool toTens = within(tens), toHundreds = within(hundreds), toThousands = within(thousands);
     int dropped = toTens + toHundreds + toThousands;
     // Selections, not branches: how many digits go is unpredictable.
-    unsigned digits = toTens ? tens : floor + (fraction > 0.5);
+    unsigned digits = toTens ? tens : floor + static_cast<unsigned>(fraction >> 63);
     digits = toHundreds ? hundreds : digits;
     digits = toThousands ? thousands : digits;
     if (dropped == 3) {
@@ -372,7 +422,7 @@ char *formatShortest(char *out, RtFloat value) {
     }
 
     // Ten digits only for 10^9 itself: the next decade.
-    int exponent = scaled.exponent;
+    int exponent = kShortestScales.exponent[biased] + isAbove;
     int count = 9 - dropped;
     if (digits >= 1000000000) {
         digits = 100000000;
