@@ -265,8 +265,8 @@ void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken
 }
 
 void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount,
-                                      RtInt n, RtToken tokens[], RtPointer values[]) {
-    const ClassCounts counts{uniformCount, varyingCount, vertexCount};
+                                      RtInt faceCornerCount, RtInt n, RtToken tokens[], RtPointer values[]) {
+    const ClassCounts counts{uniformCount, varyingCount, vertexCount, faceCornerCount};
     writePairs(n, tokens, values, &counts);
 }
 
@@ -281,6 +281,8 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
                 case StorageUniform: elements = counts->uniform; break;
                 case StorageVarying: elements = counts->varying; break;
                 case StorageVertex: elements = counts->vertex; break;
+                case StorageFaceVarying:
+                case StorageFaceVertex: elements = counts->faceCorners; break;
                 default: break;  // constant
             }
         }
