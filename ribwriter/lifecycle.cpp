@@ -8,7 +8,8 @@ namespace quill {
 
 int echoDeclarations = 0;
 
-RibWriter::RibWriter(const Destination &destination, const StreamSettings &settings) : settings_(settings) {
+RibWriter::RibWriter(const Destination &destination, const StreamSettings &settings)
+    : settings_(settings), floatText_(&floatText(settings.precision)) {
     echoDeclarations = 1;
     stream.attach(destination.file, destination.sink, destination.description);
     print("##RenderMan RIB-Structure 1.0\n");

@@ -122,6 +122,8 @@ private:
 
     RibStream stream;
     StreamSettings settings_;
+    // The formatters of settings_.precision, chosen whenever the settings change.
+    const FloatText *floatText_;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
     RtInt lightNumber = 1;

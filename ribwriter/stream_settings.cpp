@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "report.h"
+
 namespace quill {
 
 namespace {
@@ -9,6 +11,15 @@ namespace {
 using Format = StreamSettings::Format;
 
 bool same(const char *a, const char *b) { return a != nullptr && std::strcmp(a, b) == 0; }
+
+void takePrecision(StreamSettings &settings, RtInt precision) {
+    if (precision >= kShortestPrecision && precision <= kMaxPrecision) {
+        settings.precision = precision;
+        return;
+    }
+    reportf("quill: \"rib\" \"precision\" %d is outside %d to %d; precision stays %d\n", precision,
+            kShortestPrecision, kMaxPrecision, settings.precision);
+}
 
 // The tokens of the option, each with what its value sets.
 struct SettingToken {
@@ -20,6 +31,7 @@ struct SettingToken {
 const SettingToken kSettingTokens[] = {
     {"format", [](StreamSettings &s, RtPointer v) { s.format = same(*static_cast<RtString *>(v), "binary") ? Format::Binary : Format::Text; }},
     {"binary", [](StreamSettings &s, RtPointer v) { s.format = *static_cast<RtInt *>(v) != 0 ? Format::Binary : Format::Text; }},
+    {"precision", [](StreamSettings &s, RtPointer v) { takePrecision(s, *static_cast<RtInt *>(v)); }},
 };
 // clang-format on
 

@@ -98,7 +98,7 @@ char RibWriter::copyUpToConversion(const char *&format) {
 void RibWriter::printConversion(const char *&format, RtFloat value) {
     const char letter = copyUpToConversion(format);
     char *out = stream.reserve(kMaxNumberText);
-    stream.commit(letter == 'f' ? formatFixed(out, value) : formatFloat(out, value));
+    stream.commit(letter == 'f' ? floatText_->fixed(out, value) : floatText_->general(out, value));
 }
 
 void RibWriter::printConversion(const char *&format, RtInt value) {
@@ -156,7 +156,7 @@ void RibWriter::writeFloat(RtFloat value) {
         *out = static_cast<char>(kBinaryFloat);
         stream.commit(putBigEndian(out + 1, value));
     } else {
-        char *out = formatFloat(stream.reserve(kMaxNumberText + 1), value);
+        char *out = floatText_->general(stream.reserve(kMaxNumberText + 1), value);
         *out = ' ';
         stream.commit(out + 1);
     }
@@ -186,7 +186,8 @@ void RibWriter::writeFloatArray(const RtFloat *values, RtInt n) {
     }
     // Blanks stand between values only.
     writeBracketedRuns(
-        values, n, kMaxFloatText, [](char *out, RtFloat value) { return formatFloat(out, value); }, false);
+        values, n, static_cast<size_t>(floatText_->maxLength),
+        [format = floatText_->general](char *out, RtFloat value) { return format(out, value); }, false);
 }
 
 void RibWriter::writeIntArray(const RtInt *values, RtInt n) {
