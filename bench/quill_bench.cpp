@@ -3,7 +3,7 @@
 // those bytes already formatted.
 //
 //   quill-bench [scenario...] [--repeat N] [--dir DIRECTORY] [--wall]
-//   quill-bench all-floats
+//   quill-bench all-floats [general|shortest]
 //
 // Scenarios (default: all):
 //   mesh    PointsPolygons, 1 M vertices with "P", "N" and "st", text
@@ -752,7 +752,7 @@ int runScenarios(std::vector<std::string> chosen) {
 int usage() {
     std::fprintf(stderr,
                  "usage: quill-bench [mesh|binary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
-                 "       quill-bench all-floats\n");
+                 "       quill-bench all-floats [general|shortest]\n");
     return 2;
 }
 
@@ -766,8 +766,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "all-floats") {
-            if (argc != 2) return usage();
-            return checkAllFloats();
+            if (i != 1 || argc > 3) return usage();
+            return checkAllFloats(argc == 3 ? argv[2] : "general");
         }
         if (argument == "--repeat" && i + 1 < argc) {
             options.repeats = std::max(1, std::atoi(argv[++i]));
