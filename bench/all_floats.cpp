@@ -1,8 +1,8 @@
 // Every float bit pattern through one of the float formatters, on two
 // threads; the first failures are printed. "general": formatFloat against
 // snprintf("%g"). "shortest": formatShortest reads back with strtof as the
-// same float, is no longer than snprintf("%.9g"), and has as few digits as
-// the library's shortest form (non-finite values as "%g" writes them).
+// same float, is no longer than "%.9g", and has as few digits as the
+// library's shortest form (non-finite values as "%g" writes them).
 
 #include <locale.h>
 
@@ -58,7 +58,10 @@ bool shortestReadsBack(float value, char *ours, char *reference) {
         return std::strcmp(ours, reference) == 0;
     }
     const float back = std::strtof(ours, nullptr);
-    std::snprintf(reference, kMaxNumberText, "%.9g", static_cast<double>(value));
+    // to_chars with a precision writes what printf's "%.<n>g" writes, in a
+    // sixth of snprintf's time, which would triple the run.
+    *std::to_chars(reference, reference + kMaxNumberText - 1, static_cast<double>(value), std::chars_format::general, 9)
+         .ptr = '\0';
     if (std::memcmp(&back, &value, sizeof value) != 0 || std::strlen(ours) > std::strlen(reference)) return false;
     char fewest[kMaxNumberText];
     *std::to_chars(fewest, fewest + sizeof fewest - 1, value, std::chars_format::scientific).ptr = '\0';
@@ -75,7 +78,7 @@ struct Mode {
 
 constexpr Mode kModes[] = {
     {"general", "formatFloat against snprintf(\"%g\")", generalMatchesPrintf},
-    {"shortest", "formatShortest: reads back, no longer than snprintf(\"%.9g\"), fewest digits", shortestReadsBack},
+    {"shortest", "formatShortest: reads back, no longer than \"%.9g\", fewest digits", shortestReadsBack},
 };
 
 void checkRange(PatternCheck check, std::uint64_t first, std::uint64_t last, Tally &tally) {
