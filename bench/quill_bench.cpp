@@ -3,7 +3,7 @@
 // those bytes already formatted.
 //
 //   quill-bench [scenario...] [--repeat N] [--dir DIRECTORY] [--wall]
-//   quill-bench all-floats
+//   quill-bench all-floats [general|shortest]
 //
 // Scenarios (default: all):
 //   mesh    PointsPolygons, 1 M vertices with "P", "N" and "st", text
@@ -11,7 +11,8 @@
 //   points  the same vertex data through Points with binary floats: no text numbers
 //   small   1 M small requests: Translate, Sphere and Color in turn
 //   shader  1 M Surface calls with ten inline-declared parameters
-//   floats  formatFloat alone against to_chars, snprintf and fprintf
+//   floats  formatFloat alone against to_chars, snprintf and fprintf; and
+//           formatShortest against to_chars(float) and fprintf("%.9g")
 //   memory  peak memory while a 10 M-vertex mesh is written
 
 #include <time.h>
@@ -493,10 +494,12 @@ void printResult(const Result &r) {
 struct FloatsResult {
     double floats = 0;
     double ours = 0, toChars = 0, snprintfTime = 0, fprintfTime = 0;  // seconds
+    double shortest = 0, toCharsShortest = 0, fprintfNineTime = 0;    // seconds
     bool identical = false;
+    bool shortestReadsBack = false;
 };
 
-// Each float as "%g" and a blank, into a 64 KiB buffer handed to fwrite when full.
+// Each float as text and a blank, into a 64 KiB buffer handed to fwrite when full.
 template <typename Format>
 void floatsThroughBuffer(const std::vector<RtFloat> &values, const char *path, Format format) {
     FILE *file = std::fopen(path, "wb");
@@ -514,10 +517,21 @@ void floatsThroughBuffer(const std::vector<RtFloat> &values, const char *path, F
     std::fclose(file);
 }
 
-void floatsThroughFprintf(const std::vector<RtFloat> &values, const char *path) {
+void floatsThroughFprintf(const std::vector<RtFloat> &values, const char *path, const char *conversion) {
     FILE *file = std::fopen(path, "wb");
-    for (RtFloat value : values) std::fprintf(file, "%g ", static_cast<double>(value));
+    for (RtFloat value : values) std::fprintf(file, conversion, static_cast<double>(value));
     std::fclose(file);
+}
+
+// Whether every value's shortest text reads back as the same float.
+bool shortestReadsBack(const std::vector<RtFloat> &values) {
+    for (RtFloat value : values) {
+        char text[kMaxNumberText + 1];
+        *formatShortest(text, value) = '\0';
+        const float back = std::strtof(text, nullptr);
+        if (std::memcmp(&back, &value, sizeof back) != 0) return false;
+    }
+    return true;
 }
 
 FloatsResult measureFloats(const std::vector<RtFloat> &values) {
@@ -538,20 +552,36 @@ FloatsResult measureFloats(const std::vector<RtFloat> &values) {
             return out + std::snprintf(out, kMaxNumberText, "%g", static_cast<double>(v));
         });
     };
-    auto viaFprintf = [&] { floatsThroughFprintf(values, file); };
+    auto viaFprintf = [&] { floatsThroughFprintf(values, file, "%g "); };
+    // The exact text: the shortest, the library's shortest, and what a user
+    // who needs exact values writes by hand.
+    auto shortest = [&] {
+        floatsThroughBuffer(values, file, [](char *out, RtFloat v) { return formatShortest(out, v); });
+    };
+    auto toCharsShortest = [&] {
+        floatsThroughBuffer(values, file, [](char *out, RtFloat v) { return std::to_chars(out, out + kMaxNumberText, v).ptr; });
+    };
+    auto viaFprintfNine = [&] { floatsThroughFprintf(values, file, "%.9g "); };
 
     viaFprintf();
     const std::string expected = readFile(path);
     ours();
     result.identical = readFile(path) == expected;
+    result.shortestReadsBack = shortestReadsBack(values);
     auto clear = [&] { std::remove(file); };
     Contender oursTimed{clear, ours}, toCharsTimed{clear, toChars};
     Contender snprintfTimed{clear, viaSnprintf}, fprintfTimed{clear, viaFprintf};
-    timeInTurn(options.repeats, {&oursTimed, &toCharsTimed, &snprintfTimed, &fprintfTimed});
+    Contender shortestTimed{clear, shortest}, toCharsShortestTimed{clear, toCharsShortest};
+    Contender fprintfNineTimed{clear, viaFprintfNine};
+    timeInTurn(options.repeats, {&oursTimed, &toCharsTimed, &snprintfTimed, &fprintfTimed, &shortestTimed,
+                                 &toCharsShortestTimed, &fprintfNineTimed});
     result.ours = oursTimed.best;
     result.toChars = toCharsTimed.best;
     result.snprintfTime = snprintfTimed.best;
     result.fprintfTime = fprintfTimed.best;
+    result.shortest = shortestTimed.best;
+    result.toCharsShortest = toCharsShortestTimed.best;
+    result.fprintfNineTime = fprintfNineTimed.best;
     std::remove(file);
     return result;
 }
@@ -569,6 +599,17 @@ void printFloats(const FloatsResult &r) {
     for (const auto &row : rows)
         std::printf("  %-22s %7.1f M floats/s  %6.2fx fprintf\n", row.name, r.floats / 1e6 / row.seconds,
                     r.fprintfTime / row.seconds);
+    std::printf("floats, exact: the same floats as text that reads back%s\n",
+                r.shortestReadsBack ? " (every formatShortest text reads back)" : " (SHORTEST TEXT DOES NOT READ BACK)");
+    const struct {
+        const char *name;
+        double seconds;
+    } exactRows[] = {{"formatShortest", r.shortest},
+                     {"to_chars(float)", r.toCharsShortest},
+                     {"fprintf(\"%.9g\")", r.fprintfNineTime}};
+    for (const auto &row : exactRows)
+        std::printf("  %-22s %7.1f M floats/s  %6.2fx fprintf(\"%%.9g\")  %5.2fx formatFloat\n", row.name,
+                    r.floats / 1e6 / row.seconds, r.fprintfNineTime / row.seconds, r.ours / row.seconds);
     std::fflush(stdout);
 }
 
@@ -721,7 +762,7 @@ int runScenarios(std::vector<std::string> chosen) {
         values.insert(values.end(), data.st.begin(), data.st.end());
         floats = measureFloats(values);
         printFloats(floats);
-        allIdentical &= floats.identical;
+        allIdentical &= floats.identical && floats.shortestReadsBack;
     }
 
     std::printf("\ngoals:\n");
@@ -752,7 +793,7 @@ int runScenarios(std::vector<std::string> chosen) {
 int usage() {
     std::fprintf(stderr,
                  "usage: quill-bench [mesh|binary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
-                 "       quill-bench all-floats\n");
+                 "       quill-bench all-floats [general|shortest]\n");
     return 2;
 }
 
@@ -766,8 +807,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "all-floats") {
-            if (argc != 2) return usage();
-            return checkAllFloats();
+            if (i != 1 || argc > 3) return usage();
+            return checkAllFloats(argc == 3 ? argv[2] : "general");
         }
         if (argument == "--repeat" && i + 1 < argc) {
             options.repeats = std::max(1, std::atoi(argv[++i]));
