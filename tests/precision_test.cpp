@@ -114,16 +114,20 @@ std::vector<RtFloat> floatsToWrite() {
 }
 
 // How many of `values` come back different after writing them at
-// `precision`, as Points values, as Sphere arguments and as NuPatch ranges,
-// and reading the stream with the RIB reader.
+// `precision` (all as Points values, the first hundreds also as Sphere
+// arguments and NuPatch ranges) and reading the stream with the RIB reader.
 int valuesChangedByText(RtInt precision, const std::vector<RtFloat> &values) {
     setPrecision(precision);
+    std::vector<RtFloat> written;
     const std::string rib = quilltest::ribOf([&] {
         RiPoints(static_cast<RtInt>(values.size() / 3), RI_P, const_cast<RtFloat *>(values.data()), RI_NULL);
-        for (size_t i = 0; i + 4 <= values.size() && i < 400; i += 4) {
-            RtFloat knots[4] = {0, 0, 1, 1};
-            RiSphere(values[i], values[i + 1], values[i + 2], values[i + 3], RI_NULL);
-            RiNuPatch(2, 2, knots, values[i], values[i + 1], 2, 2, knots, values[i + 2], values[i + 3], RI_NULL);
+        written.assign(values.begin(), values.begin() + static_cast<long>(values.size() / 3 * 3));
+        RtFloat knots[4] = {0, 0, 1, 1};
+        for (size_t i = 0; i + 4 <= 400; i += 4) {
+            const RtFloat *v = &values[i];
+            RiSphere(v[0], v[1], v[2], v[3], RI_NULL);
+            RiNuPatch(2, 2, knots, v[0], v[1], 2, 2, knots, v[2], v[3], RI_NULL);
+            for (int request = 0; request < 2; ++request) written.insert(written.end(), v, v + 4);
         }
     });
     std::vector<float> read;
@@ -131,18 +135,13 @@ int valuesChangedByText(RtInt precision, const std::vector<RtFloat> &values) {
         if (r.keyword == "Points") {
             for (float value : r.floats(1)) read.push_back(value);
         } else if (r.keyword == "Sphere") {
-            for (size_t i = 0; i < 4; ++i) read.push_back(r.number(i));
+            for (size_t i : {0, 1, 2, 3}) read.push_back(r.number(i));
         } else if (r.keyword == "NuPatch") {
             for (size_t i : {3, 4, 8, 9}) read.push_back(r.number(i));
         }
         return true;
     });
     EXPECT_EQ(error, "");
-    std::vector<RtFloat> written(values.begin(), values.begin() + static_cast<long>(values.size() / 3 * 3));
-    for (size_t i = 0; i + 4 <= values.size() && i < 400; i += 4) {
-        written.insert(written.end(), values.begin() + static_cast<long>(i), values.begin() + static_cast<long>(i + 4));
-        written.insert(written.end(), values.begin() + static_cast<long>(i), values.begin() + static_cast<long>(i + 4));
-    }
     EXPECT_EQ(read.size(), written.size());
     int changed = 0;
     for (size_t i = 0; i < read.size() && i < written.size(); ++i) changed += bitsOf(read[i]) != bitsOf(written[i]);
