@@ -109,7 +109,6 @@ constexpr Decades<Digits> kDecades;
 // same either way.
 struct Scaled {
     double value;
-    double factor;
     int exponent;
 };
 
@@ -123,8 +122,7 @@ Scaled scaleToDigits(double magnitude) {
     const double scaled = magnitude * decades.scale[index];
     const double scaledAbove = magnitude * decades.scaleAbove[index];
     const bool above = scaled >= static_cast<double>(kWholePowersOfTen[Digits]);
-    return {above ? scaledAbove : scaled, above ? decades.scaleAbove[index] : decades.scale[index],
-            decades.exponent[index] + above};
+    return {above ? scaledAbove : scaled, decades.exponent[index] + above};
 }
 
 // A float scaled by a table power of ten carries two roundings of a double,
@@ -452,7 +450,7 @@ char *formatFixed(char *out, RtFloat value) {
 // has; the others write every float alike.
 const FloatText &floatText(int precision) {
     static constexpr FloatText kTexts[kMaxPrecision + 1] = {
-        {formatShortest, formatShortest, 15},
+        {formatShortest, formatShortest, kMaxAnyFloatText},
         {formatPrecise<1>, formatPrecise<1>, 7},
         {formatPrecise<2>, formatPrecise<2>, 8},
         {formatPrecise<3>, formatPrecise<3>, 9},

@@ -21,8 +21,9 @@ char *formatFloat(char *out, RtFloat value);
 // The shortest text that reads back (strtof) as the same float: the fewest
 // digits, of those the nearest, laid out as "%g" lays them out except where
 // fixed notation is shorter for numbers from 10^6 to below 10^9. Never longer
-// than "%.9g", and the text of "%g" wherever that reads back exactly and is
-// no longer than "%.9g".
+// than "%.9g"; for normal floats, the text of "%g" wherever that reads back
+// exactly and is no longer than "%.9g" (subnormals, with fewer significant
+// bits, may take fewer digits than "%g").
 char *formatShortest(char *out, RtFloat value);
 
 // "%f" of the value widened to double.
