@@ -3,17 +3,20 @@
 // those bytes already formatted.
 //
 //   quill-bench [scenario...] [--repeat N] [--dir DIRECTORY] [--wall]
-//   quill-bench all-floats
+//   quill-bench all-floats [general|shortest]
 //
 // Scenarios (default: all):
 //   mesh    PointsPolygons, 1 M vertices with "P", "N" and "st", text
+//   exact   the same mesh at precision 0, the shortest exact text; stdio
+//           writes "%.9g", so the two agree in value, not in bytes
 //   binary  the same with binary floats (the index arrays stay text)
 //   gzip    the text mesh compressed as it is written, against zlib level 1
 //   fullbinary  the mesh fully binary (indices too), against the binary one and fwrite
 //   points  the same vertex data through Points with binary floats: no text numbers
 //   small   1 M small requests: Translate, Sphere and Color in turn
 //   shader  1 M Surface calls with ten inline-declared parameters
-//   floats  formatFloat alone against to_chars, snprintf and fprintf
+//   floats  formatFloat alone against to_chars, snprintf and fprintf; and
+//           formatShortest against to_chars(float) and fprintf("%.9g")
 //   memory  peak memory while a 10 M-vertex mesh is written
 
 #include <time.h>
@@ -33,6 +36,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench.h"
@@ -110,6 +114,37 @@ std::string firstDifference(const std::string &ours, const std::string &theirs) 
     return "sizes " + std::to_string(ours.size()) + " and " + std::to_string(theirs.size()) +
            ", first difference at byte " + std::to_string(at) + "\n      quill: " + excerpt(ours) +
            "\n      stdio: " + excerpt(theirs);
+}
+
+bool isSeparator(char c) { return c == ' ' || c == '\n' || c == '[' || c == ']'; }
+
+// The next word of `text` from `at`: a run of bytes between blanks, line feeds
+// and brackets; empty at the end.
+std::string_view nextWord(const std::string &text, size_t &at) {
+    while (at < text.size() && isSeparator(text[at])) ++at;
+    const size_t start = at;
+    while (at < text.size() && !isSeparator(text[at])) ++at;
+    return {text.data() + start, at - start};
+}
+
+bool readsAsFloat(std::string_view word, float &value) {
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
+    return result.ec == std::errc() && result.ptr == word.data() + word.size();
+}
+
+// Where two text outputs part in value, for the report; empty when they hold
+// the same words, numbers counting as the same where they read back as the
+// same float.
+std::string firstValueDifference(const std::string &ours, const std::string &theirs) {
+    size_t a = 0, b = 0;
+    for (;;) {
+        const std::string_view x = nextWord(ours, a), y = nextWord(theirs, b);
+        if (x.empty() && y.empty()) return {};
+        float fx, fy;
+        if (x == y || (readsAsFloat(x, fx) && readsAsFloat(y, fy) && std::memcmp(&fx, &fy, sizeof fx) == 0)) continue;
+        return "first difference in value at byte " + std::to_string(a - x.size()) + ": quill \"" + std::string(x) +
+               "\", stdio \"" + std::string(y) + "\"";
+    }
 }
 
 // ---- Scene data -----------------------------------------------------------------
@@ -214,9 +249,12 @@ void chooseCompression(const char *compression) {
     RiOption(const_cast<RtToken>("rib"), "compression", &value, RI_NULL);
 }
 
-void meshThroughQuill(const Mesh &mesh, const char *path, const char *format, bool gzip = false) {
+void choosePrecision(RtInt precision) { RiOption(const_cast<RtToken>("rib"), "precision", &precision, RI_NULL); }
+
+void meshThroughQuill(const Mesh &mesh, const char *path, const char *format, bool gzip = false, RtInt precision = 6) {
     chooseFormat(format);
     chooseCompression(gzip ? "gzip" : "none");
+    choosePrecision(precision);
     RiBegin(const_cast<RtToken>(path));
     RiWorldBegin();
     RiPointsPolygons(mesh.npolys, const_cast<RtInt *>(mesh.nvertices.data()),
@@ -226,6 +264,7 @@ void meshThroughQuill(const Mesh &mesh, const char *path, const char *format, bo
     RiEnd();
     chooseFormat(false);
     chooseCompression("none");
+    choosePrecision(6);
 }
 
 // The mesh's vertex data alone, as binary floats: no text numbers at all.
@@ -278,10 +317,14 @@ void shaderThroughQuill(ShaderCall call, int count, const char *path) {
 // ---- The plain stdio exporter ---------------------------------------------------------
 
 // Writes each piece of a request with its own fprintf, as the straightforward
-// design does; binary floats go out with one fwrite each.
+// design does; binary floats go out with one fwrite each, text floats with
+// `conversion` ("%g", or "%.9g" for exact values).
 class StdioExporter {
 public:
-    StdioExporter(const char *path, bool binary) : file_(std::fopen(path, "wb")), binary_(binary) {
+    StdioExporter(const char *path, bool binary, const char *conversion = "%g")
+        : file_(std::fopen(path, "wb")), binary_(binary), conversion_(conversion) {
+        std::snprintf(blankBefore_, sizeof blankBefore_, " %s", conversion);
+        std::snprintf(blankAfter_, sizeof blankAfter_, "%s ", conversion);
         if (file_ == nullptr) {
             std::perror(path);
             std::exit(2);
@@ -301,7 +344,7 @@ public:
             std::fputc(0xA4, file_);
             putBigEndian(value);
         } else {
-            std::fprintf(file_, "%g ", static_cast<double>(value));
+            std::fprintf(file_, blankAfter_, static_cast<double>(value));
         }
     }
     void floatArray(const RtFloat *values, size_t n) {
@@ -317,7 +360,7 @@ public:
         }
         std::fprintf(file_, "[");
         for (size_t i = 0; i < n; ++i)
-            std::fprintf(file_, i == 0 ? "%g" : " %g", static_cast<double>(values[i]));
+            std::fprintf(file_, i == 0 ? conversion_ : blankBefore_, static_cast<double>(values[i]));
         std::fprintf(file_, "]");
     }
     void intArray(const RtInt *values, size_t n) {
@@ -340,10 +383,13 @@ private:
 
     FILE *file_;
     bool binary_;
+    const char *conversion_;
+    char blankBefore_[16];  // " %g"
+    char blankAfter_[16];   // "%g "
 };
 
-void meshThroughStdio(const Mesh &mesh, const char *path, bool binary) {
-    StdioExporter out(path, binary);
+void meshThroughStdio(const Mesh &mesh, const char *path, bool binary, const char *conversion = "%g") {
+    StdioExporter out(path, binary, conversion);
     out.text("WorldBegin\n");
     out.text("PointsPolygons");
     out.intArray(mesh.nvertices.data(), mesh.nvertices.size());
@@ -453,14 +499,20 @@ struct Result {
     double quill = 0;  // seconds
     double stdio = 0;
     double floor = 0;
+    double reference = 0;  // seconds of the library's reference run, if any
     bool identical = false;
 };
 
+// What the library's and the stdio exporter's outputs must share.
+enum class Agreement { Bytes,
+                       Values };
+
 // Runs one scenario three ways, after checking that the library and the stdio
-// exporter write the same bytes.
+// exporter write the same bytes (or the same values).
 Result measure(const std::string &name, double units, const char *unitName,
                const std::function<void(const char *)> &throughQuill,
-               const std::function<void(const char *)> &throughStdio) {
+               const std::function<void(const char *)> &throughStdio, Agreement agreement = Agreement::Bytes,
+               const std::function<void(const char *)> &reference = nullptr) {
     Result result;
     result.name = name;
     result.units = units;
@@ -472,7 +524,8 @@ Result measure(const std::string &name, double units, const char *unitName,
     throughQuill(quillPath.c_str());
     throughStdio(stdioPath.c_str());
     const std::string bytes = readFile(quillPath);
-    const std::string difference = firstDifference(bytes, readFile(stdioPath));
+    const std::string difference = agreement == Agreement::Bytes ? firstDifference(bytes, readFile(stdioPath))
+                                                                 : firstValueDifference(bytes, readFile(stdioPath));
     result.bytes = bytes.size();
     result.identical = difference.empty();
     if (!result.identical) std::printf("  %s: OUTPUTS DIFFER: %s\n", name.c_str(), difference.c_str());
@@ -481,10 +534,17 @@ Result measure(const std::string &name, double units, const char *unitName,
     Contender quill{clear(quillPath), [&] { throughQuill(quillPath.c_str()); }};
     Contender stdio{clear(stdioPath), [&] { throughStdio(stdioPath.c_str()); }};
     Contender floor{clear(floorPath), [&] { bytesThroughFwrite(bytes, floorPath.c_str()); }};
-    timeInTurn(options.repeats, {&quill, &stdio, &floor});
+    // A reference run of the library in the same rounds, for a ratio that a
+    // busy spell does not skew.
+    Contender referenceRun{clear(quillPath), [&] { reference(quillPath.c_str()); }};
+    if (reference)
+        timeInTurn(options.repeats, {&quill, &stdio, &floor, &referenceRun});
+    else
+        timeInTurn(options.repeats, {&quill, &stdio, &floor});
     result.quill = quill.best;
     result.stdio = stdio.best;
     result.floor = floor.best;
+    result.reference = reference ? referenceRun.best : 0;
     for (const std::string *path : {&quillPath, &stdioPath, &floorPath}) std::remove(path->c_str());
     return result;
 }
@@ -656,10 +716,12 @@ void printFullBinary(const FullBinaryResult &r) {
 struct FloatsResult {
     double floats = 0;
     double ours = 0, toChars = 0, snprintfTime = 0, fprintfTime = 0;  // seconds
+    double shortest = 0, toCharsShortest = 0, fprintfNineTime = 0;    // seconds
     bool identical = false;
+    bool shortestReadsBack = false;
 };
 
-// Each float as "%g" and a blank, into a 64 KiB buffer handed to fwrite when full.
+// Each float as text and a blank, into a 64 KiB buffer handed to fwrite when full.
 template <typename Format>
 void floatsThroughBuffer(const std::vector<RtFloat> &values, const char *path, Format format) {
     FILE *file = std::fopen(path, "wb");
@@ -677,10 +739,21 @@ void floatsThroughBuffer(const std::vector<RtFloat> &values, const char *path, F
     std::fclose(file);
 }
 
-void floatsThroughFprintf(const std::vector<RtFloat> &values, const char *path) {
+void floatsThroughFprintf(const std::vector<RtFloat> &values, const char *path, const char *conversion) {
     FILE *file = std::fopen(path, "wb");
-    for (RtFloat value : values) std::fprintf(file, "%g ", static_cast<double>(value));
+    for (RtFloat value : values) std::fprintf(file, conversion, static_cast<double>(value));
     std::fclose(file);
+}
+
+// Whether every value's shortest text reads back as the same float.
+bool shortestReadsBack(const std::vector<RtFloat> &values) {
+    for (RtFloat value : values) {
+        char text[kMaxNumberText + 1];
+        *formatShortest(text, value) = '\0';
+        const float back = std::strtof(text, nullptr);
+        if (std::memcmp(&back, &value, sizeof back) != 0) return false;
+    }
+    return true;
 }
 
 FloatsResult measureFloats(const std::vector<RtFloat> &values) {
@@ -701,20 +774,36 @@ FloatsResult measureFloats(const std::vector<RtFloat> &values) {
             return out + std::snprintf(out, kMaxNumberText, "%g", static_cast<double>(v));
         });
     };
-    auto viaFprintf = [&] { floatsThroughFprintf(values, file); };
+    auto viaFprintf = [&] { floatsThroughFprintf(values, file, "%g "); };
+    // The exact text: the shortest, the library's shortest, and what a user
+    // who needs exact values writes by hand.
+    auto shortest = [&] {
+        floatsThroughBuffer(values, file, [](char *out, RtFloat v) { return formatShortest(out, v); });
+    };
+    auto toCharsShortest = [&] {
+        floatsThroughBuffer(values, file, [](char *out, RtFloat v) { return std::to_chars(out, out + kMaxNumberText, v).ptr; });
+    };
+    auto viaFprintfNine = [&] { floatsThroughFprintf(values, file, "%.9g "); };
 
     viaFprintf();
     const std::string expected = readFile(path);
     ours();
     result.identical = readFile(path) == expected;
+    result.shortestReadsBack = shortestReadsBack(values);
     auto clear = [&] { std::remove(file); };
     Contender oursTimed{clear, ours}, toCharsTimed{clear, toChars};
     Contender snprintfTimed{clear, viaSnprintf}, fprintfTimed{clear, viaFprintf};
-    timeInTurn(options.repeats, {&oursTimed, &toCharsTimed, &snprintfTimed, &fprintfTimed});
+    Contender shortestTimed{clear, shortest}, toCharsShortestTimed{clear, toCharsShortest};
+    Contender fprintfNineTimed{clear, viaFprintfNine};
+    timeInTurn(options.repeats, {&oursTimed, &toCharsTimed, &snprintfTimed, &fprintfTimed, &shortestTimed,
+                                 &toCharsShortestTimed, &fprintfNineTimed});
     result.ours = oursTimed.best;
     result.toChars = toCharsTimed.best;
     result.snprintfTime = snprintfTimed.best;
     result.fprintfTime = fprintfTimed.best;
+    result.shortest = shortestTimed.best;
+    result.toCharsShortest = toCharsShortestTimed.best;
+    result.fprintfNineTime = fprintfNineTimed.best;
     std::remove(file);
     return result;
 }
@@ -732,6 +821,17 @@ void printFloats(const FloatsResult &r) {
     for (const auto &row : rows)
         std::printf("  %-22s %7.1f M floats/s  %6.2fx fprintf\n", row.name, r.floats / 1e6 / row.seconds,
                     r.fprintfTime / row.seconds);
+    std::printf("floats, exact: the same floats as text that reads back%s\n",
+                r.shortestReadsBack ? " (every formatShortest text reads back)" : " (SHORTEST TEXT DOES NOT READ BACK)");
+    const struct {
+        const char *name;
+        double seconds;
+    } exactRows[] = {{"formatShortest", r.shortest},
+                     {"to_chars(float)", r.toCharsShortest},
+                     {"fprintf(\"%.9g\")", r.fprintfNineTime}};
+    for (const auto &row : exactRows)
+        std::printf("  %-22s %7.1f M floats/s  %6.2fx fprintf(\"%%.9g\")  %5.2fx formatFloat\n", row.name,
+                    r.floats / 1e6 / row.seconds, r.fprintfNineTime / row.seconds, r.ours / row.seconds);
     std::fflush(stdout);
 }
 
@@ -801,7 +901,7 @@ std::string cpuModel() {
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
 int runScenarios(std::vector<std::string> chosen) {
-    const char *all[] = {"mesh", "binary", "gzip", "fullbinary", "points", "small", "shader", "floats", "memory"};
+    const char *all[] = {"mesh", "exact", "binary", "gzip", "fullbinary", "points", "small", "shader", "floats", "memory"};
     if (chosen.empty()) chosen.assign(std::begin(all), std::end(all));
     auto wanted = [&](const char *name) {
         return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
@@ -829,8 +929,8 @@ int runScenarios(std::vector<std::string> chosen) {
     }
 
     bool allIdentical = true;
-    Result mesh, binary, points, small;
-    const bool needMesh = wanted("mesh") || wanted("binary") || wanted("gzip") || wanted("fullbinary") ||
+    Result mesh, exact, binary, points, small;
+    const bool needMesh = wanted("mesh") || wanted("exact") || wanted("binary") || wanted("gzip") || wanted("fullbinary") ||
                           wanted("points") || wanted("floats");
     const Mesh data = needMesh ? makeMesh(1000) : Mesh{};
     printHeading();
@@ -841,6 +941,17 @@ int runScenarios(std::vector<std::string> chosen) {
             [&](const char *path) { meshThroughStdio(data, path, false); });
         printResult(mesh);
         allIdentical &= mesh.identical;
+    }
+    if (wanted("exact")) {
+        exact = measure(
+            "exact", static_cast<double>(data.floatCount()), "floats/s",
+            [&](const char *path) { meshThroughQuill(data, path, "ascii", false, 0); },
+            [&](const char *path) { meshThroughStdio(data, path, false, "%.9g"); }, Agreement::Values,
+            [&](const char *path) { meshThroughQuill(data, path, "ascii"); });
+        printResult(exact);
+        std::printf("%-8s %37s %9.2fx  (the %%g mesh in the same rounds: %.1f M floats/s)\n", "", "x %g mesh",
+                    exact.reference / exact.quill, static_cast<double>(data.floatCount()) / 1e6 / exact.reference);
+        allIdentical &= exact.identical;
     }
     if (wanted("binary")) {
         binary = measure(
@@ -899,13 +1010,19 @@ int runScenarios(std::vector<std::string> chosen) {
         values.insert(values.end(), data.st.begin(), data.st.end());
         floats = measureFloats(values);
         printFloats(floats);
-        allIdentical &= floats.identical;
+        allIdentical &= floats.identical && floats.shortestReadsBack;
     }
 
     std::printf("\ngoals:\n");
     if (wanted("mesh") && wanted("small")) {
         const double ratio = (mesh.stdio + small.stdio) / (mesh.quill + small.quill);
         std::printf("  text mesh + small requests >= 6x stdio: %.2fx  %s\n", ratio, verdict(ratio >= 6));
+    }
+    if (wanted("exact")) {
+        const double ratio = exact.reference / exact.quill;
+        std::printf("  shortest mesh >= 0.7x the %%g mesh:      %.2fx  %s\n", ratio, verdict(ratio >= 0.7));
+        const double stdioRatio = exact.stdio / exact.quill;
+        std::printf("  shortest mesh >= 6x stdio \"%%.9g\":      %.2fx  %s\n", stdioRatio, verdict(stdioRatio >= 6));
     }
     if (wanted("floats")) {
         const double ratio = floats.fprintfTime / floats.ours;
@@ -941,8 +1058,8 @@ int runScenarios(std::vector<std::string> chosen) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: quill-bench [mesh|binary|gzip|fullbinary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
-                 "       quill-bench all-floats\n");
+                 "usage: quill-bench [mesh|exact|binary|gzip|fullbinary|points|small|shader|floats|memory]... [--repeat N] [--dir DIR] [--wall]\n"
+                 "       quill-bench all-floats [general|shortest]\n");
     return 2;
 }
 
@@ -956,8 +1073,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "all-floats") {
-            if (argc != 2) return usage();
-            return checkAllFloats();
+            if (i != 1 || argc > 3) return usage();
+            return checkAllFloats(argc == 3 ? argv[2] : "general");
         }
         if (argument == "--repeat" && i + 1 < argc) {
             options.repeats = std::max(1, std::atoi(argv[++i]));

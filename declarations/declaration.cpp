@@ -21,6 +21,8 @@ const Keyword kClassKeywords[] = {
     {"varying", StorageVarying},
     {"vertex", StorageVertex},
     {"constant", StorageConstant},
+    {"facevarying", StorageFaceVarying},
+    {"facevertex", StorageFaceVertex},
 };
 
 const Keyword kTypeKeywords[] = {
@@ -63,6 +65,8 @@ const char *storageClassName(int storageClass) {
         case StorageUniform: return "uniform";
         case StorageVarying: return "varying";
         case StorageVertex: return "vertex";
+        case StorageFaceVarying: return "facevarying";
+        case StorageFaceVertex: return "facevertex";
         default: return "";
     }
 }

@@ -18,6 +18,8 @@ const char *const kInlineKeywords[] = {
     "uniform",
     "varying",
     "vertex",
+    "facevarying",
+    "facevertex",
     "float",
     "integer",
     "int",

@@ -60,7 +60,7 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     if (n != 0) {
         newline();
         const RtInt count = checkedCount("Blobby", "nleaf", nleaf);
-        writeCountedParamList(count, count, count, n, tokens, values);
+        writeCountedParamList(count, count, count, count, n, tokens, values);
     }
     newline();
 }

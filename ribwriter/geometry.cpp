@@ -8,46 +8,47 @@
 
 namespace quill {
 
-// Quadrics: the numbers, then the parameters with 4 vertex, 4 varying and 1 uniform value.
+// Quadrics: the numbers, then the parameters with 4 vertex, 4 varying, 1 uniform
+// and 4 face-corner values.
 RtVoid RibWriter::SphereV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Sphere %g %g %g %g", radius, zmin, zmax, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(4, 4, 1, 4, n, tokens, values);
 }
 RtVoid RibWriter::ConeV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Cone %g %g %g", height, radius, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(4, 4, 1, 4, n, tokens, values);
 }
 RtVoid RibWriter::CylinderV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Cylinder %g %g %g %g", radius, zmin, zmax, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(4, 4, 1, 4, n, tokens, values);
 }
 RtVoid RibWriter::DiskV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Disk %g %g %g", height, radius, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(4, 4, 1, 4, n, tokens, values);
 }
 RtVoid RibWriter::HyperboloidV(RtPoint point1, RtPoint point2, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Hyperboloid %g %g %g %g %g %g %g", point1[0], point1[1], point1[2], point2[0], point2[1], point2[2], thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(4, 4, 1, 4, n, tokens, values);
 }
 RtVoid RibWriter::ParaboloidV(RtFloat rmax, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Paraboloid %g %g %g %g", rmax, zmin, zmax, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(4, 4, 1, 4, n, tokens, values);
 }
 RtVoid RibWriter::TorusV(RtFloat majorradius, RtFloat minorradius, RtFloat phimin, RtFloat phimax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     print("Torus %g %g %g %g %g", majorradius, minorradius, phimin, phimax, thetamax);
-    writeCountedParamList(4, 4, 1, n, tokens, values);
+    writeCountedParamList(4, 4, 1, 4, n, tokens, values);
 }
 
 RtVoid RibWriter::PolygonV(RtInt nvertices, RtInt n, RtToken tokens[], RtPointer values[]) {
     nvertices = checkedCount("Polygon", "nvertices", nvertices);
     print("Polygon");
-    writeCountedParamList(nvertices, nvertices, 1, n, tokens, values);
+    writeCountedParamList(nvertices, nvertices, 1, nvertices, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsV(RtInt npoints, RtInt n, RtToken tokens[], RtPointer values[]) {
     npoints = checkedCount("Points", "npoints", npoints);
     print("Points ");
-    writeCountedParamList(npoints, npoints, 1, n, tokens, values);
+    writeCountedParamList(npoints, npoints, 1, npoints, n, tokens, values);
 }
 
 RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -56,14 +57,14 @@ RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtTo
     writeIntArray(nvertices, nloops);
     const RtInt total = sumOfCounts("GeneralPolygon", "nvertices", nvertices, nloops);
     print(" ");
-    writeCountedParamList(total, total, 1, n, tokens, values);
+    writeCountedParamList(total, total, 1, total, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     npolys = checkedCount("PointsPolygons", "npolys", npolys);
     print("PointsPolygons");
-    const RtInt points = writeFaceIndices("PointsPolygons", npolys, nvertices, vertices);
-    writeCountedParamList(points, points, npolys, n, tokens, values);
+    const FaceIndexCounts faces = writeFaceIndices("PointsPolygons", npolys, nvertices, vertices);
+    writeCountedParamList(faces.points, faces.points, npolys, faces.corners, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -72,17 +73,17 @@ RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nve
     writeIntArray(nloops, npolys);
     print(" ");
     const RtInt loops = sumOfCounts("PointsGeneralPolygons", "nloops", nloops, npolys);
-    const RtInt points = writeFaceIndices("PointsGeneralPolygons", loops, nvertices, vertices);
-    writeCountedParamList(points, points, npolys, n, tokens, values);
+    const FaceIndexCounts faces = writeFaceIndices("PointsGeneralPolygons", loops, nvertices, vertices);
+    writeCountedParamList(faces.points, faces.points, npolys, faces.corners, n, tokens, values);
 }
 
-RtInt RibWriter::writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]) {
+RibWriter::FaceIndexCounts RibWriter::writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]) {
     writeIntArray(nvertices, nfaces);
     print(" ");
     const RtInt total = sumOfCounts(request, "nvertices", nvertices, nfaces);
     const RtInt largest = writeIntArray(vertices, total);
     print(" ");
-    return clampCount(1LL + largest);
+    return {clampCount(1LL + largest), total};
 }
 
 RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToken wrap, RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -110,7 +111,7 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
     print("Curves \"%s\"", type);
     writeIntArray(nvertices, ncurves);
     print(" \"%s\" ", wrap);
-    writeCountedParamList(clampCount(vertexCount), clampCount(varyingCount), ncurves, n, tokens, values);
+    writeCountedParamList(clampCount(vertexCount), clampCount(varyingCount), ncurves, clampCount(varyingCount), n, tokens, values);
 }
 
 RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Geometry", type, n, tokens, values); }

@@ -35,7 +35,7 @@ RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep
 RtVoid RibWriter::PatchV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) {
     const bool bilinear = type != nullptr && std::strcmp(type, "bilinear") == 0;
     print("Patch \"%s\"", type);
-    writeCountedParamList(bilinear ? 4 : 16, 4, 1, n, tokens, values);
+    writeCountedParamList(bilinear ? 4 : 16, 4, 1, 4, n, tokens, values);
 }
 
 RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, RtToken vwrap, RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -65,7 +65,8 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     const long long uvarying = clampCount(uperiodic ? upatches : upatches + 1);
     const long long vvarying = clampCount(vperiodic ? vpatches : vpatches + 1);
     print("PatchMesh \"%s\" %d \"%s\" %d \"%s\"", type, nu, uwrap, nv, vwrap);
-    writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(1LL * clampCount(upatches) * clampCount(vpatches)), n, tokens, values);
+    const RtInt varying = clampCount(uvarying * vvarying);
+    writeCountedParamList(clampCount(1LL * nu * nv), varying, clampCount(1LL * clampCount(upatches) * clampCount(vpatches)), varying, n, tokens, values);
 }
 
 RtVoid RibWriter::TrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloat knot[], RtFloat min[], RtFloat max[], RtInt n[], RtFloat u[], RtFloat v[], RtFloat w[]) {
@@ -106,7 +107,8 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     const long long uspans = 1LL * nu - uorder, vspans = 1LL * nv - vorder;
     const long long uvarying = clampCount(uspans + 2), vvarying = clampCount(vspans + 2);
     const long long uuniform = clampCount(uspans + 1), vuniform = clampCount(vspans + 1);
-    writeCountedParamList(clampCount(1LL * nu * nv), clampCount(uvarying * vvarying), clampCount(uuniform * vuniform), n, tokens, values);
+    const RtInt varying = clampCount(uvarying * vvarying);
+    writeCountedParamList(clampCount(1LL * nu * nv), varying, clampCount(uuniform * vuniform), varying, n, tokens, values);
 }
 
 }  // namespace quill

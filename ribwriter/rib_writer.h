@@ -47,8 +47,9 @@ public:
     void writeStringArray(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
-    void writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount, RtInt n,
-                               RtToken tokens[], RtPointer values[]);
+    // Face-varying and face-vertex tokens take `faceCornerCount` values each.
+    void writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount, RtInt faceCornerCount,
+                               RtInt n, RtToken tokens[], RtPointer values[]);
 
 private:
     // Writes `format`, each conversion taking the next argument: %g and %f a
@@ -161,13 +162,17 @@ private:
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
     // Elements a token of each class takes on a primitive (constant takes one).
     struct ClassCounts {
-        long long uniform, varying, vertex;
+        long long uniform, varying, vertex, faceCorners;
     };
     // The pairs and the line end; without counts every token takes one element.
     void writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts);
     // Face sizes and the vertex indices of those faces, each array followed by
-    // a blank; returns the number of points the indices reach.
-    RtInt writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]);
+    // a blank.
+    struct FaceIndexCounts {
+        RtInt points;   // the points the indices reach
+        RtInt corners;  // the indices, one per face corner
+    };
+    FaceIndexCounts writeFaceIndices(const char *request, RtInt nfaces, const RtInt nvertices[], const RtInt vertices[]);
     void newline();
 
     RibStream stream;
@@ -180,6 +185,8 @@ private:
     DefinedStrings requestCodes_{256};
     DefinedStrings strings_{65536};
     bool quoteOpen_ = false;
+    // The formatters of settings_.precision, chosen with the encoding.
+    const FloatText *floatText_;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
     RtInt lightNumber = 1;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "report.h"
+
 namespace quill {
 
 namespace {
@@ -18,6 +20,15 @@ Format formatNamed(const char *name) {
                                                                             : Format::Text;
 }
 
+void takePrecision(StreamSettings &settings, RtInt precision) {
+    if (precision >= kShortestPrecision && precision <= kMaxPrecision) {
+        settings.precision = precision;
+        return;
+    }
+    reportf("quill: \"rib\" \"precision\" %d is outside %d to %d; precision stays %d\n", precision,
+            kShortestPrecision, kMaxPrecision, settings.precision);
+}
+
 // The tokens of the option, each with what its value sets.
 struct SettingToken {
     const char *token;
@@ -30,6 +41,7 @@ const SettingToken kSettingTokens[] = {
     {"binary", [](StreamSettings &s, RtPointer v) { s.format = *static_cast<RtInt *>(v) != 0 ? Format::Binary : Format::Text; }},
     {"asciistyle", [](StreamSettings &s, RtPointer v) { s.asciiStyle = same(*static_cast<RtString *>(v), "indented") ? AsciiStyle::Indented : AsciiStyle::Plain; }},
     {"compression", [](StreamSettings &s, RtPointer v) { s.compression = same(*static_cast<RtString *>(v), "gzip") ? Compression::Gzip : Compression::None; }},
+    {"precision", [](StreamSettings &s, RtPointer v) { takePrecision(s, *static_cast<RtInt *>(v)); }},
 };
 // clang-format on
 

@@ -4,6 +4,7 @@
 // takes a copy when it is made. A new setting is a field here and a line in
 // the token table of stream_settings.cpp.
 
+#include "number_text.h"
 #include "ri.h"
 #include "rib_stream.h"
 
@@ -23,12 +24,17 @@ struct StreamSettings {
     // Fixed when the stream opens; a change later on applies to the next stream.
     RibStream::Compression compression = RibStream::Compression::None;
 
+    // Significant digits of the floats written as text: 1 to 9 as "%.<n>g"
+    // writes them, or 0 for the shortest text that reads back as the same
+    // float. Precision 6 also keeps "%f" where a request has always used it.
+    int precision = kDefaultPrecision;
+
     // Whether `name` names this option: "rib" or "RIB".
     static bool isRibOption(const char *name);
 
     // Takes the option's pairs in order, so the last one of a token counts.
     // A pair with a null token or value, or a token the table does not know,
-    // changes nothing.
+    // changes nothing; so does a precision outside 0 to 9, which is reported.
     void apply(RtInt n, const RtToken tokens[], const RtPointer values[]);
 };
 

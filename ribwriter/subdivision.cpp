@@ -8,7 +8,7 @@ namespace quill {
 RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices[], RtInt vertices[], RtInt ntags, RtToken tags[], RtInt nargs[], RtInt intargs[], RtFloat floatargs[], RtInt n, RtToken tokens[], RtPointer values[]) {
     nfaces = checkedCount("SubdivisionMesh", "nfaces", nfaces);
     print("SubdivisionMesh \"%s\" ", scheme);
-    const RtInt points = writeFaceIndices("SubdivisionMesh", nfaces, nvertices, vertices);
+    const FaceIndexCounts faces = writeFaceIndices("SubdivisionMesh", nfaces, nvertices, vertices);
     ntags = checkedCount("SubdivisionMesh", "ntags", ntags);
     if (ntags > 0) {
         long long intCount = 0, floatCount = 0;
@@ -22,7 +22,7 @@ RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices
         writeIntArray(intargs, clampCount(intCount));
         writeFloatArray(floatargs, clampCount(floatCount));
     }
-    writeCountedParamList(points, points, nfaces, n, tokens, values);
+    writeCountedParamList(faces.points, faces.points, nfaces, faces.corners, n, tokens, values);
 }
 
 }  // namespace quill

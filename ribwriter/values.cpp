@@ -174,7 +174,7 @@ void RibWriter::writeIntegerText(long value) {
 
 void RibWriter::writeNumberText(RtFloat value, char conversion) {
     char *out = stream.reserve(kMaxNumberText);
-    stream.commit(conversion == 'f' ? formatFixed(out, value) : formatFloat(out, value));
+    stream.commit(conversion == 'f' ? floatText_->fixed(out, value) : floatText_->general(out, value));
 }
 
 void RibWriter::writeEscaped(const char *text) {
@@ -230,10 +230,11 @@ void RibWriter::chooseEncoding() {
     if (settings_.asciiStyle == StreamSettings::AsciiStyle::Indented && settings_.format != Format::FullBinary)
         encoding_.text = &RibWriter::writeIndentedText;
     plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeEscaped;
+    floatText_ = &floatText(settings_.precision);
 }
 
 void RibWriter::writeFloatText(RtFloat value) {
-    char *out = formatFloat(stream.reserve(kMaxNumberText + 1), value);
+    char *out = floatText_->general(stream.reserve(kMaxNumberText + 1), value);
     *out = ' ';
     stream.commit(out + 1);
 }
@@ -247,7 +248,8 @@ void RibWriter::writeBinaryFloat(RtFloat value) {
 void RibWriter::writeFloatArrayText(const RtFloat *values, RtInt n) {
     // Blanks stand between values only.
     writeBracketedRuns(
-        values, n, kMaxFloatText, [](char *out, RtFloat value) { return formatFloat(out, value); }, false);
+        values, n, static_cast<size_t>(floatText_->maxLength),
+        [format = floatText_->general](char *out, RtFloat value) { return format(out, value); }, false);
 }
 
 void RibWriter::writeBinaryFloatArray(const RtFloat *values, RtInt n) {
@@ -353,8 +355,8 @@ void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken
 }
 
 void RibWriter::writeCountedParamList(RtInt vertexCount, RtInt varyingCount, RtInt uniformCount,
-                                      RtInt n, RtToken tokens[], RtPointer values[]) {
-    const ClassCounts counts{uniformCount, varyingCount, vertexCount};
+                                      RtInt faceCornerCount, RtInt n, RtToken tokens[], RtPointer values[]) {
+    const ClassCounts counts{uniformCount, varyingCount, vertexCount, faceCornerCount};
     writePairs(n, tokens, values, &counts);
 }
 
@@ -369,6 +371,8 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
                 case StorageUniform: elements = counts->uniform; break;
                 case StorageVarying: elements = counts->varying; break;
                 case StorageVertex: elements = counts->vertex; break;
+                case StorageFaceVarying:
+                case StorageFaceVertex: elements = counts->faceCorners; break;
                 default: break;  // constant
             }
         }

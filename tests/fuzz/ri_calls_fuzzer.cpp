@@ -77,13 +77,14 @@ public:
         for (RtInt i = 0; i < n; ++i) {
             char type = 'f';
             if (in_.byte() % 3 == 0) {
-                static const char *const classes[] = {"", "constant ", "uniform ", "varying ", "vertex "};
+                static const char *const classes[] = {"", "constant ", "uniform ", "varying ",
+                                                      "vertex ", "facevarying ", "facevertex "};
                 static const char *const types[] = {"float", "point", "color", "normal", "hpoint",
                                                     "matrix", "integer", "string", "mpoint", "vector"};
                 const char *valueType = types[in_.byte() % 10];
                 type = valueType[0] == 'i' ? 'i' : valueType[0] == 's' ? 's'
                                                                        : 'f';
-                std::string declaration = std::string(classes[in_.byte() % 5]) + valueType;
+                std::string declaration = std::string(classes[in_.byte() % 7]) + valueType;
                 // Long arrays only where a token takes one element.
                 const int length = named && in_.flag() ? in_.range(0, 255) * 150 : in_.range(-3, 8);
                 if (length != 1) declaration += "[" + std::to_string(length) + "]";
