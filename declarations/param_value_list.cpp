@@ -85,7 +85,7 @@ void ParamValue::initialise(const char *newToken, int newValueType, int newStora
     dataSize = 0;
     if (words < 0 || words > INT32_MAX / 4) {
         reportf("quill: %ld words of values for \"%s\" cannot be held; none kept\n",
-                     static_cast<long>(words), token != nullptr ? token : "");
+                static_cast<long>(words), token != nullptr ? token : "");
         return;
     }
     if (words == 0) {

@@ -45,7 +45,7 @@ void reportNoMemory(const char *what) { reportError(RIE_NOMEM, RIE_ERROR, what);
 std::int16_t storedArrayLength(long length, const char *name) {
     if (length >= 0 && length <= kMaxArrayLength) return static_cast<std::int16_t>(length);
     reportf("quill: array length %ld of \"%s\" is outside 0 to %d; declared as 0\n",
-                 length, name, kMaxArrayLength);
+            length, name, kMaxArrayLength);
     return 0;
 }
 

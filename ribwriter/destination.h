@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "rib_stream.h"
 #include "ri.h"
+#include "rib_stream.h"
 
 namespace quill {
 

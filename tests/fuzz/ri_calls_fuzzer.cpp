@@ -297,7 +297,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The first byte chooses the output settings: bit 0 binary floats, bit 1
     // fully binary, bit 2 indented.
     const uint8_t settings = in.byte();
-    RtString format = const_cast<char *>(settings & 2 ? "fullbinary" : settings & 1 ? "binary" : "ascii");
+    static const char *const kFormats[] = {"ascii", "binary", "fullbinary", "fullbinary"};
+    RtString format = const_cast<char *>(kFormats[settings & 3]);
     RtString style = const_cast<char *>(settings & 4 ? "indented" : "plain");
     RiOption("rib", "format", &format, "asciistyle", &style, RI_NULL);
     RiBegin(const_cast<char *>(path.c_str()));
