@@ -20,14 +20,18 @@ void setOption(const char *name, const char *value) {
     RiOption(const_cast<RtToken>("rib"), const_cast<RtToken>(name), &setting, RI_NULL);
 }
 
-void appendNumber(std::string &out, const quill::Request &request, const quill::Value &value, size_t element) {
+void setPrecision(RtInt precision) { RiOption(const_cast<RtToken>("rib"), const_cast<RtToken>("precision"), &precision, RI_NULL); }
+
+void appendNumber(std::string &out, const quill::Request &request, const quill::Value &value, size_t element,
+                  FloatDigits digits) {
     char text[32];
     if (value.isIntegral()) {
         std::snprintf(text, sizeof text, "%" PRId32, request.intPool[value.firstInt + element]);
     } else {
         // Text reads "-0" as the integer 0.
         const float number = request.floatPool[value.first + element];
-        std::snprintf(text, sizeof text, "%g", number == 0 ? 0.0 : static_cast<double>(number));
+        std::snprintf(text, sizeof text, digits == FloatDigits::Exact ? "%.9g" : "%g",
+                      number == 0 ? 0.0 : static_cast<double>(number));
     }
     out += text;
 }
@@ -79,6 +83,7 @@ std::string ribWith(const OutputSettings &settings, const std::function<void()> 
     setOption("format", settings.format);
     setOption("compression", settings.compression);
     setOption("asciistyle", settings.asciiStyle);
+    setPrecision(settings.precision);
     TempPath path;
     RiBegin(path.c_str());
     calls();
@@ -86,6 +91,7 @@ std::string ribWith(const OutputSettings &settings, const std::function<void()> 
     setOption("format", "ascii");
     setOption("compression", "none");
     setOption("asciistyle", "plain");
+    setPrecision(6);
     return readFile(path.str());
 }
 
@@ -115,7 +121,7 @@ Inflated gunzip(const std::string &compressed) {
     return result;
 }
 
-std::string decodedAsText(const std::string &rib) {
+std::string decodedAsText(const std::string &rib, FloatDigits digits) {
     std::string out;
     const std::string error = quill::readRequests(rib, [&](const quill::Request &request) {
         out += request.keyword;
@@ -126,7 +132,7 @@ std::string decodedAsText(const std::string &rib) {
             for (size_t i = 0; i < value.count; ++i) {
                 if (i > 0) out += ' ';
                 if (value.isNumeric())
-                    appendNumber(out, request, value, i);
+                    appendNumber(out, request, value, i, digits);
                 else
                     appendString(out, request.string(arg, i));
             }
@@ -159,39 +165,62 @@ void expectEveryOutputSettingKeepsTheContent(const std::function<void()> &calls,
         plainReports = reports.text();
     }
     const std::string plainRequests = decodedAsText(plain);
-    for (const char *format : {"ascii", "binary", "fullbinary"}) {
+    // Each format's own stream first, then the variants that must keep its
+    // content. Precisions 0 and 9 write every float of the text exactly.
+    struct Variant {
+        const char *style;
+        const char *compression;
+        int precision;
+    };
+    static const Variant kVariants[] = {
+        {"plain", "none", 6},
+        {"plain", "gzip", 6},
+        {"indented", "none", 6},
+        {"indented", "gzip", 6},
+        {"plain", "none", 0},
+        {"indented", "gzip", 9},
+    };
+    // Fully binary first: its floats, all binary, are the exact values.
+    std::string exactRequests;
+    for (const std::string format : {"fullbinary", "ascii", "binary"}) {
         std::string base;
-        for (const char *style : {"plain", "indented"}) {
-            for (const char *compression : {"none", "gzip"}) {
-                SCOPED_TRACE(std::string(format) + ", " + style + ", " + compression);
-                const CapturedReports reports;
-                std::string rib = ribWith({format, compression, style}, calls);
-                EXPECT_EQ(reports.text(), plainReports);
-                if (std::string(compression) == "gzip") {
-                    const Inflated inflated = gunzip(rib);
-                    EXPECT_TRUE(inflated.complete());
-                    EXPECT_EQ(inflated.members, 1);
-                    rib = inflated.bytes;
-                }
-                const bool indented = std::string(style) == "indented";
-                if (base.empty()) {
-                    base = rib;  // the format's own plain stream
-                    const bool compared = std::string(format) == "binary" ||
-                                          (std::string(format) == "fullbinary" && fullBinary == FullBinaryRequests::Compare);
-                    if (compared) {
-                        EXPECT_EQ(decodedAsText(rib), plainRequests);
-                        if (roundTrip == RoundTrip::Check) {
-                            EXPECT_EQ(checkRoundTrip(rib), "");
-                        }
+        for (const Variant &variant : kVariants) {
+            SCOPED_TRACE(format + ", " + variant.style + ", " + variant.compression + ", precision " +
+                         std::to_string(variant.precision));
+            const CapturedReports reports;
+            std::string rib = ribWith({format.c_str(), variant.compression, variant.style, variant.precision}, calls);
+            EXPECT_EQ(reports.text(), plainReports);
+            if (std::string(variant.compression) == "gzip") {
+                const Inflated inflated = gunzip(rib);
+                EXPECT_TRUE(inflated.complete());
+                EXPECT_EQ(inflated.members, 1);
+                rib = inflated.bytes;
+            }
+            const bool indented = std::string(variant.style) == "indented";
+            if (base.empty()) {
+                base = rib;  // the format's own plain stream
+                const bool compared = format == "binary" || (format == "fullbinary" && fullBinary == FullBinaryRequests::Compare);
+                if (compared) {
+                    EXPECT_EQ(decodedAsText(rib), plainRequests);
+                    if (roundTrip == RoundTrip::Check) {
+                        EXPECT_EQ(checkRoundTrip(rib), "");
                     }
-                } else if (!indented || std::string(format) == "fullbinary") {
-                    EXPECT_TRUE(rib == base) << "differs from the stream without the setting";
-                } else if (std::string(format) == "ascii") {
-                    EXPECT_EQ(indentationFault(rib, base), "");
-                } else {
-                    // Binary floats may hold line feeds and blanks: read back instead.
-                    EXPECT_EQ(decodedAsText(rib), decodedAsText(base));
+                    if (format == "fullbinary") exactRequests = decodedAsText(rib, FloatDigits::Exact);
                 }
+            } else if (format == "fullbinary" || (!indented && variant.precision == 6)) {
+                EXPECT_TRUE(rib == base) << "differs from the stream without the setting";
+            } else if (variant.precision != 6) {
+                // Read back to the floats of the fully binary stream, where that
+                // one reads back as the text does. (At six digits 1000000 would
+                // read as an integer where the plain text has the float 1e+06.)
+                if (!exactRequests.empty()) {
+                    EXPECT_EQ(decodedAsText(rib, FloatDigits::Exact), exactRequests);
+                }
+            } else if (format == "ascii") {
+                EXPECT_EQ(indentationFault(rib, base), "");
+            } else {
+                // Binary floats may hold line feeds and blanks: read back instead.
+                EXPECT_EQ(decodedAsText(rib), decodedAsText(base));
             }
         }
     }

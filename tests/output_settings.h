@@ -15,6 +15,7 @@ struct OutputSettings {
     const char *format = "ascii";  // "ascii", "binary" or "fullbinary"
     const char *compression = "none";
     const char *asciiStyle = "plain";
+    int precision = 6;  // 0 to 9
 };
 
 // The whole stream written by RiBegin(file), `calls`, RiEnd() with `settings`;
@@ -33,11 +34,16 @@ struct Inflated {
 // of the library's compressor.
 Inflated gunzip(const std::string &compressed);
 
+// How decodedAsText writes floats: as %g, or as %.9g, which tells every two
+// floats apart.
+enum class FloatDigits { Six,
+                         Exact };
+
 // The requests of a stream as the RIB reader reads them back, one line each:
 // the keyword and the values written out alike whatever their encoding
-// (integers as %d, floats as %g, strings quoted as read), then the reader's
-// error, if any.
-std::string decodedAsText(const std::string &rib);
+// (integers as %d, floats as `digits` says, strings quoted as read), then the
+// reader's error, if any.
+std::string decodedAsText(const std::string &rib, FloatDigits digits = FloatDigits::Six);
 
 // The stream with the leading blanks of every line taken away.
 std::string unindented(const std::string &rib);
@@ -53,8 +59,11 @@ enum class FullBinaryRequests { Compare,
 // stream decompresses to its uncompressed bytes; each binary and fully binary
 // stream reads back to the requests the text stream reads back to; an
 // indented text stream differs from the plain one by blanks at line starts
-// alone; a fully binary stream is the same indented or not. With
-// RoundTrip::Check, the binary streams pass checkRoundTrip too.
+// alone; a fully binary stream is the same indented or not, and at every
+// precision. Text and binary-float streams at precisions 0 and 9 read back to
+// the requests and exact floats of the fully binary stream (with
+// FullBinaryRequests::Compare). With RoundTrip::Check, the binary streams pass
+// checkRoundTrip too.
 void expectEveryOutputSettingKeepsTheContent(const std::function<void()> &calls,
                                              RoundTrip roundTrip = RoundTrip::Check,
                                              FullBinaryRequests fullBinary = FullBinaryRequests::Compare);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "output_settings.h"
 #include "ri.h"
 #include "rib_reader.h"
 #include "test_support.h"
@@ -154,6 +155,18 @@ TEST_F(Precision, ShortestAndNineDigitsReadBackExactly) {
     EXPECT_EQ(valuesChangedByText(9, values), 0);
     // The same check finds what six digits lose.
     EXPECT_GT(valuesChangedByText(6, values), 20000);
+}
+
+// Every output setting, precisions 0 and 9 among them, keeps values that
+// "%g" moves, as parameter values and as fixed arguments. (Not the NuPatch
+// ranges: the default "%f" drops digits that binary floats keep.)
+TEST_F(Precision, EveryOutputSettingKeepsTheValues) {
+    quilltest::expectEveryOutputSettingKeepsTheContent([] {
+        RtFloat p[3] = {1234.567f, 100000.5f, 16777215};
+        RiTranslate(1234.567f, 100000.5f, 16777215);
+        RiSphere(1234.567f, -100000.5f, 16777215, 360, RI_NULL);
+        RiPoints(1, RI_P, p, RI_NULL);
+    });
 }
 
 // ---- When the setting counts ------------------------------------------------------
