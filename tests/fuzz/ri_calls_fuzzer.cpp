@@ -295,12 +295,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string path = "/tmp/quill-fuzz-" + std::to_string(getpid()) + ".rib";
     Bytes in(data, size);
     // The first byte chooses the output settings: bit 0 binary floats, bit 1
-    // fully binary, bit 2 indented.
+    // fully binary, bit 2 indented, the bits above the precision.
     const uint8_t settings = in.byte();
     static const char *const kFormats[] = {"ascii", "binary", "fullbinary", "fullbinary"};
     RtString format = const_cast<char *>(kFormats[settings & 3]);
     RtString style = const_cast<char *>(settings & 4 ? "indented" : "plain");
-    RiOption("rib", "format", &format, "asciistyle", &style, RI_NULL);
+    RtInt precision = (settings >> 3) % 10;
+    RiOption("rib", "format", &format, "asciistyle", &style, "precision", &precision, RI_NULL);
     RiBegin(const_cast<char *>(path.c_str()));
     bool odd = false;
     {
