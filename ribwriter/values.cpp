@@ -160,7 +160,7 @@ void RibWriter::writeIndentedText(const char *text, size_t length) {
         if (change < 0 && blockDepth_ > 0) --blockDepth_;
         const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
         char *out = stream.reserve(4 * kMaxIndentedDepth);
-        std::memset(out, ' ', static_cast<size_t>(4 * depth));
+        std::memset(out, ' ', 4 * static_cast<size_t>(depth));
         stream.commit(out + 4 * depth);
         if (change > 0) ++blockDepth_;
     }
