@@ -1,7 +1,6 @@
 #include "rib_reader.h"
 
 #include <cerrno>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,6 +10,10 @@ namespace quill {
 namespace {
 
 constexpr size_t kFileBuffer = 1 << 16;
+
+// The least magnitude that rounds to infinity as a float: FLT_MAX and half its
+// last place. Below it a number rounds to a finite float, FLT_MAX at most.
+constexpr double kFloatOverflow = 0x1.ffffffp+127;
 
 bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
@@ -406,7 +409,8 @@ bool RibReader::readNumberText(double &value, bool &integral) {
         long long whole = 0;
         const auto result = std::from_chars(first, last, whole);
         if (result.ec == std::errc() && result.ptr == last && whole >= INT32_MIN && whole <= INT32_MAX) {
-            value = static_cast<double>(whole);
+            // "-0" keeps its sign as a float, as strtof would.
+            value = whole == 0 && text[0] == '-' ? -0.0 : static_cast<double>(whole);
             integral = true;
             return true;
         }
@@ -416,7 +420,7 @@ bool RibReader::readNumberText(double &value, bool &integral) {
         value = text[0] == '-' ? -0.0 : 0.0;  // too small for any float
         return true;
     }
-    if (result.ec != std::errc() || result.ptr != last || std::fabs(value) > FLT_MAX)
+    if (result.ec != std::errc() || result.ptr != last || std::fabs(value) >= kFloatOverflow)
         return fail(itemLine_, itemOffset_, "number out of range \"" + printable(text) + "\"");
     return true;
 }
@@ -446,7 +450,7 @@ bool RibReader::readBinaryNumber(int c, double &value, bool &integral) {
     } else if (c == 0xA5) {
         if (!readUnsigned(8, bits, "binary double")) return false;
         std::memcpy(&value, &bits, sizeof value);
-        if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
+        if (std::isfinite(value) && std::fabs(value) >= kFloatOverflow)
             return fail(itemLine_, itemOffset_, "binary double out of range for a float");
         integral = false;
     } else {
