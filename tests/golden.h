@@ -42,7 +42,7 @@ protected:
 
 // A suite of goldens: every case of its instantiations writes exactly its
 // text, and keeps its content through every output setting.
-#define QUILL_GOLDEN_SUITE(Suite)                    \
-    class Suite : public ::quilltest::GoldenTest {}; \
+#define QUILL_GOLDEN_SUITE(Suite)                     \
+    class Suite : public ::quilltest::GoldenTest {};  \
     TEST_P(Suite, WritesExactly) { expectWritten(); } \
     TEST_P(Suite, EveryOutputSettingKeepsTheContent) { expectEveryOutputSettingKeepsTheContent(); }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ribwriter/gzip_encoder.h"
 #include "output_settings.h"
 #include "ri/ri.h"
+#include "ribwriter/gzip_encoder.h"
 #include "test_support.h"
 
 namespace {
