@@ -320,6 +320,35 @@ TEST(IndentedText, BinaryFloatStreamsToo) {
 
 // ---- The settings -------------------------------------------------------------------
 
+// A new stream starts with the declarations its thread made before, as
+// Declare lines right after the header; they follow the stream's settings
+// like every request after them, and a face-varying one counts face corners.
+TEST(OutputSettings, InheritedDeclarationsFollowTheSettings) {
+    static RtFloat P[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    static RtFloat uv[6] = {0, 0, 1, 0, 0, 1};
+    ribWith({}, [] {
+        RiDeclare("bumpiness", "uniform float");
+        RiDeclare("uv", "facevarying float[2]");
+    });
+    const auto use = [] {
+        RiWorldBegin();
+        RiPolygon(3, RI_P, P, "uv", uv, RI_NULL);
+        RiWorldEnd();
+    };
+    const std::string declarations = "Declare \"bumpiness\" \"uniform float\"\nDeclare \"uv\" \"facevarying float[2]\"\n";
+    const std::string text = ribWith({}, use);
+    EXPECT_EQ(text, quilltest::kHeader + declarations + "WorldBegin\nPolygon \"P\" [0 0 0 1 0 0 0 1 0] \"uv\" [0 0 1 0 0 1]\nWorldEnd\n\n");
+    EXPECT_EQ(ribWith({"ascii", "none", "indented"}, use),
+              quilltest::kHeader + declarations + "WorldBegin\n    Polygon \"P\" [0 0 0 1 0 0 0 1 0] \"uv\" [0 0 1 0 0 1]\nWorldEnd\n\n");
+    const std::string full = ribWith({"fullbinary"}, use);
+    const std::string fullDeclaration = kFullBinaryHeader + "\xCC\x01\x97"s + "Declare\xA6\x01\xCD\x00\x99"s +
+                                        "bumpiness\xCF\x00\xCD\x01\x9Duniform float\xCF\x01\n"s;
+    EXPECT_EQ(full.substr(0, fullDeclaration.size()), fullDeclaration);
+    EXPECT_EQ(decodedAsText(full), decodedAsText(text));
+    EXPECT_EQ(quilltest::gunzip(ribWith({"ascii", "gzip"}, use)).bytes, text);
+    EXPECT_EQ(quilltest::gunzip(ribWith({"fullbinary", "gzip"}, use)).bytes, full);
+}
+
 TEST(OutputSettings, ValuesOfEachSetting) {
     struct Case {
         const char *token;
