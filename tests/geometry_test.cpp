@@ -669,6 +669,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "quill: parameter \"vertex float vx\" would take 4295032832 values; left out\n"
                  "quill: parameter \"varying float vy\" would take 4295032832 values; left out\n"
                  "quill: parameter \"uniform float u\" would take 4294901760 values; left out\n"},
+        Reported{"PatchMeshFaceCornerTokens",
+                 [] { RiPatchMesh("bilinear", 65536, "nonperiodic", 65537, "nonperiodic", FACE_CORNERS); },
+                 "PatchMesh \"bilinear\" 65536 \"nonperiodic\" 65537 \"nonperiodic\"\n",
+                 "quill: parameter \"facevarying float[2] uv\" would take 8590065664 values; left out\n"
+                 "quill: parameter \"facevertex normal nf\" would take 12885098496 values; left out\n"},
+        Reported{"GeneralPolygonFaceCornerTokens",
+                 [] {
+                     RtInt nverts[2] = {kMaxInt, kMaxInt};
+                     RiGeneralPolygon(2, nverts, FACE_CORNERS);
+                 },
+                 "GeneralPolygon[2147483647 2147483647 ] \n",
+                 "quill: parameter \"facevarying float[2] uv\" would take 8589934588 values; left out\n"
+                 "quill: parameter \"facevertex normal nf\" would take 12884901882 values; left out\n"},
         Reported{"PointsPolygonsVertices",
                  [] {
                      RtInt nverts[2] = {kMaxInt, kMaxInt}, verts[3] = {0, 1, 2};
