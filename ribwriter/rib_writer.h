@@ -38,9 +38,9 @@ public:
     // Value writers shared by the requests.
     void writeFloat(RtFloat value) { (this->*encoding_.floatValue)(value); }
     void writeFloatArray(const RtFloat *values, RtInt n) { (this->*encoding_.floatArray)(values, n < 0 ? 0 : n); }
-    // Returns the largest value written, or -1 when none is larger: the point
-    // count of face indices, found while the values pass by rather than by
-    // reading a large index array a second time.
+    // Returns the largest value written, or -1 for none or negative ones only:
+    // the point count of face indices, found while the values pass by rather
+    // than by reading a large index array a second time.
     RtInt writeIntArray(const RtInt *values, RtInt n) { return (this->*encoding_.intArray)(values, n < 0 ? 0 : n); }
     void writeStringArray(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
