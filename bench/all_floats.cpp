@@ -1,13 +1,19 @@
-// Every float bit pattern through formatFloat and through snprintf("%g"), on
-// two threads; the first mismatches are printed.
+// Every float bit pattern through one of the float formatters, on two
+// threads; the first failures are printed. "general": formatFloat against
+// snprintf("%g"). "shortest": formatShortest reads back with strtof as the
+// same float, is no longer than "%.9g", and has as few digits as the
+// library's shortest form (non-finite values as "%g" writes them).
 
 #include <locale.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cinttypes>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -21,33 +27,80 @@ namespace {
 
 struct Tally {
     std::atomic<std::uint64_t> checked{0};
-    std::atomic<std::uint64_t> mismatches{0};
+    std::atomic<std::uint64_t> failures{0};
 };
 
-void checkRange(std::uint64_t first, std::uint64_t last, Tally &tally) {
-    // snprintf follows the thread's locale; the comparison is with the C one.
+// One pattern's check: false where it fails, with our text and the one it
+// was held against for the report.
+using PatternCheck = bool (*)(float value, char *ours, char *reference);
+
+bool generalMatchesPrintf(float value, char *ours, char *reference) {
+    *formatFloat(ours, value) = '\0';
+    std::snprintf(reference, kMaxNumberText, "%g", static_cast<double>(value));
+    return std::strcmp(ours, reference) == 0;
+}
+
+// Significant digits of a number's text, leading and trailing zeros aside.
+int significantDigits(const char *text) {
+    int count = 0, zerosAtEnd = 0;
+    for (const char *p = text; *p != '\0' && *p != 'e'; ++p) {
+        if (*p < '0' || *p > '9' || (count == 0 && *p == '0')) continue;
+        ++count;
+        zerosAtEnd = *p == '0' ? zerosAtEnd + 1 : 0;
+    }
+    return count - zerosAtEnd;
+}
+
+bool shortestReadsBack(float value, char *ours, char *reference) {
+    *formatShortest(ours, value) = '\0';
+    if (!std::isfinite(value)) {
+        std::snprintf(reference, kMaxNumberText, "%g", static_cast<double>(value));
+        return std::strcmp(ours, reference) == 0;
+    }
+    const float back = std::strtof(ours, nullptr);
+    // to_chars with a precision writes what printf's "%.<n>g" writes, in a
+    // sixth of snprintf's time, which would triple the run.
+    *std::to_chars(reference, reference + kMaxNumberText - 1, static_cast<double>(value), std::chars_format::general, 9)
+         .ptr = '\0';
+    if (std::memcmp(&back, &value, sizeof value) != 0 || std::strlen(ours) > std::strlen(reference)) return false;
+    char fewest[kMaxNumberText];
+    *std::to_chars(fewest, fewest + sizeof fewest - 1, value, std::chars_format::scientific).ptr = '\0';
+    if (significantDigits(ours) == significantDigits(fewest)) return true;
+    std::strcpy(reference, fewest);
+    return false;
+}
+
+struct Mode {
+    const char *name;
+    const char *description;
+    PatternCheck check;
+};
+
+constexpr Mode kModes[] = {
+    {"general", "formatFloat against snprintf(\"%g\")", generalMatchesPrintf},
+    {"shortest", "formatShortest: reads back, no longer than \"%.9g\", fewest digits", shortestReadsBack},
+};
+
+void checkRange(PatternCheck check, std::uint64_t first, std::uint64_t last, Tally &tally) {
+    // snprintf and strtof follow the thread's locale; the comparison is with the C one.
     const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     const locale_t previous = uselocale(cLocale);
     constexpr std::uint64_t kBatch = 1 << 20;
     for (std::uint64_t batch = first; batch < last; batch += kBatch) {
         const std::uint64_t end = batch + kBatch < last ? batch + kBatch : last;
-        std::uint64_t mismatches = 0;
+        std::uint64_t failures = 0;
         for (std::uint64_t pattern = batch; pattern < end; ++pattern) {
             const auto bits = static_cast<std::uint32_t>(pattern);
             float value;
             std::memcpy(&value, &bits, sizeof value);
             char ours[kMaxNumberText + 1];
-            *formatFloat(ours, value) = '\0';
-            char theirs[kMaxNumberText];
-            std::snprintf(theirs, sizeof theirs, "%g", static_cast<double>(value));
-            if (std::strcmp(ours, theirs) != 0) {
-                if (tally.mismatches.load() + mismatches < 20)
-                    std::printf("  mismatch at 0x%08" PRIx32 ": \"%s\", snprintf \"%s\"\n", bits,
-                                ours, theirs);
-                ++mismatches;
-            }
+            char reference[kMaxNumberText];
+            if (check(value, ours, reference)) continue;
+            if (tally.failures.load() + failures < 20)
+                std::printf("  fails at 0x%08" PRIx32 ": \"%s\", against \"%s\"\n", bits, ours, reference);
+            ++failures;
         }
-        tally.mismatches += mismatches;
+        tally.failures += failures;
         tally.checked += end - batch;
     }
     uselocale(previous);
@@ -56,33 +109,38 @@ void checkRange(std::uint64_t first, std::uint64_t last, Tally &tally) {
 
 }  // namespace
 
-int checkAllFloats() {
+int checkAllFloats(const char *modeName) {
+    const Mode *mode = nullptr;
+    for (const Mode &m : kModes)
+        if (std::strcmp(m.name, modeName) == 0) mode = &m;
+    if (mode == nullptr) {
+        std::fprintf(stderr, "quill-bench: unknown all-floats mode \"%s\" (general or shortest)\n", modeName);
+        return 2;
+    }
     constexpr std::uint64_t kAll = std::uint64_t{1} << 32;
     const auto start = std::chrono::steady_clock::now();
     Tally tally;
     std::vector<std::thread> threads;
     constexpr int kThreads = 2;
     for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back(checkRange, kAll / kThreads * i, kAll / kThreads * (i + 1),
+        threads.emplace_back(checkRange, mode->check, kAll / kThreads * i, kAll / kThreads * (i + 1),
                              std::ref(tally));
-    std::printf("formatFloat against snprintf(\"%%g\") on all 2^32 float bit patterns, %d threads\n",
-                kThreads);
+    std::printf("%s on all 2^32 float bit patterns, %d threads\n", mode->description, kThreads);
     for (;;) {
         const std::uint64_t checked = tally.checked.load();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("  %5.1f%% checked, %" PRIu64 " mismatches, %.0f s\n",
+        std::printf("  %5.1f%% checked, %" PRIu64 " failures, %.0f s\n",
                     100.0 * static_cast<double>(checked) / static_cast<double>(kAll),
-                    tally.mismatches.load(), seconds);
+                    tally.failures.load(), seconds);
         std::fflush(stdout);
         if (checked == kAll) break;
         std::this_thread::sleep_for(std::chrono::seconds(30));
     }
     for (std::thread &thread : threads) thread.join();
-    const std::uint64_t mismatches = tally.mismatches.load();
-    std::printf("%s: %" PRIu64 " of %" PRIu64 " patterns differ\n",
-                mismatches == 0 ? "PASS" : "FAIL", mismatches, kAll);
-    return mismatches == 0 ? 0 : 1;
+    const std::uint64_t failures = tally.failures.load();
+    std::printf("%s: %" PRIu64 " of %" PRIu64 " patterns fail\n", failures == 0 ? "PASS" : "FAIL", failures, kAll);
+    return failures == 0 ? 0 : 1;
 }
 
 }  // namespace quill::bench

@@ -3,7 +3,8 @@
 
 namespace quill::bench {
 
-// Checks formatFloat on every float bit pattern; 0 when all agree.
-int checkAllFloats();
+// Checks a float formatter on every float bit pattern, in the mode named
+// "general" or "shortest"; 0 when all pass.
+int checkAllFloats(const char *mode);
 
 }  // namespace quill::bench

@@ -3,13 +3,14 @@
 // those bytes already formatted.
 //
 //   quill-bench [scenario...] [--repeat N] [--dir DIRECTORY] [--wall]
-//   quill-bench all-floats
+//   quill-bench all-floats [general|shortest]
 //
 // The scenarios (default: all) are the table kScenarios below; the usage
 // text lists them.
 
 #include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -24,6 +25,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -103,6 +105,37 @@ std::string firstDifference(const std::string &ours, const std::string &theirs) 
     return "sizes " + std::to_string(ours.size()) + " and " + std::to_string(theirs.size()) +
            ", first difference at byte " + std::to_string(at) + "\n      quill: " + excerpt(ours) +
            "\n      stdio: " + excerpt(theirs);
+}
+
+bool isSeparator(char c) { return c == ' ' || c == '\n' || c == '[' || c == ']'; }
+
+// The next word of `text` from `at`: a run of bytes between blanks, line feeds
+// and brackets; empty at the end.
+std::string_view nextWord(const std::string &text, size_t &at) {
+    while (at < text.size() && isSeparator(text[at])) ++at;
+    const size_t start = at;
+    while (at < text.size() && !isSeparator(text[at])) ++at;
+    return {text.data() + start, at - start};
+}
+
+bool readsAsFloat(std::string_view word, float &value) {
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
+    return result.ec == std::errc() && result.ptr == word.data() + word.size();
+}
+
+// Where two text outputs part in value, for the report; empty when they hold
+// the same words, numbers counting as the same where they read back as the
+// same float.
+std::string firstValueDifference(const std::string &ours, const std::string &theirs) {
+    size_t a = 0, b = 0;
+    for (;;) {
+        const std::string_view x = nextWord(ours, a), y = nextWord(theirs, b);
+        if (x.empty() && y.empty()) return {};
+        float fx, fy;
+        if (x == y || (readsAsFloat(x, fx) && readsAsFloat(y, fy) && std::memcmp(&fx, &fy, sizeof fx) == 0)) continue;
+        return "first difference in value at byte " + std::to_string(a - x.size()) + ": quill \"" + std::string(x) +
+               "\", stdio \"" + std::string(y) + "\"";
+    }
 }
 
 // ---- Scene data -----------------------------------------------------------------
@@ -215,13 +248,24 @@ private:
 
 // ---- Through the library ------------------------------------------------------------
 
-void chooseFormat(bool binary) {
-    RtString format = const_cast<RtString>(binary ? "binary" : "ascii");
+void chooseFormat(const char *name) {
+    RtString format = const_cast<RtString>(name);
     RiOption(const_cast<RtToken>("rib"), "format", &format, RI_NULL);
 }
 
-void meshThroughQuill(const Mesh &mesh, const char *path, bool binary) {
-    chooseFormat(binary);
+void chooseFormat(bool binary) { chooseFormat(binary ? "binary" : "ascii"); }
+
+void chooseCompression(const char *compression) {
+    RtString value = const_cast<RtString>(compression);
+    RiOption(const_cast<RtToken>("rib"), "compression", &value, RI_NULL);
+}
+
+void choosePrecision(RtInt precision) { RiOption(const_cast<RtToken>("rib"), "precision", &precision, RI_NULL); }
+
+void meshThroughQuill(const Mesh &mesh, const char *path, const char *format, bool gzip = false, RtInt precision = 6) {
+    chooseFormat(format);
+    chooseCompression(gzip ? "gzip" : "none");
+    choosePrecision(precision);
     RiBegin(const_cast<RtToken>(path));
     RiWorldBegin();
     RiPointsPolygons(mesh.npolys, const_cast<RtInt *>(mesh.nvertices.data()),
@@ -230,6 +274,8 @@ void meshThroughQuill(const Mesh &mesh, const char *path, bool binary) {
     RiWorldEnd();
     RiEnd();
     chooseFormat(false);
+    chooseCompression("none");
+    choosePrecision(6);
 }
 
 // The mesh's vertex data alone, as binary floats: no text numbers at all.
@@ -306,10 +352,14 @@ void tokensThroughQuill(const FreshTokens &fresh, const char *path) {
 // ---- The plain stdio exporter ---------------------------------------------------------
 
 // Writes each piece of a request with its own fprintf, as the straightforward
-// design does; binary floats go out with one fwrite each.
+// design does; binary floats go out with one fwrite each, text floats with
+// `conversion` ("%g", or "%.9g" for exact values).
 class StdioExporter {
 public:
-    StdioExporter(const char *path, bool binary) : file_(std::fopen(path, "wb")), binary_(binary) {
+    StdioExporter(const char *path, bool binary, const char *conversion = "%g")
+        : file_(std::fopen(path, "wb")), binary_(binary), conversion_(conversion) {
+        std::snprintf(blankBefore_, sizeof blankBefore_, " %s", conversion);
+        std::snprintf(blankAfter_, sizeof blankAfter_, "%s ", conversion);
         if (file_ == nullptr) {
             std::perror(path);
             std::exit(2);
@@ -329,7 +379,7 @@ public:
             std::fputc(0xA4, file_);
             putBigEndian(value);
         } else {
-            std::fprintf(file_, "%g ", static_cast<double>(value));
+            std::fprintf(file_, blankAfter_, static_cast<double>(value));
         }
     }
     void floatArray(const RtFloat *values, size_t n) {
@@ -345,7 +395,7 @@ public:
         }
         std::fprintf(file_, "[");
         for (size_t i = 0; i < n; ++i)
-            std::fprintf(file_, i == 0 ? "%g" : " %g", static_cast<double>(values[i]));
+            std::fprintf(file_, i == 0 ? conversion_ : blankBefore_, static_cast<double>(values[i]));
         std::fprintf(file_, "]");
     }
     void intArray(const RtInt *values, size_t n) {
@@ -368,10 +418,13 @@ private:
 
     FILE *file_;
     bool binary_;
+    const char *conversion_;
+    char blankBefore_[16];  // " %g"
+    char blankAfter_[16];   // "%g "
 };
 
-void meshThroughStdio(const Mesh &mesh, const char *path, bool binary) {
-    StdioExporter out(path, binary);
+void meshThroughStdio(const Mesh &mesh, const char *path, bool binary, const char *conversion = "%g") {
+    StdioExporter out(path, binary, conversion);
     out.text("WorldBegin\n");
     out.text("PointsPolygons");
     out.intArray(mesh.nvertices.data(), mesh.nvertices.size());
@@ -493,18 +546,26 @@ struct Result {
     double quill = 0;  // seconds
     double stdio = 0;
     double floor = 0;
+    double reference = 0;  // seconds of the library's reference run, if any
     bool identical = false;
 };
 
+// What the library's and the stdio exporter's outputs must share.
+enum class Agreement { Bytes,
+                       Values };
+
 // Runs one scenario three ways, after checking that the library and the stdio
-// exporter write the same bytes. `freshInput`, when given, runs untimed before
-// each run through the library (the stdio exporter takes the same input);
-// `repeats` of 0 means the rounds the options ask for.
+// exporter write the same bytes (or, with Agreement::Values, the same values).
+// `freshInput`, when given, runs untimed before each run through the library
+// (the stdio exporter takes the same input); `repeats` of 0 means the rounds
+// the options ask for; `reference`, when given, is a run of the library timed
+// in the same rounds, for a ratio that a busy spell does not skew.
 Result measure(
     const std::string &name, double units, const char *unitName,
     const std::function<void(const char *)> &throughQuill,
     const std::function<void(const char *)> &throughStdio,
-    const std::function<void()> &freshInput = [] {}, int repeats = 0) {
+    const std::function<void()> &freshInput = [] {}, int repeats = 0, Agreement agreement = Agreement::Bytes,
+    const std::function<void(const char *)> &reference = nullptr) {
     Result result;
     result.name = name;
     result.units = units;
@@ -517,7 +578,8 @@ Result measure(
     throughQuill(quillPath.c_str());
     throughStdio(stdioPath.c_str());
     const std::string bytes = readFile(quillPath);
-    const std::string difference = firstDifference(bytes, readFile(stdioPath));
+    const std::string difference = agreement == Agreement::Bytes ? firstDifference(bytes, readFile(stdioPath))
+                                                                 : firstValueDifference(bytes, readFile(stdioPath));
     result.bytes = bytes.size();
     result.identical = difference.empty();
     if (!result.identical) std::printf("  %s: OUTPUTS DIFFER: %s\n", name.c_str(), difference.c_str());
@@ -527,10 +589,16 @@ Result measure(
     Contender quill{[&] { clearQuill(); freshInput(); }, [&] { throughQuill(quillPath.c_str()); }};
     Contender stdio{clear(stdioPath), [&] { throughStdio(stdioPath.c_str()); }};
     Contender floor{clear(floorPath), [&] { bytesThroughFwrite(bytes, floorPath.c_str()); }};
-    timeInTurn(repeats > 0 ? repeats : options.repeats, {&quill, &stdio, &floor});
+    Contender referenceRun{clear(quillPath), [&] { reference(quillPath.c_str()); }};
+    const int rounds = repeats > 0 ? repeats : options.repeats;
+    if (reference)
+        timeInTurn(rounds, {&quill, &stdio, &floor, &referenceRun});
+    else
+        timeInTurn(rounds, {&quill, &stdio, &floor});
     result.quill = quill.best;
     result.stdio = stdio.best;
     result.floor = floor.best;
+    result.reference = reference ? referenceRun.best : 0;
     for (const std::string *path : {&quillPath, &stdioPath, &floorPath}) std::remove(path->c_str());
     return result;
 }
@@ -547,15 +615,167 @@ void printResult(const Result &r) {
     std::fflush(stdout);
 }
 
+// ---- Compressed text ---------------------------------------------------------------
+
+struct GzipResult {
+    size_t textBytes = 0, gzipBytes = 0, zlibBytes = 0;
+    double text = 0, gzip = 0, zlib = 0;  // seconds
+    bool identical = false;
+};
+
+// The text bytes through zlib's gzip writer at level 1, in the library's 1 MiB blocks.
+void bytesThroughZlib(const std::string &bytes, const char *path) {
+    gzFile file = gzopen(path, "wb1");
+    for (size_t at = 0; at < bytes.size(); at += 1 << 20)
+        gzwrite(file, bytes.data() + at, static_cast<unsigned>(std::min<size_t>(1 << 20, bytes.size() - at)));
+    gzclose(file);
+}
+
+std::string gunzipFile(const std::string &path) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    std::string bytes;
+    std::vector<char> piece(1 << 20);
+    for (int n; file != nullptr && (n = gzread(file, piece.data(), static_cast<unsigned>(piece.size()))) > 0;)
+        bytes.append(piece.data(), static_cast<size_t>(n));
+    if (file != nullptr) gzclose(file);
+    return bytes;
+}
+
+// The library's text and gzip streams in turn; then zlib level 1 on the same
+// text, the size to beat.
+GzipResult measureGzip(const Mesh &mesh) {
+    GzipResult result;
+    const std::string textPath = options.directory + "/quill-bench-gzip.rib";
+    const std::string gzipPath = textPath + ".gz";
+    const std::string zlibPath = options.directory + "/quill-bench-gzip-zlib.rib.gz";
+    auto clear = [](const std::string &path) { return [path] { std::remove(path.c_str()); }; };
+    Contender plain{clear(textPath), [&] { meshThroughQuill(mesh, textPath.c_str(), "ascii"); }};
+    Contender gzip{clear(gzipPath), [&] { meshThroughQuill(mesh, gzipPath.c_str(), "ascii", true); }};
+    timeInTurn(options.repeats, {&plain, &gzip});
+
+    const std::string text = readFile(textPath);
+    Contender zlib{clear(zlibPath), [&] { bytesThroughZlib(text, zlibPath.c_str()); }};
+    timeInTurn(options.repeats, {&zlib});
+    result.text = plain.best;
+    result.gzip = gzip.best;
+    result.zlib = zlib.best;
+    result.identical = gunzipFile(gzipPath) == text;
+    result.textBytes = text.size();
+    result.gzipBytes = readFile(gzipPath).size();
+    result.zlibBytes = readFile(zlibPath).size();
+    for (const std::string *path : {&textPath, &gzipPath, &zlibPath}) std::remove(path->c_str());
+    return result;
+}
+
+void printGzip(const GzipResult &r) {
+    std::printf("gzip: the text mesh (%.1f MB) compressed as it is written%s\n", r.textBytes / 1e6,
+                r.identical ? " (decompresses to the text stream)" : " (DECOMPRESSED OUTPUT DIFFERS)");
+    const struct {
+        const char *name;
+        size_t bytes;
+        double seconds;
+    } rows[] = {{"text", r.textBytes, r.text},
+                {"gzip", r.gzipBytes, r.gzip},
+                {"text, then zlib -1", r.zlibBytes, r.text + r.zlib}};
+    for (const auto &row : rows)
+        std::printf("  %-20s %7.1f MB out  %6.3f s  %7.1f MB/s of text  %5.2fx text time\n", row.name,
+                    row.bytes / 1e6, row.seconds, r.textBytes / 1e6 / row.seconds, row.seconds / r.text);
+    std::fflush(stdout);
+}
+
+// ---- Fully binary ------------------------------------------------------------------
+
+struct FullBinaryResult {
+    size_t binaryBytes = 0, fullBytes = 0, fullGzipBytes = 0;
+    double binary = 0, full = 0, floor = 0, fullGzip = 0;  // seconds
+    bool identical = false;
+};
+
+// Whether two streams hold the same requests with the same values, whatever
+// their encoding.
+bool sameRequests(const std::string &a, const std::string &b) {
+    std::vector<RibRequest> first;
+    const std::string error = readRibRequests(a, [&](const RibRequest &request) {
+        first.push_back(request);
+        return true;
+    });
+    size_t at = 0;
+    bool same = error.empty();
+    const std::string otherError = readRibRequests(b, [&](const RibRequest &request) {
+        same = same && at < first.size() && request.keyword() == first[at].keyword() &&
+               request.argumentCount() == first[at].argumentCount();
+        for (size_t i = 0; same && i < request.argumentCount(); ++i) {
+            const RibSpan<float> x = request.floats(i), y = first[at].floats(i);
+            same = request.string(i) == first[at].string(i) && x.size() == y.size() &&
+                   std::equal(x.begin(), x.end(), y.begin());
+        }
+        ++at;
+        return same;
+    });
+    return same && otherError.empty() && at == first.size();
+}
+
+// The mesh fully binary against its binary-float stream, and against fwrite
+// of its own bytes; and the fully binary stream compressed, for its size.
+FullBinaryResult measureFullBinary(const Mesh &mesh) {
+    FullBinaryResult result;
+    const std::string binaryPath = options.directory + "/quill-bench-binary-floats.rib";
+    const std::string fullPath = options.directory + "/quill-bench-fullbinary.rib";
+    const std::string floorPath = options.directory + "/quill-bench-fullbinary-floor.rib";
+    const std::string gzipPath = fullPath + ".gz";
+    meshThroughQuill(mesh, fullPath.c_str(), "fullbinary");
+    const std::string full = readFile(fullPath);
+    auto clear = [](const std::string &path) { return [path] { std::remove(path.c_str()); }; };
+    Contender binary{clear(binaryPath), [&] { meshThroughQuill(mesh, binaryPath.c_str(), "binary"); }};
+    Contender fullBinary{clear(fullPath), [&] { meshThroughQuill(mesh, fullPath.c_str(), "fullbinary"); }};
+    Contender floor{clear(floorPath), [&] { bytesThroughFwrite(full, floorPath.c_str()); }};
+    Contender gzip{clear(gzipPath), [&] { meshThroughQuill(mesh, gzipPath.c_str(), "fullbinary", true); }};
+    // The pair the goal compares, in turn; the others apart, so that their
+    // larger writes leave no work behind for the kernel within the pair.
+    timeInTurn(options.repeats, {&fullBinary, &floor});
+    timeInTurn(options.repeats, {&binary, &gzip});
+    result.binary = binary.best;
+    result.full = fullBinary.best;
+    result.floor = floor.best;
+    result.fullGzip = gzip.best;
+    const std::string binaryBytes = readFile(binaryPath);
+    result.identical = readFile(fullPath) == full && gunzipFile(gzipPath) == full && sameRequests(binaryBytes, full);
+    result.binaryBytes = binaryBytes.size();
+    result.fullBytes = full.size();
+    result.fullGzipBytes = readFile(gzipPath).size();
+    for (const std::string *path : {&binaryPath, &fullPath, &floorPath, &gzipPath}) std::remove(path->c_str());
+    return result;
+}
+
+void printFullBinary(const FullBinaryResult &r) {
+    std::printf("fullbinary: the mesh with every value binary%s\n",
+                r.identical ? " (reads back as the binary-float stream)" : " (REQUESTS DIFFER)");
+    const struct {
+        const char *name;
+        size_t bytes;
+        double seconds;
+    } rows[] = {{"binary floats", r.binaryBytes, r.binary},
+                {"full binary", r.fullBytes, r.full},
+                {"fwrite of its bytes", r.fullBytes, r.floor},
+                {"full binary, gzip", r.fullGzipBytes, r.fullGzip}};
+    for (const auto &row : rows)
+        std::printf("  %-20s %7.1f MB out  %7.4f s  %7.1f MB/s  %5.2fx binary-float size\n", row.name,
+                    row.bytes / 1e6, row.seconds, row.bytes / 1e6 / row.seconds,
+                    static_cast<double>(row.bytes) / static_cast<double>(r.binaryBytes));
+    std::fflush(stdout);
+}
+
 // ---- Floats alone ------------------------------------------------------------------
 
 struct FloatsResult {
     double floats = 0;
     double ours = 0, toChars = 0, snprintfTime = 0, fprintfTime = 0;  // seconds
+    double shortest = 0, toCharsShortest = 0, fprintfNineTime = 0;    // seconds
     bool identical = false;
+    bool shortestReadsBack = false;
 };
 
-// Each float as "%g" and a blank, into a 64 KiB buffer handed to fwrite when full.
+// Each float as text and a blank, into a 64 KiB buffer handed to fwrite when full.
 template <typename Format>
 void floatsThroughBuffer(const std::vector<RtFloat> &values, const char *path, Format format) {
     FILE *file = std::fopen(path, "wb");
@@ -573,10 +793,21 @@ void floatsThroughBuffer(const std::vector<RtFloat> &values, const char *path, F
     std::fclose(file);
 }
 
-void floatsThroughFprintf(const std::vector<RtFloat> &values, const char *path) {
+void floatsThroughFprintf(const std::vector<RtFloat> &values, const char *path, const char *conversion) {
     FILE *file = std::fopen(path, "wb");
-    for (RtFloat value : values) std::fprintf(file, "%g ", static_cast<double>(value));
+    for (RtFloat value : values) std::fprintf(file, conversion, static_cast<double>(value));
     std::fclose(file);
+}
+
+// Whether every value's shortest text reads back as the same float.
+bool shortestReadsBack(const std::vector<RtFloat> &values) {
+    for (RtFloat value : values) {
+        char text[kMaxNumberText + 1];
+        *formatShortest(text, value) = '\0';
+        const float back = std::strtof(text, nullptr);
+        if (std::memcmp(&back, &value, sizeof back) != 0) return false;
+    }
+    return true;
 }
 
 FloatsResult measureFloats(const std::vector<RtFloat> &values) {
@@ -597,20 +828,36 @@ FloatsResult measureFloats(const std::vector<RtFloat> &values) {
             return out + std::snprintf(out, kMaxNumberText, "%g", static_cast<double>(v));
         });
     };
-    auto viaFprintf = [&] { floatsThroughFprintf(values, file); };
+    auto viaFprintf = [&] { floatsThroughFprintf(values, file, "%g "); };
+    // The exact text: the shortest, the library's shortest, and what a user
+    // who needs exact values writes by hand.
+    auto shortest = [&] {
+        floatsThroughBuffer(values, file, [](char *out, RtFloat v) { return formatShortest(out, v); });
+    };
+    auto toCharsShortest = [&] {
+        floatsThroughBuffer(values, file, [](char *out, RtFloat v) { return std::to_chars(out, out + kMaxNumberText, v).ptr; });
+    };
+    auto viaFprintfNine = [&] { floatsThroughFprintf(values, file, "%.9g "); };
 
     viaFprintf();
     const std::string expected = readFile(path);
     ours();
     result.identical = readFile(path) == expected;
+    result.shortestReadsBack = shortestReadsBack(values);
     auto clear = [&] { std::remove(file); };
     Contender oursTimed{clear, ours}, toCharsTimed{clear, toChars};
     Contender snprintfTimed{clear, viaSnprintf}, fprintfTimed{clear, viaFprintf};
-    timeInTurn(options.repeats, {&oursTimed, &toCharsTimed, &snprintfTimed, &fprintfTimed});
+    Contender shortestTimed{clear, shortest}, toCharsShortestTimed{clear, toCharsShortest};
+    Contender fprintfNineTimed{clear, viaFprintfNine};
+    timeInTurn(options.repeats, {&oursTimed, &toCharsTimed, &snprintfTimed, &fprintfTimed, &shortestTimed,
+                                 &toCharsShortestTimed, &fprintfNineTimed});
     result.ours = oursTimed.best;
     result.toChars = toCharsTimed.best;
     result.snprintfTime = snprintfTimed.best;
     result.fprintfTime = fprintfTimed.best;
+    result.shortest = shortestTimed.best;
+    result.toCharsShortest = toCharsShortestTimed.best;
+    result.fprintfNineTime = fprintfNineTimed.best;
     std::remove(file);
     return result;
 }
@@ -628,6 +875,17 @@ void printFloats(const FloatsResult &r) {
     for (const auto &row : rows)
         std::printf("  %-22s %7.1f M floats/s  %6.2fx fprintf\n", row.name, r.floats / 1e6 / row.seconds,
                     r.fprintfTime / row.seconds);
+    std::printf("floats, exact: the same floats as text that reads back%s\n",
+                r.shortestReadsBack ? " (every formatShortest text reads back)" : " (SHORTEST TEXT DOES NOT READ BACK)");
+    const struct {
+        const char *name;
+        double seconds;
+    } exactRows[] = {{"formatShortest", r.shortest},
+                     {"to_chars(float)", r.toCharsShortest},
+                     {"fprintf(\"%.9g\")", r.fprintfNineTime}};
+    for (const auto &row : exactRows)
+        std::printf("  %-22s %7.1f M floats/s  %6.2fx fprintf(\"%%.9g\")  %5.2fx formatFloat\n", row.name,
+                    r.floats / 1e6 / row.seconds, r.fprintfNineTime / row.seconds, r.ours / row.seconds);
     std::fflush(stdout);
 }
 
@@ -666,7 +924,7 @@ MemoryResult measureMemory() {
                        (1024.0 * 1024.0);
     if (!resetPeak()) return result;
     const long before = peakResidentKiB();
-    meshThroughQuill(mesh, "/dev/null", false);
+    meshThroughQuill(mesh, "/dev/null", "ascii");
     const long after = peakResidentKiB();
     result.measured = before > 0 && after > 0;
     result.extraMiB = static_cast<double>(after - before) / 1024.0;
@@ -791,20 +1049,20 @@ void convert(const std::string &from, const std::string &to, const char *format)
     quill::cat::Converter(cat).run();
 }
 
-// The text mesh through quill-cat to binary floats and back, and read alone.
+// The text mesh through quill-cat to fully binary RIB and back, and read alone.
 ConvertResult measureConversion(const Mesh &data) {
     const std::string text = options.directory + "/quill-bench-convert.rib";
-    const std::string binary = options.directory + "/quill-bench-convert-binary.rib";
+    const std::string binary = options.directory + "/quill-bench-convert-fullbinary.rib";
     const std::string back = options.directory + "/quill-bench-convert-back.rib";
-    meshThroughQuill(data, text.c_str(), false);
-    convert(text, binary, "binary");
+    meshThroughQuill(data, text.c_str(), "ascii");
+    convert(text, binary, "fullbinary");
     convert(binary, back, "");
     ConvertResult result;
     const std::string original = readFile(text);
     result.identical = original == readFile(back);
     result.textBytes = static_cast<double>(original.size());
     result.binaryBytes = static_cast<double>(readFile(binary).size());
-    Contender toBinary{[] {}, [&] { convert(text, binary, "binary"); }};
+    Contender toBinary{[] {}, [&] { convert(text, binary, "fullbinary"); }};
     Contender toText{[] {}, [&] { convert(binary, back, ""); }};
     Contender readOnly{[] {}, [&] {
                            FILE *file = std::fopen(text.c_str(), "rb");
@@ -823,7 +1081,7 @@ ConvertResult measureConversion(const Mesh &data) {
 }
 
 void printConversion(const ConvertResult &r) {
-    std::printf("convert: quill-cat on the text mesh (%.1f MB; binary floats %.1f MB)%s\n", r.textBytes / 1e6,
+    std::printf("convert: quill-cat on the text mesh (%.1f MB; fully binary %.1f MB)%s\n", r.textBytes / 1e6,
                 r.binaryBytes / 1e6, r.identical ? "" : "  (BACK TO TEXT DIFFERS)");
     std::printf("  text -> binary  %7.1f MB/s of text read\n", r.textBytes / 1e6 / r.toBinary);
     std::printf("  binary -> text  %7.1f MB/s of binary read, %.1f MB/s of text written\n",
@@ -849,6 +1107,8 @@ struct Session {
     std::vector<Result> results;
     MemoryResult memory;
     FloatsResult floats;
+    GzipResult gzip;
+    FullBinaryResult fullBinary;
     ArchivesResult archives;
     ConvertResult conversion;
     bool allIdentical = true;
@@ -892,13 +1152,23 @@ const Scenario kScenarios[] = {
     {"mesh", "PointsPolygons, 1 M vertices with \"P\", \"N\" and \"st\", text", [](Session &s, const char *name) {
         const Mesh &data = s.mesh();
         s.add(measure(name, static_cast<double>(data.floatCount()), "floats/s",
-                      [&](const char *path) { meshThroughQuill(data, path, false); },
+                      [&](const char *path) { meshThroughQuill(data, path, "ascii"); },
                       [&](const char *path) { meshThroughStdio(data, path, false); }));
+    }},
+    {"exact", "the same mesh at precision 0, the shortest exact text; stdio writes \"%.9g\", so the two agree in value, not in bytes", [](Session &s, const char *name) {
+        const Mesh &data = s.mesh();
+        const Result exact = measure(name, static_cast<double>(data.floatCount()), "floats/s",
+                                     [&](const char *path) { meshThroughQuill(data, path, "ascii", false, 0); },
+                                     [&](const char *path) { meshThroughStdio(data, path, false, "%.9g"); }, [] {}, 0, Agreement::Values,
+                                     [&](const char *path) { meshThroughQuill(data, path, "ascii"); });
+        s.add(exact);
+        std::printf("%-8s %37s %9.2fx  (the %%g mesh in the same rounds: %.1f M floats/s)\n", "", "x %g mesh",
+                    exact.reference / exact.quill, static_cast<double>(data.floatCount()) / 1e6 / exact.reference);
     }},
     {"binary", "the same with binary floats (the index arrays stay text)", [](Session &s, const char *name) {
         const Mesh &data = s.mesh();
         s.add(measure(name, static_cast<double>(data.floatCount()), "floats/s",
-                      [&](const char *path) { meshThroughQuill(data, path, true); },
+                      [&](const char *path) { meshThroughQuill(data, path, "binary"); },
                       [&](const char *path) { meshThroughStdio(data, path, true); }));
     }},
     {"points", "the same vertex data through Points with binary floats: no text numbers", [](Session &s, const char *name) {
@@ -933,7 +1203,19 @@ const Scenario kScenarios[] = {
         std::printf("         (peak memory %+.0f MiB for %d M distinct tokens declared)\n",
                     static_cast<double>(peakResidentKiB() - peakBefore) / 1024.0, 1 + std::min(options.repeats, 3));
     }},
-    {"floats", "formatFloat alone against to_chars, snprintf and fprintf", [](Session &s, const char *) {
+    {"gzip", "the text mesh compressed as it is written, against zlib level 1", [](Session &s, const char *) {
+        std::printf("\n");
+        s.gzip = measureGzip(s.mesh());
+        printGzip(s.gzip);
+        s.allIdentical &= s.gzip.identical;
+    }},
+    {"fullbinary", "the mesh fully binary (indices too), against the binary one and fwrite", [](Session &s, const char *) {
+        std::printf("\n");
+        s.fullBinary = measureFullBinary(s.mesh());
+        printFullBinary(s.fullBinary);
+        s.allIdentical &= s.fullBinary.identical;
+    }},
+    {"floats", "formatFloat alone against to_chars, snprintf and fprintf; and formatShortest against to_chars(float) and fprintf(\"%.9g\")", [](Session &s, const char *) {
         const Mesh &data = s.mesh();
         std::vector<RtFloat> values(data.P);
         values.insert(values.end(), data.N.begin(), data.N.end());
@@ -941,7 +1223,7 @@ const Scenario kScenarios[] = {
         std::printf("\n");
         s.floats = measureFloats(values);
         printFloats(s.floats);
-        s.allIdentical &= s.floats.identical;
+        s.allIdentical &= s.floats.identical && s.floats.shortestReadsBack;
     }},
     {"archives", "128 files of a mesh and small requests each, by 1 thread and by 2", [](Session &s, const char *) {
         std::printf("\n");
@@ -949,7 +1231,7 @@ const Scenario kScenarios[] = {
         printArchives(s.archives);
         s.allIdentical &= s.archives.identical;
     }},
-    {"convert", "quill-cat on the text mesh: to binary floats, and back to text", [](Session &s, const char *) {
+    {"convert", "quill-cat on the text mesh: to fully binary RIB, and back to text", [](Session &s, const char *) {
         std::printf("\n");
         s.conversion = measureConversion(s.mesh());
         printConversion(s.conversion);
@@ -964,15 +1246,21 @@ const Scenario *scenarioNamed(const std::string &name) {
     return nullptr;
 }
 
-void printGoals(const Session &s, bool ranFloats, bool ranArchives, bool ranConvert) {
+void printGoals(const Session &s, const std::function<bool(const char *)> &ran) {
     std::printf("\ngoals:\n");
-    const Result *mesh = s.find("mesh"), *small = s.find("small");
+    const Result *mesh = s.find("mesh"), *small = s.find("small"), *exact = s.find("exact");
     const Result *points = s.find("points"), *binary = s.find("binary");
     if (mesh != nullptr && small != nullptr) {
         const double ratio = (mesh->stdio + small->stdio) / (mesh->quill + small->quill);
         std::printf("  text mesh + small requests >= 6x stdio: %.2fx  %s\n", ratio, verdict(ratio >= 6));
     }
-    if (ranFloats) {
+    if (exact != nullptr) {
+        const double ratio = exact->reference / exact->quill;
+        std::printf("  shortest mesh >= 0.7x the %%g mesh:      %.2fx  %s\n", ratio, verdict(ratio >= 0.7));
+        const double stdioRatio = exact->stdio / exact->quill;
+        std::printf("  shortest mesh >= 6x stdio \"%%.9g\":      %.2fx  %s\n", stdioRatio, verdict(stdioRatio >= 6));
+    }
+    if (ran("floats")) {
         const double ratio = s.floats.fprintfTime / s.floats.ours;
         std::printf("  floats alone >= 8x fprintf(\"%%g\"):       %.2fx  %s\n", ratio, verdict(ratio >= 8));
     }
@@ -985,14 +1273,26 @@ void printGoals(const Session &s, bool ranFloats, bool ranArchives, bool ranConv
         std::printf("  binary mesh within 2x of fwrite:        %.2fx  %s (its index arrays are text)\n",
                     ratio, verdict(ratio <= 2));
     }
-    if (ranArchives) {
+    if (ran("gzip")) {
+        const double ratio = s.gzip.gzip / s.gzip.text;
+        std::printf("  gzip mesh within 2x of text:            %.2fx  %s\n", ratio, verdict(ratio <= 2));
+        const double size = static_cast<double>(s.gzip.gzipBytes) / static_cast<double>(s.gzip.zlibBytes);
+        std::printf("  gzip mesh no larger than zlib -1:       %.2fx  %s\n", size, verdict(size <= 1));
+    }
+    if (ran("fullbinary")) {
+        const double size = static_cast<double>(s.fullBinary.fullBytes) / static_cast<double>(s.fullBinary.binaryBytes);
+        std::printf("  full binary mesh <= 85%% of binary:      %.0f%%  %s\n", 100 * size, verdict(size <= 0.85));
+        const double ratio = s.fullBinary.full / s.fullBinary.floor;
+        std::printf("  full binary mesh within 1.5x of fwrite: %.2fx  %s\n", ratio, verdict(ratio <= 1.5));
+    }
+    if (ran("archives")) {
         const double ratio = s.archives.oneThread / s.archives.twoThreads;
         std::printf("  archives: 2 threads >= 1.8x 1 thread:   %.2fx  %s\n", ratio, verdict(ratio >= 1.8));
     }
     if (s.memory.measured)
         std::printf("  10 M-vertex mesh peak <= 8 MiB extra:   %.2f MiB  %s\n", s.memory.extraMiB,
                     verdict(s.memory.extraMiB <= 8));
-    if (ranConvert) {
+    if (ran("convert")) {
         const double rate = s.conversion.textBytes / 1e6 / s.conversion.toBinary;
         std::printf("  quill-cat reads text >= 300 MB/s:       %.1f MB/s  %s\n", rate, verdict(rate >= 300));
     }
@@ -1002,10 +1302,10 @@ void printGoals(const Session &s, bool ranFloats, bool ranArchives, bool ranConv
 int usage() {
     std::fprintf(stderr,
                  "usage: quill-bench [scenario]... [--repeat N] [--dir DIR] [--wall]\n"
-                 "       quill-bench all-floats\n"
+                 "       quill-bench all-floats [general|shortest]\n"
                  "scenarios (default: all):\n");
     for (const Scenario &scenario : kScenarios)
-        std::fprintf(stderr, "  %-8s %s\n", scenario.name, scenario.description);
+        std::fprintf(stderr, "  %-10s %s\n", scenario.name, scenario.description);
     return 2;
 }
 
@@ -1029,7 +1329,7 @@ int runScenarios(const std::vector<std::string> &chosen) {
     Session session;
     for (const Scenario &scenario : kScenarios)
         if (wanted(scenario.name)) scenario.run(session, scenario.name);
-    printGoals(session, wanted("floats"), wanted("archives"), wanted("convert"));
+    printGoals(session, wanted);
     return session.allIdentical ? 0 : 1;
 }
 
@@ -1043,8 +1343,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "all-floats") {
-            if (argc != 2) return usage();
-            return checkAllFloats();
+            if (i != 1 || argc > 3) return usage();
+            return checkAllFloats(argc == 3 ? argv[2] : "general");
         }
         if (argument == "--repeat" && i + 1 < argc) {
             options.repeats = std::max(1, std::atoi(argv[++i]));

@@ -22,21 +22,23 @@ struct Keyword {
 
 // clang-format off
 const Keyword kKeywords[] = {
-    {"constant", true,  StorageConstant, 0},
-    {"uniform",  true,  StorageUniform,  0},
-    {"varying",  true,  StorageVarying,  0},
-    {"vertex",   true,  StorageVertex,   0},
-    {"float",    false, TypeFloat,       1},
-    {"integer",  false, TypeInteger,     0},
-    {"int",      false, TypeInteger,     0},
-    {"point",    false, TypePoint,       3},
-    {"vector",   false, TypeVector,      3},
-    {"normal",   false, TypeNormal,      3},
-    {"hpoint",   false, TypeHPoint,      4},
-    {"color",    false, TypeColor,       3},
-    {"string",   false, TypeString,      0},
-    {"matrix",   false, TypeMatrix,      16},
-    {"mpoint",   false, TypeMPoint,      16},
+    {"constant",    true,  StorageConstant,    0},
+    {"uniform",     true,  StorageUniform,     0},
+    {"varying",     true,  StorageVarying,     0},
+    {"vertex",      true,  StorageVertex,      0},
+    {"facevarying", true,  StorageFaceVarying, 0},
+    {"facevertex",  true,  StorageFaceVertex,  0},
+    {"float",       false, TypeFloat,          1},
+    {"integer",     false, TypeInteger,        0},
+    {"int",         false, TypeInteger,        0},
+    {"point",       false, TypePoint,          3},
+    {"vector",      false, TypeVector,         3},
+    {"normal",      false, TypeNormal,         3},
+    {"hpoint",      false, TypeHPoint,         4},
+    {"color",       false, TypeColor,          3},
+    {"string",      false, TypeString,         0},
+    {"matrix",      false, TypeMatrix,         16},
+    {"mpoint",      false, TypeMPoint,         16},
 };
 // clang-format on
 

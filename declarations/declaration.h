@@ -8,13 +8,15 @@
 
 namespace quill {
 
-// How many values a primitive carries per token: one, or the uniform, varying
-// or vertex count the request gives.
+// How many values a primitive carries per token: one, or the uniform, varying,
+// vertex or face-corner count the request gives.
 enum StorageClass : int {
     StorageConstant = 1,
     StorageUniform = 2,  // the default when a declaration names no class
     StorageVarying = 3,
     StorageVertex = 4,
+    StorageFaceVarying = 5,
+    StorageFaceVertex = 6,
 };
 
 enum ValueType : int {
@@ -35,8 +37,8 @@ enum ValueType : int {
 // stored as 0 (with a report on standard error).
 constexpr int kMaxArrayLength = 32767;
 
-// Room formatDeclaration needs: "constant integer[32767]" and its NUL.
-constexpr std::size_t kDeclarationTextSize = 24;
+// Room formatDeclaration needs: "facevarying integer[32767]" and its NUL.
+constexpr std::size_t kDeclarationTextSize = 27;
 
 // The keyword of a code, or "" for a code without one.
 const char *storageClassName(int storageClass);

@@ -139,11 +139,6 @@ RtContextHandle openWriter(const char *procedure, RtToken name, const StreamSett
     return handle;
 }
 
-StreamSettings ribOptionNow() {
-    const std::lock_guard<std::mutex> lock(controlMutex);
-    return ribOption;
-}
-
 // The "rib" option is kept here for the streams to come, whether or not a
 // context is current; every other option goes to the current context.
 void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -157,6 +152,11 @@ void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPo
 }
 
 }  // namespace
+
+StreamSettings ribOptionNow() {
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    return ribOption;
+}
 
 RenderContext *currentContext() {
     ThreadChoice &choice = threadChoice;

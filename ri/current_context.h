@@ -2,6 +2,7 @@
 // The context every RI procedure forwards to.
 
 #include "context/render_context.h"
+#include "ribwriter/stream_settings.h"
 
 namespace quill {
 
@@ -14,5 +15,8 @@ RenderContext *currentContext();
 // repeat). `procedure` is the name the report carries; the procedures that
 // return a value pass null.
 RenderContext *contextFor(const char *procedure);
+
+// The "rib" settings a stream opened now would take.
+StreamSettings ribOptionNow();
 
 }  // namespace quill

@@ -238,9 +238,12 @@ QUILL_API RtVoid RiHiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer val
 /* Writes nothing: colours always have three components. */
 QUILL_API RtVoid RiColorSamples(RtInt n, RtFloat nRGB[], RtFloat RGBn[]);
 QUILL_API RtVoid RiRelativeDetail(RtFloat relativedetail);
-/* Option "name" and its parameters. The name "rib" (or "RIB") writes nothing: its
-   "format" ("binary" or "ascii") or "binary" (1 or 0) parameter chooses binary or
-   text floats for the streams that RiBegin opens afterwards. */
+/* Option "name" and its parameters. The name "rib" (or "RIB") writes nothing and
+   sets how the streams that RiBegin opens afterwards are written: "format"
+   ("ascii", "binary" for binary floats, "fullbinary") or "binary" (1 or 0),
+   "compression" ("gzip" or "none"), "asciistyle" ("indented" or "plain") and
+   "precision" (an RtInt: 1 to 9 significant digits, 6 by default, or 0 for the
+   shortest text that reads back as the same float). */
 QUILL_API RtVoid RiOption(RtToken name, ...);
 QUILL_API RtVoid RiOptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
 

@@ -21,7 +21,8 @@ enum class Class { Constant,
                    Uniform,
                    Varying,
                    Vertex,
-                   FaceVarying };
+                   FaceVarying,
+                   FaceVertex };
 enum class Type { Float,
                   Integer,
                   String,
@@ -45,6 +46,7 @@ const std::pair<const char *, Class> kClasses[] = {
     {"varying", Class::Varying},
     {"vertex", Class::Vertex},
     {"facevarying", Class::FaceVarying},
+    {"facevertex", Class::FaceVertex},
 };
 const std::pair<const char *, Type> kTypes[] = {
     {"float", Type::Float},
@@ -186,7 +188,8 @@ const std::pair<const char *, const char *> kPredeclared[] = {
 
 // ---- The checker ------------------------------------------------------------------
 
-// How many values of each class one primitive takes.
+// How many values of each class one primitive takes: facevarying and
+// facevertex values both go one per face corner.
 struct Counts {
     long long uniform = 1, varying = 1, vertex = 1, faceVarying = 1;
 
@@ -196,7 +199,8 @@ struct Counts {
             case Class::Uniform: return uniform;
             case Class::Varying: return varying;
             case Class::Vertex: return vertex;
-            case Class::FaceVarying: return faceVarying;
+            case Class::FaceVarying:
+            case Class::FaceVertex: return faceVarying;
         }
         return 1;
     }
@@ -386,7 +390,8 @@ void Checker::checkImplicitVertices(const RibRequest &r, Counts counts) {
                 d = found->second;
             else if (!parseDeclaration(r.string(k), d, &bare))
                 continue;
-            if (d.storage == Class::Vertex || d.storage == Class::Varying || d.storage == Class::FaceVarying) {
+            if (d.storage == Class::Vertex || d.storage == Class::Varying || d.storage == Class::FaceVarying ||
+                d.storage == Class::FaceVertex) {
                 source = k;
                 sourceDeclaration = d;
             }

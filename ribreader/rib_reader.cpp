@@ -16,6 +16,10 @@ namespace {
 constexpr size_t kFileBuffer = 1 << 16;
 constexpr uint32_t kFloatExponent = 0x7F800000;
 
+// The least magnitude that rounds to infinity as a float: FLT_MAX and half its
+// last place. Below it a number rounds to a finite float, FLT_MAX at most.
+constexpr double kFloatOverflow = 0x1.ffffffp+127;
+
 bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -597,7 +601,7 @@ bool RibReader::readNumberText(double &value, bool &integral) {
         value = text[0] == '-' ? -0.0 : 0.0;  // too small for any float
         return true;
     }
-    if (result.ec != std::errc() || result.ptr != last || std::fabs(value) > FLT_MAX)
+    if (result.ec != std::errc() || result.ptr != last || std::fabs(value) >= kFloatOverflow)
         return fail(itemLine_, itemOffset_, "number out of range \"" + ribPrintable(text) + "\"");
     return true;
 }
@@ -732,7 +736,7 @@ bool RibReader::readBinaryNumber(int c, double &value, bool &integral) {
     } else if (c == 0xA5) {
         if (!readUnsigned(8, bits, "binary double")) return false;
         std::memcpy(&value, &bits, sizeof value);
-        if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
+        if (std::isfinite(value) && std::fabs(value) >= kFloatOverflow)
             return fail(itemLine_, itemOffset_, "binary double out of range for a float");
         integral = false;
     } else {

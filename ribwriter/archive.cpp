@@ -60,22 +60,22 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
     } else if (std::strcmp(type, "structure") == 0) {
         prefix = "##";
     } else if (std::strcmp(type, "verbatim") == 0) {
-        writeCallerText(text);  // raw text is the point of a verbatim record
+        writeRecordText(text, std::strlen(text));  // raw text is the point of a verbatim record
         return;
     } else {
         return;
     }
     // Every line of a comment carries its own prefix, so that no text after a
     // line feed can be read as a request.
-    printText(prefix);
+    writeRecordText(prefix, 2);
     for (const char *line = text;;) {
         const char *lineEnd = std::strchr(line, '\n');
         if (lineEnd == nullptr) {
-            writeCallerText(line);
+            writeRecordText(line, std::strlen(line));
             break;
         }
-        stream.write(line, static_cast<size_t>(lineEnd + 1 - line));
-        printText(prefix);
+        writeRecordText(line, static_cast<size_t>(lineEnd + 1 - line));
+        writeRecordText(prefix, 2);
         line = lineEnd + 1;
     }
     newline();

@@ -64,7 +64,7 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
         // One uniform value for the whole Blobby, which is one surface, as a
         // reader of the stream counts them; one per leaf would have it read
         // past what a caller passes.
-        writeCountedParamList({VertexCount{count}, VaryingCount{count}, UniformCount{1}}, n, tokens, values);
+        writeCountedParamList({VertexCount{count}, VaryingCount{count}, UniformCount{1}, FaceCornerCount{count}}, n, tokens, values);
     }
     newline();
 }

@@ -32,15 +32,6 @@ inline long long sumOfCounts(const char *request, const char *what, const RtInt 
     return sum;
 }
 
-// The points n indices reach: 1 + the largest index, none for no indices
-// (a mesh of no faces has no vertices) or for negative ones only.
-inline long long pointCount(const RtInt *indices, RtInt n) {
-    RtInt largest = -1;
-    for (RtInt i = 0; i < n; ++i)
-        if (indices[i] > largest) largest = indices[i];
-    return 1LL + largest;
-}
-
 // The length of one of a request's own arrays, or -1 after reporting that
 // the request is left out: an array longer than an RtInt counts would be
 // written cut short.
@@ -109,13 +100,18 @@ struct VaryingCount {
 struct UniformCount {
     long long n;
 };
+// Face-varying and face-vertex values: one per corner of each face.
+struct FaceCornerCount {
+    long long n;
+};
 struct ClassCounts {
-    constexpr ClassCounts(VertexCount vertexCount, VaryingCount varyingCount, UniformCount uniformCount)
-        : vertex(vertexCount.n), varying(varyingCount.n), uniform(uniformCount.n) {}
-    long long vertex, varying, uniform;
+    constexpr ClassCounts(VertexCount vertexCount, VaryingCount varyingCount, UniformCount uniformCount,
+                          FaceCornerCount faceCornerCount)
+        : vertex(vertexCount.n), varying(varyingCount.n), uniform(uniformCount.n), faceCorners(faceCornerCount.n) {}
+    long long vertex, varying, uniform, faceCorners;
 };
 
 // Every quadric: its four corners and one surface.
-constexpr ClassCounts kQuadricCounts{VertexCount{4}, VaryingCount{4}, UniformCount{1}};
+constexpr ClassCounts kQuadricCounts{VertexCount{4}, VaryingCount{4}, UniformCount{1}, FaceCornerCount{4}};
 
 }  // namespace quill

@@ -42,13 +42,13 @@ RtVoid RibWriter::TorusV(RtFloat majorradius, RtFloat minorradius, RtFloat phimi
 RtVoid RibWriter::PolygonV(RtInt nvertices, RtInt n, RtToken tokens[], RtPointer values[]) {
     nvertices = checkedCount("Polygon", "nvertices", nvertices);
     print("Polygon");
-    writeCountedParamList({VertexCount{nvertices}, VaryingCount{nvertices}, UniformCount{1}}, n, tokens, values);
+    writeCountedParamList({VertexCount{nvertices}, VaryingCount{nvertices}, UniformCount{1}, FaceCornerCount{nvertices}}, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsV(RtInt npoints, RtInt n, RtToken tokens[], RtPointer values[]) {
     npoints = checkedCount("Points", "npoints", npoints);
     print("Points ");
-    writeCountedParamList({VertexCount{npoints}, VaryingCount{npoints}, UniformCount{1}}, n, tokens, values);
+    writeCountedParamList({VertexCount{npoints}, VaryingCount{npoints}, UniformCount{1}, FaceCornerCount{npoints}}, n, tokens, values);
 }
 
 RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -58,7 +58,7 @@ RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtTo
     writeIntArray(nvertices, nloops);
     const long long total = sumOfCounts("GeneralPolygon", "nvertices", nvertices, nloops);
     print(" ");
-    writeCountedParamList({VertexCount{total}, VaryingCount{total}, UniformCount{1}}, n, tokens, values);
+    writeCountedParamList({VertexCount{total}, VaryingCount{total}, UniformCount{1}, FaceCornerCount{total}}, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -68,7 +68,7 @@ RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertice
     if (total < 0 || !arrayPresent("PointsPolygons", "vertices", vertices, total)) return;
     print("PointsPolygons");
     const long long points = writeFaceIndices(npolys, nvertices, vertices, total);
-    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}}, n, tokens, values);
+    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}, FaceCornerCount{total}}, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -82,15 +82,15 @@ RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nve
     writeIntArray(nloops, npolys);
     print(" ");
     const long long points = writeFaceIndices(loops, nvertices, vertices, total);
-    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}}, n, tokens, values);
+    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}, FaceCornerCount{total}}, n, tokens, values);
 }
 
 long long RibWriter::writeFaceIndices(RtInt nfaces, const RtInt nvertices[], const RtInt vertices[], RtInt total) {
     writeIntArray(nvertices, nfaces);
     print(" ");
-    writeIntArray(vertices, total);
+    const RtInt largest = writeIntArray(vertices, total);
     print(" ");
-    return pointCount(vertices, total);
+    return 1LL + largest;
 }
 
 RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToken wrap, RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -116,7 +116,7 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
     print("Curves \"%s\"", type);
     writeIntArray(nvertices, ncurves);
     print(" \"%s\" ", wrap);
-    writeCountedParamList({VertexCount{vertexCount}, VaryingCount{varyingCount}, UniformCount{ncurves}}, n, tokens, values);
+    writeCountedParamList({VertexCount{vertexCount}, VaryingCount{varyingCount}, UniformCount{ncurves}, FaceCornerCount{varyingCount}}, n, tokens, values);
 }
 
 RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Geometry", type, n, tokens, values); }

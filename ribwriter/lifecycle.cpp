@@ -5,8 +5,10 @@
 namespace quill {
 
 RibWriter::RibWriter(const Destination &destination, const StreamSettings &settings) : settings_(settings) {
-    stream.attach(destination.file, destination.sink, destination.description);
-    print("##RenderMan RIB-Structure 1.0\n");
+    stream.attach(destination.file, destination.sink, destination.description, settings.compression);
+    chooseEncoding();
+    static const char kStructureHeader[] = "##RenderMan RIB-Structure 1.0\n";
+    writeRecordText(kStructureHeader, sizeof kStructureHeader - 1);
     print("version 3.03\n");
 }
 

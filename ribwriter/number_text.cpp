@@ -37,13 +37,6 @@ inline std::uint64_t pairWord(unsigned value) {
     return pair;
 }
 
-// The six digits of `value` (below 10^6), leading zeros included, in bytes
-// 0..5; bytes 6 and 7 are zero. (Three independent table look-ups beat the
-// longer dependency chain of the eight-digit split below.)
-inline std::uint64_t sixDigits(unsigned value) {
-    return pairWord(value / 10000) | pairWord(value / 100 % 100) << 16 | pairWord(value % 100) << 32;
-}
-
 // The eight digits of `value` (below 10^8), leading zeros included, as
 // characters: each step splits every lane of the word into two lanes of half
 // the width, quotient first, dividing by multiplication (exact in this range).
@@ -69,26 +62,29 @@ char *putInteger(char *out, unsigned value) {
 }
 
 // Powers of ten as the nearest doubles, 10^kLowestPower .. 10^kHighestPower:
-// the factors that bring the leading six digits of any float in front of the
-// point.
-constexpr int kLowestPower = -34;
-constexpr int kHighestPower = 50;
+// the factors that bring the leading one to nine digits of any float in front
+// of the point.
+constexpr int kLowestPower = -39;
+constexpr int kHighestPower = 53;
 constexpr double kPowersOfTen[kHighestPower - kLowestPower + 1] = {
-    1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23,
-    1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
-    1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,
-    1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
-    1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
-    1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37,
-    1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49,
-    1e50};
+    1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28,
+    1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16,
+    1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
+    1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20,
+    1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32,
+    1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44,
+    1e45, 1e46, 1e47, 1e48, 1e49, 1e50, 1e51, 1e52, 1e53};
 
 constexpr double powerOfTen(int exponent) { return kPowersOfTen[exponent - kLowestPower]; }
 
+constexpr unsigned kWholePowersOfTen[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
 // Per binary exponent e of a float (as a double, -149..127): the decade
 // floor(e * log10(2)), which is floor(log10(x)) or one below it for every x
-// in [2^e, 2^(e+1)), and the factors that scale x to six digits before the
-// point in either case.
+// in [2^e, 2^(e+1)), and the factors that scale x to `Digits` digits before
+// the point in either case.
+template <int Digits>
 struct Decades {
     static constexpr int kLowest = -149;
     static constexpr int kCount = 127 - kLowest + 1;
@@ -96,32 +92,67 @@ struct Decades {
         for (int i = 0; i < kCount; ++i) {
             const int e = i + kLowest;
             exponent[i] = (e * 78913) >> 18;
-            scale[i] = powerOfTen(5 - exponent[i]);
-            scaleAbove[i] = powerOfTen(4 - exponent[i]);
+            scale[i] = powerOfTen(Digits - 1 - exponent[i]);
+            scaleAbove[i] = powerOfTen(Digits - 2 - exponent[i]);
         }
     }
     int exponent[kCount];
     double scale[kCount];
     double scaleAbove[kCount];
 };
-constexpr Decades kDecades;
+template <int Digits>
+constexpr Decades<Digits> kDecades;
+
+// A magnitude scaled to `Digits` digits before the point: in [10^(Digits-1),
+// 10^Digits] up to the scaling error, and the decimal exponent of its first
+// digit. Should rounding put a value next to a power of ten in the wrong
+// decade, its scaled value lands a hair from a power of ten and rounds the
+// same either way.
+struct Scaled {
+    double value;
+    int exponent;
+};
+
+template <int Digits>
+Scaled scaleToDigits(double magnitude) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int index = static_cast<int>(bits >> 52) - 1023 - Decades<Digits>::kLowest;
+    const Decades<Digits> &decades = kDecades<Digits>;
+    // Both products at once: the choice waits on neither.
+    const double scaled = magnitude * decades.scale[index];
+    const double scaledAbove = magnitude * decades.scaleAbove[index];
+    const bool above = scaled >= static_cast<double>(kWholePowersOfTen[Digits]);
+    return {above ? scaledAbove : scaled, decades.exponent[index] + above};
+}
 
 // A float scaled by a table power of ten carries two roundings of a double,
-// a relative error below 2.3e-16: under 2.3e-10 on a value below 2 * 10^6.
-// Any fraction farther than the margin from one half therefore rounds the
-// same way as the exact value would.
-constexpr double kTieMargin = 1e-8;
+// a relative error below 2.3e-16, so under 2.3e-16 * 10^Digits on a value
+// below 10^Digits; adding one half loses less. Any fraction farther than
+// this margin from one half rounds the same way as the exact value would.
+template <int Digits>
+constexpr double kTieMargin = 1e-14 * static_cast<double>(kWholePowersOfTen[Digits]);
 
-// "%g" text of the six-digit significand `value` (10^5 <= value < 10^6)
-// times 10^(exponent - 5): fixed notation for exponents -4..5, otherwise
-// d.ddddde±XX; trailing zeros and a bare point dropped. Branches only on the
-// notation, which neighbouring values of real data mostly share.
-char *putSignificand(char *out, unsigned value, int exponent) {
+constexpr std::uint64_t kZeroPairs = kZeroDigits >> 16;  // "000000"
+
+// The six digits of `value` (below 10^6), leading zeros included, in bytes
+// 0..5; bytes 6 and 7 are zero. (Three independent table look-ups beat the
+// longer dependency chain of eightDigits.)
+inline std::uint64_t sixDigits(unsigned value) {
+    return pairWord(value / 10000) | pairWord(value / 100 % 100) << 16 | pairWord(value % 100) << 32;
+}
+
+// "%.<precision>g" text of the six-digit significand `value` (10^5 <= value <
+// 10^6, its digits past the precision zero) times 10^(exponent - 5): fixed
+// notation for exponents -4 to below the precision, otherwise d.ddde±XX;
+// trailing zeros and a bare point dropped. Branches only on the notation,
+// which neighbouring values of real data mostly share.
+char *putSixDigits(char *out, unsigned value, int exponent, int precision) {
     const std::uint64_t digits = sixDigits(value);
     // Trailing '0' digits are zero bytes at the top once '0' is taken off
     // (the first digit is not '0', so some byte stays).
-    const int length = 6 - __builtin_clzll((digits ^ (kZeroDigits >> 16)) << 16) / 8;
-    if (static_cast<unsigned>(exponent + 4) < 10) {
+    const int length = 6 - __builtin_clzll((digits ^ kZeroPairs) << 16) / 8;
+    if (static_cast<unsigned>(exponent + 4) < static_cast<unsigned>(precision + 4)) {
         if (exponent >= 0) {
             const int whole = exponent + 1;
             storeWord(out, digits);
@@ -145,49 +176,261 @@ char *putSignificand(char *out, unsigned value, int exponent) {
     return out + 4;
 }
 
-}  // namespace
+// The same layouts for a nine-digit significand `digits` (10^8 <= digits <
+// 10^9) with `count` digits before its trailing zeros, times 10^(exponent -
+// 8), in the notation the caller chose. The digits after the first fill one
+// word.
+inline __attribute__((always_inline)) char *putNineDigits(char *out, unsigned digits, int count, int exponent, bool fixed) {
+    const unsigned first = digits / 100000000;
+    const std::uint64_t rest = eightDigits(digits - first * 100000000);
+    if (fixed && exponent >= 0) {
+        const int whole = exponent + 1;  // 1..9
+        out[0] = static_cast<char>('0' + first);
+        storeWord(out + 1, rest);
+        out[whole] = '.';
+        storeWord(out + whole + 1, whole < 9 ? rest >> (8 * (whole - 1)) : 0);
+        return out + (count > whole ? count + 1 : whole);
+    }
+    if (fixed) {
+        std::memcpy(out, "0.000000", 8);
+        out += 1 - exponent;
+        out[0] = static_cast<char>('0' + first);
+        storeWord(out + 1, rest);
+        return out + count;
+    }
+    out[0] = static_cast<char>('0' + first);
+    out[1] = '.';
+    storeWord(out + 2, rest);
+    out += count > 1 ? count + 1 : 1;
+    out[0] = 'e';
+    out[1] = exponent < 0 ? '-' : '+';
+    std::memcpy(out + 2, kDigitPairs + 2 * (exponent < 0 ? -exponent : exponent), 2);
+    return out + 4;
+}
 
-unsigned long nonFiniteFormatted = 0;
+// Digits of a nine-digit significand before its trailing zeros.
+inline int significantDigits(unsigned digits) {
+    // Trailing '0' digits are zero bytes at the top once '0' is taken off.
+    const std::uint64_t rest = eightDigits(digits % 100000000) ^ kZeroDigits;
+    return rest == 0 ? 1 : 9 - __builtin_clzll(rest) / 8;
+}
 
-char *formatFloat(char *out, RtFloat value) {
+// "%.<Precision>g" of the value widened to double.
+template <int Precision>
+char *formatPrecise(char *out, RtFloat value) {
     const double wide = value;
     if (!std::isfinite(wide)) return formatNonFinite(out, wide);
     *out = '-';
     out += std::signbit(wide);
     const double magnitude = std::fabs(wide);
 
-    // Whole numbers below 10^6 print as integers; this takes in zero.
-    if (magnitude < 1e6) {
+    // Whole numbers with at most Precision digits print as integers; this
+    // takes in zero. (Beyond putInteger's eight digits the general path
+    // writes them the same.)
+    constexpr double kWholeLimit = Precision < 8 ? kWholePowersOfTen[Precision] : 1e8;
+    if (magnitude < kWholeLimit) {
         const auto whole = static_cast<unsigned>(magnitude);
         if (whole == magnitude) return putInteger(out, whole);
     }
 
-    // The decade, from the binary exponent. Should rounding put a value next
-    // to a power of ten in the wrong decade, its scaled value lands a hair
-    // from 10^5 or 10^6 and rounds to the same digits either way.
-    std::uint64_t bits;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const int index = static_cast<int>(bits >> 52) - 1023 - Decades::kLowest;
-    const double scaled = magnitude * kDecades.scale[index];
-    const double scaledAbove = magnitude * kDecades.scaleAbove[index];
-    const bool above = scaled >= 1e6;
-    int exponent = kDecades.exponent[index] + above;
-
-    // In [10^5, 10^6] up to the scaling error. Adding one half rounds only
-    // where the sum crosses a power of two, and then by under 2^-35.
-    const double rounded = (above ? scaledAbove : scaled) + 0.5;
+    // Adding one half rounds only where the sum crosses a power of two, and
+    // then by far less than the margin.
+    const Scaled scaled = scaleToDigits<Precision>(magnitude);
+    const double rounded = scaled.value + 0.5;
     auto digits = static_cast<unsigned>(rounded);
-    if (std::fabs(rounded - digits - 0.5) > 0.5 - kTieMargin) {
+    if (std::fabs(rounded - digits - 0.5) > 0.5 - kTieMargin<Precision>) {
         // Too close to a tie to trust the scaled value: round the exact value.
         return std::to_chars(out, out + kMaxNumberText - 1, magnitude,
-                             std::chars_format::general, 6)
+                             std::chars_format::general, Precision)
             .ptr;
     }
-    if (digits >= 1000000) {  // rounded up to the next power of ten
-        digits = 100000;
+    int exponent = scaled.exponent;
+    if (digits >= kWholePowersOfTen[Precision]) {  // rounded up to the next power of ten
+        digits = kWholePowersOfTen[Precision - 1];
         ++exponent;
     }
-    return putSignificand(out, digits, exponent);
+    if constexpr (Precision <= 6) {
+        return putSixDigits(out, digits * kWholePowersOfTen[6 - Precision], exponent, Precision);
+    } else {
+        digits *= kWholePowersOfTen[9 - Precision];
+        const bool fixed = static_cast<unsigned>(exponent + 4) < Precision + 4;
+        return putNineDigits(out, digits, significantDigits(digits), exponent, fixed);
+    }
+}
+
+// The notation of the shortest text: that of "%g" (fixed for decimal
+// exponents -4..5), except that exponents 6..8 are written in fixed notation
+// where that is shorter, as "%.9g" writes them.
+inline bool shortestIsFixed(int count, int exponent) {
+    if (static_cast<unsigned>(exponent + 4) < 10) return true;
+    if (static_cast<unsigned>(exponent - 6) >= 3) return false;
+    const int fixedLength = count > exponent + 1 ? count + 1 : exponent + 1;
+    const int exponentLength = count > 1 ? count + 5 : 5;
+    return fixedLength < exponentLength;
+}
+
+// The shortest digits from the library, as d.ddde±XX, laid out as above.
+// Kept out of line: the common path needs none of its registers.
+__attribute__((noinline)) char *putShortestExactly(char *out, float magnitude) {
+    char text[kMaxNumberText];
+    const char *end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific).ptr;
+    const char *p = text;
+    unsigned digits = static_cast<unsigned>(*p++ - '0');
+    int count = 1;
+    if (*p == '.') {
+        for (++p; *p != 'e'; ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    }
+    const bool negative = p[1] == '-';
+    int exponent = 0;
+    for (p += 2; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+    if (negative) exponent = -exponent;
+    digits *= kWholePowersOfTen[9 - count];
+    return putNineDigits(out, digits, count, exponent, shortestIsFixed(count, exponent));
+}
+
+// Per biased exponent of a normal float: the factors that scale its 24-bit
+// significand to nine digits before the point (and, for the values of the
+// binade past the next power of ten, to nine digits again), as 64-bit
+// fixed-point numbers, with the bits after the point of the scaled value, and
+// the decimal exponent of the first digit. The factors carry the error of the
+// double powers of ten: the scaled value is off by less than 10^-6 of a unit.
+struct ShortestScale {
+    std::uint64_t factor;
+    int pointBits;
+};
+
+struct ShortestScales {
+    static constexpr int kCount = 255;
+    constexpr ShortestScales() : below(), above(), exponent() {
+        for (int biased = 1; biased < kCount; ++biased) {
+            const int e = biased - 150;  // a float is significand * 2^e
+            const int decade = ((e + 23) * 78913) >> 18;
+            below[biased] = scale(powerOfTen(8 - decade), e);
+            above[biased] = scale(powerOfTen(7 - decade), e);
+            exponent[biased] = decade;
+        }
+    }
+    // The significand goes in as significand * 2^39 and the value comes out
+    // as the high word of the product, value * 2^pointBits: the factor is
+    // power * 2^(e + pointBits + 25), normalised to 64 bits.
+    static constexpr ShortestScale scale(double power, int e) {
+        int twos = 0;  // floor(log2(power))
+        for (double x = power; x >= 2; x /= 2) ++twos;
+        for (double x = power; x < 1; x *= 2) --twos;
+        const int pointBits = 38 - e - twos;
+        double factor = power;
+        for (int i = e + pointBits + 25; i > 0; --i) factor *= 2;
+        for (int i = e + pointBits + 25; i < 0; ++i) factor /= 2;
+        return {static_cast<std::uint64_t>(factor), pointBits};
+    }
+    ShortestScale below[kCount];
+    ShortestScale above[kCount];
+    int exponent[kCount];
+};
+constexpr ShortestScales kShortestScales;
+
+// A 64-bit fraction that lies within 2^-16 of an integer, far above the
+// scaling error.
+constexpr bool nearInteger(std::uint64_t fraction) {
+    constexpr std::uint64_t kMargin = std::uint64_t{1} << 48;
+    return fraction + kMargin < 2 * kMargin;
+}
+
+}  // namespace
+
+unsigned long nonFiniteFormatted = 0;
+
+char *formatFloat(char *out, RtFloat value) { return formatPrecise<6>(out, value); }
+
+// Among the decimals that read back as the float, those with the fewest
+// digits, and of those the one nearest the float. Scaled to nine digits
+// before the point, the float is `scaled`, and the decimals that read back
+// are the integers from `lowest` to `highest`, those within half the gap to
+// the neighbouring floats. Where the interval holds a multiple of 10^k, the
+// multiple nearest the float is one of them, so for each k one candidate is
+// tried. The scaled values are trusted where they lie clear of an integer,
+// and of a tie between two candidates, by more than the scaling error; the
+// rare rest, the powers of two, whose gap below is narrower than the one
+// above, and the subnormals take the library's exact path.
+char *formatShortest(char *out, RtFloat value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint32_t magnitudeBits = bits & 0x7FFFFFFF;
+    if (magnitudeBits >= 0x7F800000) return formatNonFinite(out, value);
+    *out = '-';
+    out += bits >> 31;
+    float narrow;
+    std::memcpy(&narrow, &magnitudeBits, sizeof narrow);
+
+    // Whole numbers below 10^6 are exact, and shortest, as integers; this
+    // takes in zero.
+    if (narrow < 1e6f) {
+        const auto whole = static_cast<unsigned>(narrow);
+        if (static_cast<float>(whole) == narrow) return putInteger(out, whole);
+    }
+
+    const unsigned biased = magnitudeBits >> 23;
+    const std::uint32_t fractionBits = magnitudeBits & 0x7FFFFF;
+    if (biased == 0 || fractionBits == 0) return putShortestExactly(out, narrow);
+    const std::uint64_t significand = fractionBits | 0x800000;
+
+    // The float and half the gap, scaled; a binade that reaches past the next
+    // power of ten takes the factor of the next decade there.
+    const auto scaleBy = [significand](const ShortestScale &scale) {
+        using Wide = unsigned __int128;
+        return static_cast<std::uint64_t>(static_cast<Wide>(significand << 39) * scale.factor >> 64);
+    };
+    ShortestScale scale = kShortestScales.below[biased];
+    std::uint64_t scaled = scaleBy(scale);
+    const bool isAbove = scaled >> scale.pointBits >= 1000000000;
+    if (isAbove) {
+        scale = kShortestScales.above[biased];
+        scaled = scaleBy(scale);
+    }
+    const std::uint64_t halfGap = scale.factor >> 26;
+    const std::uint64_t low = scaled - halfGap;
+    const std::uint64_t high = scaled + halfGap;
+    const int fractionShift = 64 - scale.pointBits;
+    const std::uint64_t fraction = scaled << fractionShift;
+    if (nearInteger(low << fractionShift) || nearInteger(high << fractionShift) || nearInteger(fraction) ||
+        nearInteger(fraction - (std::uint64_t{1} << 63)))
+        return putShortestExactly(out, narrow);
+    const auto floor = static_cast<unsigned>(scaled >> scale.pointBits);
+    const auto lowest = static_cast<unsigned>(low >> scale.pointBits) + 1;
+    const auto highest = static_cast<unsigned>(high >> scale.pointBits);
+
+    // The nearest multiple of 10^k and whether it reads back, for up to three
+    // trailing digits at once; more only where all three go. Each holds
+    // where the one before does.
+    auto within = [&](unsigned candidate) { return candidate - lowest <= highest - lowest; };
+    const unsigned tens = (floor + 5) / 10 * 10;
+    const unsigned hundreds = (floor + 50) / 100 * 100;
+    const unsigned thousands = (floor + 500) / 1000 * 1000;
+    const bool toTens = within(tens), toHundreds = within(hundreds), toThousands = within(thousands);
+    int dropped = toTens + toHundreds + toThousands;
+    // Selections, not branches: how many digits go is unpredictable.
+    unsigned digits = toTens ? tens : floor + static_cast<unsigned>(fraction >> 63);
+    digits = toHundreds ? hundreds : digits;
+    digits = toThousands ? thousands : digits;
+    if (dropped == 3) {
+        for (int k = 4; k <= 9; ++k) {
+            const unsigned power = kWholePowersOfTen[k];
+            const unsigned candidate = (floor + power / 2) / power * power;
+            if (!within(candidate)) break;
+            digits = candidate;
+            dropped = k;
+        }
+    }
+
+    // Ten digits only for 10^9 itself: the next decade.
+    int exponent = kShortestScales.exponent[biased] + isAbove;
+    int count = 9 - dropped;
+    if (digits >= 1000000000) {
+        digits = 100000000;
+        count = 1;
+        ++exponent;
+    }
+    return putNineDigits(out, digits, count, exponent, shortestIsFixed(count, exponent));
 }
 
 char *formatInteger(char *out, long value) {
@@ -204,6 +447,24 @@ char *formatFixed(char *out, RtFloat value) {
     const double wide = value;
     if (!std::isfinite(wide)) return formatNonFinite(out, wide);
     return std::to_chars(out, out + kMaxNumberText, wide, std::chars_format::fixed, 6).ptr;
+}
+
+// Precision 6 writes "%f" where the stream format asks for it, as it always
+// has; the others write every float alike.
+const FloatText &floatText(int precision) {
+    static constexpr FloatText kTexts[kMaxPrecision + 1] = {
+        {formatShortest, formatShortest, kMaxAnyFloatText},
+        {formatPrecise<1>, formatPrecise<1>, 7},
+        {formatPrecise<2>, formatPrecise<2>, 8},
+        {formatPrecise<3>, formatPrecise<3>, 9},
+        {formatPrecise<4>, formatPrecise<4>, 10},
+        {formatPrecise<5>, formatPrecise<5>, 11},
+        {formatFloat, formatFixed, kMaxFloatText},
+        {formatPrecise<7>, formatPrecise<7>, 13},
+        {formatPrecise<8>, formatPrecise<8>, 14},
+        {formatPrecise<9>, formatPrecise<9>, 15},
+    };
+    return kTexts[precision];
 }
 
 }  // namespace quill

@@ -23,8 +23,36 @@ extern unsigned long nonFiniteFormatted;
 // "%g" of the value widened to double.
 char *formatFloat(char *out, RtFloat value);
 
+// The shortest text that reads back (strtof) as the same float: the fewest
+// digits, of those the nearest, laid out as "%g" lays them out except where
+// fixed notation is shorter for numbers from 10^6 to below 10^9. Never longer
+// than "%.9g"; for normal floats, the text of "%g" wherever that reads back
+// exactly and is no longer than "%.9g" (subnormals, with fewer significant
+// bits, may take fewer digits than "%g").
+char *formatShortest(char *out, RtFloat value);
+
 // "%f" of the value widened to double.
 char *formatFixed(char *out, RtFloat value);
+
+// Significant digits a stream keeps in floats written as text: 1 to 9 as
+// "%.<n>g", or kShortestPrecision.
+constexpr int kShortestPrecision = 0;
+constexpr int kDefaultPrecision = 6;
+constexpr int kMaxPrecision = 9;
+// Longest text of any precision: "%.9g" of a float ("-1.17549435e-38").
+constexpr int kMaxAnyFloatText = 15;
+
+using FloatFormatter = char *(*)(char *out, RtFloat value);
+
+// How a stream writes floats, chosen once for its precision.
+struct FloatText {
+    FloatFormatter general;  // where the writer would print "%g"
+    FloatFormatter fixed;    // where it would print "%f"
+    int maxLength;           // longest text of `general`
+};
+
+// The formatters of a precision, kShortestPrecision..kMaxPrecision.
+const FloatText &floatText(int precision);
 
 // "%d" / "%ld".
 char *formatInteger(char *out, long value);

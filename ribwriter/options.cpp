@@ -39,6 +39,7 @@ RtVoid RibWriter::OptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer val
     // goes on, as RiOption does for the streams to come.
     if (StreamSettings::isRibOption(name)) {
         if (pairArraysPresent(n, tokens, values)) settings_.apply(n, tokens, values);
+        chooseEncoding();
         return;
     }
     print("Option");

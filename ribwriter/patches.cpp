@@ -30,7 +30,7 @@ RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep
 RtVoid RibWriter::PatchV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) {
     const bool bilinear = type != nullptr && std::strcmp(type, "bilinear") == 0;
     print("Patch \"%s\"", type);
-    writeCountedParamList({VertexCount{bilinear ? 4 : 16}, VaryingCount{4}, UniformCount{1}}, n, tokens, values);
+    writeCountedParamList({VertexCount{bilinear ? 4 : 16}, VaryingCount{4}, UniformCount{1}, FaceCornerCount{4}}, n, tokens, values);
 }
 
 RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, RtToken vwrap, RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -57,7 +57,7 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     const long long uvarying = atLeastZero(segmentEnds(upatches, uperiodic));
     const long long vvarying = atLeastZero(segmentEnds(vpatches, vperiodic));
     print("PatchMesh \"%s\" %d \"%s\" %d \"%s\"", type, nu, uwrap, nv, vwrap);
-    writeCountedParamList({VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{atLeastZero(upatches) * atLeastZero(vpatches)}}, n, tokens, values);
+    writeCountedParamList({VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{atLeastZero(upatches) * atLeastZero(vpatches)}, FaceCornerCount{uvarying * vvarying}}, n, tokens, values);
 }
 
 RtVoid RibWriter::TrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloat knot[], RtFloat min[], RtFloat max[], RtInt n[], RtFloat u[], RtFloat v[], RtFloat w[]) {
@@ -107,7 +107,7 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     const long long uspans = 1LL * nu - uorder, vspans = 1LL * nv - vorder;
     const long long uvarying = atLeastZero(uspans + 2), vvarying = atLeastZero(vspans + 2);
     const long long uuniform = atLeastZero(uspans + 1), vuniform = atLeastZero(vspans + 1);
-    writeCountedParamList({VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{uuniform * vuniform}}, n, tokens, values);
+    writeCountedParamList({VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{uuniform * vuniform}, FaceCornerCount{uvarying * vvarying}}, n, tokens, values);
 }
 
 }  // namespace quill

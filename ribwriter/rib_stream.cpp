@@ -14,6 +14,7 @@
 
 #include "diagnostics/report.h"
 #include "ri/ri.h"
+#include "ribwriter/gzip_encoder.h"
 
 namespace quill {
 
@@ -76,7 +77,7 @@ RibStream::RibStream() : cursor_(buffer_), end_(buffer_ + kCapacity) {}
 
 RibStream::~RibStream() { close(); }
 
-void RibStream::attach(FILE *file, Sink sink, const char *description) {
+void RibStream::attach(FILE *file, Sink sink, const char *description, Compression compression) {
     static const bool registered =
         std::atexit(drainAtExit) == 0 && pthread_atfork(lockBeforeFork, unlockAfterFork, unlockAfterFork) == 0;
     (void)registered;
@@ -91,6 +92,10 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
     description_ = description != nullptr ? description : "standard output";
     // Our buffer does the buffering; a second copy in the C stream buys nothing.
     if (sink != Sink::StandardOutput) std::setvbuf(file_, nullptr, _IONBF, 0);
+    drainsEachLine_ = sink == Sink::StandardOutput && compression == Compression::None;
+    gzip_.reset();
+    if (compression == Compression::Gzip)
+        gzip_ = std::make_unique<GzipEncoder>([this](const char *data, size_t length) { writeToSink(data, length); });
     const std::lock_guard<std::mutex> lock(openStreamsMutex);
     nextOpen_ = openStreams;
     if (openStreams != nullptr) openStreams->previousOpen_ = this;
@@ -100,6 +105,8 @@ void RibStream::attach(FILE *file, Sink sink, const char *description) {
 bool RibStream::close() {
     if (file_ == nullptr) return !failed_;
     drain();
+    if (gzip_ != nullptr && !failed_) gzip_->finish();
+    gzip_.reset();
     {
         const std::lock_guard<std::mutex> lock(openStreamsMutex);
         if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
@@ -138,6 +145,7 @@ bool RibStream::close() {
 
 void RibStream::flush() {
     drain();
+    if (gzip_ != nullptr && !failed_) gzip_->sync();
     if (file_ != nullptr && !failed_) {
         if (!guardsSigpipe_) {
             if (std::fflush(file_) != 0) reportFailure(errno);
@@ -154,6 +162,8 @@ void RibStream::drainAll() {
     for (RibStream *stream = openStreams; stream != nullptr; stream = stream->nextOpen_) {
         if (stream->opener_ != self) continue;
         stream->drain();
+        // The process ends: a compressed stream gets its trailer.
+        if (stream->gzip_ != nullptr && !stream->failed_) stream->gzip_->finish();
         if (stream->file_ != nullptr) std::fflush(stream->file_);
     }
 }
@@ -161,13 +171,22 @@ void RibStream::drainAll() {
 void RibStream::drain() {
     const size_t length = static_cast<size_t>(cursor_ - buffer_);
     cursor_ = buffer_;
-    if (length > 0) writeToSink(buffer_, length);
+    if (length > 0) deliver(buffer_, length);
+}
+
+void RibStream::deliver(const char *data, size_t length) {
+    lastHandedOver_ = data[length - 1];
+    if (gzip_ == nullptr) {
+        writeToSink(data, length);
+    } else if (!failed_) {
+        gzip_->write(data, length);
+    }
 }
 
 void RibStream::writeSlow(const char *text, size_t length) {
     drain();
     if (length >= kCapacity) {
-        writeToSink(text, length);
+        deliver(text, length);
     } else {
         std::memcpy(cursor_, text, length);
         cursor_ += length;

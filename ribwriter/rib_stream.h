@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace quill {
+
+class GzipEncoder;
 
 class RibStream {
 public:
@@ -19,6 +22,8 @@ public:
     enum class Sink { StandardOutput,
                       File,
                       Pipe };
+    enum class Compression { None,
+                             Gzip };
 
     RibStream();
     ~RibStream();
@@ -26,9 +31,11 @@ public:
     RibStream &operator=(const RibStream &) = delete;
 
     // Takes the C stream; `description` names the destination in reports.
-    void attach(FILE *file, Sink sink, const char *description);
-    // Hands over what is buffered and closes the C stream unless it is standard
-    // output. Returns false when the stream failed at any point.
+    void attach(FILE *file, Sink sink, const char *description,
+                Compression compression = Compression::None);
+    // Hands over what is buffered, ends a compressed stream, and closes the C
+    // stream unless it is standard output. Returns false when the stream
+    // failed at any point.
     bool close();
 
     void put(char c) {
@@ -55,10 +62,15 @@ public:
 
     // A request line is complete: standard output takes it at once, so that it
     // keeps its place among the caller's own writes to standard output.
+    // A compressed stream cannot share standard output line by line anyway.
     void lineEnded() {
-        if (sink_ == Sink::StandardOutput) drain();
+        if (drainsEachLine_) drain();
     }
-    // Hands over the buffer and flushes the C stream.
+    // Whether the last byte written ends a line; so it is before the first.
+    bool atLineStart() const { return (cursor_ != buffer_ ? cursor_[-1] : lastHandedOver_) == '\n'; }
+
+    // Hands over the buffer and flushes the C stream; a compressed stream is
+    // first made decompressible up to here.
     void flush();
 
     // Hands over the buffer of every stream this process opened; runs at
@@ -67,6 +79,7 @@ public:
 
 private:
     void drain();
+    void deliver(const char *data, size_t length);
     void writeSlow(const char *text, size_t length);
     void writeToSink(const char *data, size_t length);
     void reportFailure(int error);
@@ -77,6 +90,9 @@ private:
     bool failed_ = false;
     bool guardsSigpipe_ = true;
     pid_t opener_ = 0;
+    bool drainsEachLine_ = true;
+    char lastHandedOver_ = '\n';
+    std::unique_ptr<GzipEncoder> gzip_;
     char *cursor_;
     char *end_;
     RibStream *nextOpen_ = nullptr;

@@ -8,6 +8,7 @@
 #include "context/render_context.h"
 #include "declarations/context_declarations.h"
 #include "ribwriter/counts.h"
+#include "ribwriter/defined_strings.h"
 #include "ribwriter/destination.h"
 #include "ribwriter/number_text.h"
 #include "ribwriter/rib_stream.h"
@@ -37,9 +38,12 @@ public:
 #include "context/requests.def"
 
     // Value writers shared by the requests.
-    void writeFloat(RtFloat value);
-    void writeFloatArray(const RtFloat *values, RtInt n);
-    void writeIntArray(const RtInt *values, RtInt n);
+    void writeFloat(RtFloat value) { (this->*encoding_.floatValue)(value); }
+    void writeFloatArray(const RtFloat *values, RtInt n) { (this->*encoding_.floatArray)(values, n < 0 ? 0 : n); }
+    // Returns the largest value written, or -1 for none or negative ones only:
+    // the point count of face indices, found while the values pass by rather
+    // than by reading a large index array a second time.
+    RtInt writeIntArray(const RtInt *values, RtInt n) { return (this->*encoding_.intArray)(values, n < 0 ? 0 : n); }
     void writeStringArray(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
@@ -52,13 +56,65 @@ public:
 private:
     // Writes `format`, each conversion taking the next argument: %g and %f a
     // float, %d an int, %ld a long, %s a string. Every %s of a request stands
-    // between quotes, so strings are escaped. The compiler checks each
-    // argument against its conversion, as for printf.
+    // between quotes. The text around the conversions (keywords, blanks,
+    // quotes, brackets, line ends) and each value go through the encoding.
+    // The compiler checks each argument against its conversion, as for printf.
     void print(const char *format, ...) __attribute__((format(printf, 2, 3)));
-    void printText(const char *text);
     // `text` is the writer's own, so that a line starting with it may be named
-    // by it; a caller's text goes through writeCallerText.
-    void writeCallerText(const char *text);
+    // by it; a caller's text goes through writeRecordText.
+    void printText(const char *text);
+    // The text of records and the header, as it is in every format.
+    void writeRecordText(const char *text, size_t length);
+
+    // How the values of a stream are written: one table per format, chosen
+    // when the settings change, so that a value costs one call whatever the
+    // format.
+    struct Encoding {
+        void (RibWriter::*text)(const char *text, size_t length);  // the text around conversions
+        void (RibWriter::*integer)(long value);
+        void (RibWriter::*number)(RtFloat value, char conversion);  // %g or %f
+        void (RibWriter::*string)(const char *value);               // between the quotes of the text
+        void (RibWriter::*floatValue)(RtFloat value);
+        void (RibWriter::*floatArray)(const RtFloat *values, RtInt n);
+        RtInt (RibWriter::*intArray)(const RtInt *values, RtInt n);  // returns the largest, or -1
+    };
+    void chooseEncoding();
+    // The text around conversions and the strings, through the encoding. In
+    // plain text (binary floats or not) they go straight to the stream: the
+    // most frequent calls of all then cost no call through the table.
+    void encodeText(const char *text, size_t length) {
+        if (plainText_)
+            stream.write(text, length);
+        else
+            (this->*encoding_.text)(text, length);
+    }
+    void encodeString(const char *value) {
+        if (plainText_)
+            writeEscaped(value);
+        else
+            (this->*encoding_.string)(value);
+    }
+
+    // Text, and the floats of the binary format.
+    void writeText(const char *text, size_t length) { stream.write(text, length); }
+    void writeIndentedText(const char *text, size_t length);
+    void writeIntegerText(long value);
+    void writeNumberText(RtFloat value, char conversion);
+    void writeFloatText(RtFloat value);
+    void writeFloatArrayText(const RtFloat *values, RtInt n);
+    RtInt writeIntArrayText(const RtInt *values, RtInt n);
+    void writeBinaryFloat(RtFloat value);
+    void writeBinaryFloatArray(const RtFloat *values, RtInt n);
+
+    // The fully binary encoding (full_binary.cpp).
+    void writeBinaryText(const char *text, size_t length);
+    void writeBinaryInteger(long value);
+    void writeBinaryNumber(RtFloat value, char conversion);
+    void writeBinaryString(const char *value);
+    RtInt writeBinaryIntArray(const RtInt *values, RtInt n);
+    void writeBinaryRequest(const char *keyword, size_t length);
+    void writeDefinedString(const char *text, size_t length);
+    void writeStringBytes(const char *text, size_t length);
 
     // The shapes most requests share: a keyword followed by a float array, by
     // single floats, or by a named parameter list; each ends the line.
@@ -122,10 +178,18 @@ private:
     long long writeFaceIndices(RtInt nfaces, const RtInt nvertices[], const RtInt vertices[], RtInt total);
     void newline();
 
-    bool binary() const { return settings_.format == StreamSettings::Format::Binary; }
-
     RibStream stream;
     StreamSettings settings_;
+    Encoding encoding_;
+    bool plainText_ = true;  // the text entries are those of plain text
+    int blockDepth_ = 0;     // blocks open, while indented
+    // Fully binary: the numbers of the request names and strings defined so
+    // far, and whether the text has opened a quote around a %s.
+    DefinedStrings requestCodes_{256};
+    DefinedStrings strings_{65536};
+    bool quoteOpen_ = false;
+    // The formatters of settings_.precision, chosen with the encoding.
+    const FloatText *floatText_;
     const char *requestText_ = "";
     bool atLineStart_ = true;
     unsigned long nonFiniteSeen_ = nonFiniteFormatted;

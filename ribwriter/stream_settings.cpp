@@ -2,13 +2,32 @@
 
 #include <cstring>
 
+#include "diagnostics/report.h"
+
 namespace quill {
 
 namespace {
 
 using Format = StreamSettings::Format;
+using AsciiStyle = StreamSettings::AsciiStyle;
+using Compression = RibStream::Compression;
 
 bool same(const char *a, const char *b) { return a != nullptr && std::strcmp(a, b) == 0; }
+
+// "binary" and "fullbinary"; any other name is text.
+Format formatNamed(const char *name) {
+    return same(name, "binary") ? Format::Binary : same(name, "fullbinary") ? Format::FullBinary
+                                                                            : Format::Text;
+}
+
+void takePrecision(StreamSettings &settings, RtInt precision) {
+    if (precision >= kShortestPrecision && precision <= kMaxPrecision) {
+        settings.precision = precision;
+        return;
+    }
+    reportf("quill: \"rib\" \"precision\" %d is outside %d to %d; precision stays %d\n", precision,
+            kShortestPrecision, kMaxPrecision, settings.precision);
+}
 
 // The tokens of the option, each with what its value sets.
 struct SettingToken {
@@ -18,8 +37,11 @@ struct SettingToken {
 
 // clang-format off
 const SettingToken kSettingTokens[] = {
-    {"format", [](StreamSettings &s, RtPointer v) { s.format = same(*static_cast<RtString *>(v), "binary") ? Format::Binary : Format::Text; }},
+    {"format", [](StreamSettings &s, RtPointer v) { s.format = formatNamed(*static_cast<RtString *>(v)); }},
     {"binary", [](StreamSettings &s, RtPointer v) { s.format = *static_cast<RtInt *>(v) != 0 ? Format::Binary : Format::Text; }},
+    {"asciistyle", [](StreamSettings &s, RtPointer v) { s.asciiStyle = same(*static_cast<RtString *>(v), "indented") ? AsciiStyle::Indented : AsciiStyle::Plain; }},
+    {"compression", [](StreamSettings &s, RtPointer v) { s.compression = same(*static_cast<RtString *>(v), "gzip") ? Compression::Gzip : Compression::None; }},
+    {"precision", [](StreamSettings &s, RtPointer v) { takePrecision(s, *static_cast<RtInt *>(v)); }},
 };
 // clang-format on
 

@@ -6,20 +6,36 @@
 // are process-wide and unlocked, like the rest of its state.
 
 #include "ri/ri.h"
+#include "ribwriter/number_text.h"
+#include "ribwriter/rib_stream.h"
 
 namespace quill {
 
 struct StreamSettings {
     enum class Format { Text,
-                        Binary };  // floats as binary numbers, all else text
+                        Binary,        // floats as binary numbers, all else text
+                        FullBinary };  // every request and value in binary
     Format format = Format::Text;
+    // Indented: requests inside blocks stand four blanks further in per
+    // level. Text and binary-float streams only; a fully binary one has no
+    // lines to indent.
+    enum class AsciiStyle { Plain,
+                            Indented };
+    AsciiStyle asciiStyle = AsciiStyle::Plain;
+    // Fixed when the stream opens; a change later on applies to the next stream.
+    RibStream::Compression compression = RibStream::Compression::None;
+
+    // Significant digits of the floats written as text: 1 to 9 as "%.<n>g"
+    // writes them, or 0 for the shortest text that reads back as the same
+    // float. Precision 6 also keeps "%f" where a request has always used it.
+    int precision = kDefaultPrecision;
 
     // Whether `name` names this option: "rib" or "RIB".
     static bool isRibOption(const char *name);
 
     // Takes the option's pairs in order, so the last one of a token counts.
-    // A pair with a null token or value, or a token the table does not know
-    // ("compression" among them: output is never compressed), changes nothing.
+    // A pair with a null token or value, or a token the table does not know,
+    // changes nothing; so does a precision outside 0 to 9, which is reported.
     void apply(RtInt n, const RtToken tokens[], const RtPointer values[]);
 };
 

@@ -29,7 +29,7 @@ RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices
         writeIntArray(intargs, ints);
         writeFloatArray(floatargs, floats);
     }
-    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{nfaces}}, n, tokens, values);
+    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{nfaces}, FaceCornerCount{total}}, n, tokens, values);
 }
 
 }  // namespace quill

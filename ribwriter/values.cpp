@@ -76,17 +76,45 @@ struct RunEnds {
 };
 constexpr RunEnds kRunEnds;
 
+// The requests that open and close the blocks an indented stream shows.
+struct BlockRequest {
+    const char *keyword;
+    int depthChange;
+};
+const BlockRequest kBlockRequests[] = {
+    {"FrameBegin", 1},
+    {"FrameEnd", -1},
+    {"WorldBegin", 1},
+    {"WorldEnd", -1},
+    {"AttributeBegin", 1},
+    {"AttributeEnd", -1},
+    {"TransformBegin", 1},
+    {"TransformEnd", -1},
+    {"SolidBegin", 1},
+    {"SolidEnd", -1},
+    {"ObjectBegin", 1},
+    {"ObjectEnd", -1},
+    {"MotionBegin", 1},
+    {"MotionEnd", -1},
+};
+
+// Deeper blocks stand no further in, so that the blanks cannot outgrow the requests.
+constexpr int kMaxIndentedDepth = 32;
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
 
 // ---- Formatted text -----------------------------------------------------------
 
 void RibWriter::printText(const char *text) {
     noteLineStart(text);
-    writeCallerText(text);
+    const size_t length = std::strlen(text);
+    encodeText(text, length);
+    if (length > 0 && text[length - 1] == '\n') lineEnded();
 }
 
-void RibWriter::writeCallerText(const char *text) {
-    const size_t length = std::strlen(text);
+void RibWriter::writeRecordText(const char *text, size_t length) {
     stream.write(text, length);
     if (length > 0 && text[length - 1] == '\n') lineEnded();
 }
@@ -96,20 +124,51 @@ void RibWriter::print(const char *format, ...) {
     va_list args;
     va_start(args, format);
     for (const char *percent; (percent = std::strchr(format, '%')) != nullptr;) {
-        stream.write(format, static_cast<size_t>(percent - format));
+        encodeText(format, static_cast<size_t>(percent - format));
         const bool isLong = percent[1] == 'l';
         const char letter = percent[isLong ? 2 : 1];
         format = percent + (isLong ? 3 : 2);
         switch (letter) {
-            case 'g': stream.commit(formatFloat(stream.reserve(kMaxNumberText), static_cast<RtFloat>(va_arg(args, double)))); break;
-            case 'f': stream.commit(formatFixed(stream.reserve(kMaxNumberText), static_cast<RtFloat>(va_arg(args, double)))); break;
-            case 'd': stream.commit(formatInteger(stream.reserve(kMaxNumberText), isLong ? va_arg(args, long) : va_arg(args, int))); break;
-            case 's': writeEscaped(va_arg(args, const char *)); break;
+            case 'g':
+            case 'f': (this->*encoding_.number)(static_cast<RtFloat>(va_arg(args, double)), letter); break;
+            case 'd': (this->*encoding_.integer)(isLong ? va_arg(args, long) : va_arg(args, int)); break;
+            case 's': encodeString(va_arg(args, const char *)); break;
             default: assert(!"print takes %g, %f, %d, %ld and %s only");
         }
     }
     va_end(args);
     printText(format);
+}
+
+void RibWriter::writeIndentedText(const char *text, size_t length) {
+    // A keyword at the start of a line begins a request: it stands four blanks
+    // further in for every block open around it, and is the only place
+    // blanks are added, so that taking them away gives the plain stream.
+    if (length > 0 && isLetter(text[0]) && stream.atLineStart()) {
+        size_t keywordLength = 1;
+        while (keywordLength < length && isLetter(text[keywordLength])) ++keywordLength;
+        int change = 0;
+        for (const BlockRequest &block : kBlockRequests)
+            if (std::strlen(block.keyword) == keywordLength && std::memcmp(block.keyword, text, keywordLength) == 0)
+                change = block.depthChange;
+        if (change < 0 && blockDepth_ > 0) --blockDepth_;
+        const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
+        char *out = stream.reserve(4 * kMaxIndentedDepth);
+        std::memset(out, ' ', 4 * static_cast<size_t>(depth));
+        stream.commit(out + 4 * depth);
+        if (change > 0) ++blockDepth_;
+    }
+    stream.write(text, length);
+}
+
+void RibWriter::writeIntegerText(long value) {
+    char *out = stream.reserve(kMaxNumberText);
+    stream.commit(formatInteger(out, value));
+}
+
+void RibWriter::writeNumberText(RtFloat value, char conversion) {
+    char *out = stream.reserve(kMaxNumberText);
+    stream.commit(conversion == 'f' ? floatText_->fixed(out, value) : floatText_->general(out, value));
 }
 
 void RibWriter::writeEscaped(const char *text) {
@@ -158,49 +217,78 @@ void RibWriter::reportNonFinite() {
 
 // ---- Value writers ------------------------------------------------------------
 
-void RibWriter::writeFloat(RtFloat value) {
-    if (binary()) {
-        char *out = stream.reserve(5);
-        *out = static_cast<char>(kBinaryFloat);
-        stream.commit(putBigEndian(out + 1, value));
-    } else {
-        char *out = formatFloat(stream.reserve(kMaxNumberText + 1), value);
-        *out = ' ';
-        stream.commit(out + 1);
+void RibWriter::chooseEncoding() {
+    using Format = StreamSettings::Format;
+    // clang-format off
+    static constexpr Encoding kText = {&RibWriter::writeText, &RibWriter::writeIntegerText, &RibWriter::writeNumberText, &RibWriter::writeEscaped,
+                                       &RibWriter::writeFloatText, &RibWriter::writeFloatArrayText, &RibWriter::writeIntArrayText};
+    static constexpr Encoding kBinary = {&RibWriter::writeText, &RibWriter::writeIntegerText, &RibWriter::writeNumberText, &RibWriter::writeEscaped,
+                                         &RibWriter::writeBinaryFloat, &RibWriter::writeBinaryFloatArray, &RibWriter::writeIntArrayText};
+    static constexpr Encoding kFullBinary = {&RibWriter::writeBinaryText, &RibWriter::writeBinaryInteger, &RibWriter::writeBinaryNumber, &RibWriter::writeBinaryString,
+                                             &RibWriter::writeBinaryFloat, &RibWriter::writeBinaryFloatArray, &RibWriter::writeBinaryIntArray};
+    // clang-format on
+    switch (settings_.format) {
+        case Format::Text: encoding_ = kText; break;
+        case Format::Binary: encoding_ = kBinary; break;
+        case Format::FullBinary: encoding_ = kFullBinary; break;
     }
+    // A fully binary stream has no lines to indent.
+    if (settings_.asciiStyle == StreamSettings::AsciiStyle::Indented && settings_.format != Format::FullBinary)
+        encoding_.text = &RibWriter::writeIndentedText;
+    plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeEscaped;
+    floatText_ = &floatText(settings_.precision);
 }
 
-void RibWriter::writeFloatArray(const RtFloat *values, RtInt n) {
-    if (n < 0) n = 0;
-    if (binary()) {
-        const auto count = static_cast<std::uint32_t>(n);
-        const int countBytes = count < 0x100u ? 1 : count < 0x10000u ? 2
-                                                : count < 0x1000000u ? 3
-                                                                     : 4;
-        char *out = stream.reserve(5);
-        *out++ = static_cast<char>(kBinaryFloatArray + countBytes - 1);
-        for (int shift = 8 * (countBytes - 1); shift >= 0; shift -= 8)
-            *out++ = static_cast<char>(count >> shift);
-        stream.commit(out);
-        // Whole runs of values at a time, each run as large as the buffer allows.
-        constexpr RtInt kRun = static_cast<RtInt>(RibStream::kCapacity / 4);
-        for (RtInt start = 0, end; start < n; start = end) {
-            end = n - start < kRun ? n : start + kRun;
-            out = stream.reserve(static_cast<size_t>(end - start) * 4);
-            out = putBigEndianRun(out, values + start, values + end);
-            stream.commit(out);
-        }
-        return;
-    }
+void RibWriter::writeFloatText(RtFloat value) {
+    char *out = floatText_->general(stream.reserve(kMaxNumberText + 1), value);
+    *out = ' ';
+    stream.commit(out + 1);
+}
+
+void RibWriter::writeBinaryFloat(RtFloat value) {
+    char *out = stream.reserve(5);
+    *out = static_cast<char>(kBinaryFloat);
+    stream.commit(putBigEndian(out + 1, value));
+}
+
+void RibWriter::writeFloatArrayText(const RtFloat *values, RtInt n) {
     // Blanks stand between values only.
     writeBracketedRuns(
-        values, n, kMaxFloatText, [](char *out, RtFloat value) { return formatFloat(out, value); }, false);
+        values, n, static_cast<size_t>(floatText_->maxLength),
+        [format = floatText_->general](char *out, RtFloat value) { return format(out, value); }, false);
 }
 
-void RibWriter::writeIntArray(const RtInt *values, RtInt n) {
+void RibWriter::writeBinaryFloatArray(const RtFloat *values, RtInt n) {
+    const auto count = static_cast<std::uint32_t>(n);
+    const int countBytes = count < 0x100u ? 1 : count < 0x10000u ? 2
+                                            : count < 0x1000000u ? 3
+                                                                 : 4;
+    char *out = stream.reserve(5);
+    *out++ = static_cast<char>(kBinaryFloatArray + countBytes - 1);
+    for (int shift = 8 * (countBytes - 1); shift >= 0; shift -= 8)
+        *out++ = static_cast<char>(count >> shift);
+    stream.commit(out);
+    // Whole runs of values at a time, each run as large as the buffer allows.
+    constexpr RtInt kRun = static_cast<RtInt>(RibStream::kCapacity / 4);
+    for (RtInt start = 0, end; start < n; start = end) {
+        end = n - start < kRun ? n : start + kRun;
+        out = stream.reserve(static_cast<size_t>(end - start) * 4);
+        out = putBigEndianRun(out, values + start, values + end);
+        stream.commit(out);
+    }
+}
+
+RtInt RibWriter::writeIntArrayText(const RtInt *values, RtInt n) {
     // Every element is followed by a blank.
+    RtInt largest = -1;
     writeBracketedRuns(
-        values, n, kMaxIntText, [](char *out, RtInt value) { return formatInteger(out, value); }, true);
+        values, n, kMaxIntText,
+        [&largest](char *out, RtInt value) {
+            largest = value > largest ? value : largest;
+            return formatInteger(out, value);
+        },
+        true);
+    return largest;
 }
 
 void RibWriter::writeStringArray(const RtString *values, RtInt n) {
@@ -307,6 +395,8 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
                     case StorageUniform: elements = counts->uniform; break;
                     case StorageVarying: elements = counts->varying; break;
                     case StorageVertex: elements = counts->vertex; break;
+                    case StorageFaceVarying:
+                    case StorageFaceVertex: elements = counts->faceCorners; break;
                     default: break;  // constant
                 }
             }
@@ -316,9 +406,9 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         if (read != nullptr) {
             data = count >= 0 ? valuesFitting(*read, *declaration, count) : nullptr;
             if (data == nullptr) {
-                stream.write(" \"", 2);
-                writeEscaped(tokens[i]);
-                stream.write("\" ", 2);
+                encodeText(" \"", 2);
+                encodeString(tokens[i]);
+                encodeText("\" ", 2);
                 writeValuesAsRead(*read, true);
                 const long long perElement = declaration != nullptr ? floatsPerElement(declaration->valueType) : 0;
                 valuesAsReadSource->wroteAsRead(tokens[i], count < 0 ? -1 : count * (perElement > 0 ? perElement : 1));
@@ -332,9 +422,10 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
                     tokens[i], valuesDue, plural(valuesDue));
             continue;
         }
-        stream.write(" \"", 2);  // the token quoted, a blank either side
-        writeEscaped(tokens[i]);
-        stream.write("\" ", 2);
+        // The token quoted, a blank either side.
+        encodeText(" \"", 2);
+        encodeString(tokens[i]);
+        encodeText("\" ", 2);
         writeParamValues(*declaration, count, data);
     }
     newline();

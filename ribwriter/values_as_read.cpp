@@ -38,7 +38,7 @@ void RibWriter::writeValuesAsRead(const ValuesAsRead &values, bool bracketed) {
 void RibWriter::writeRequestAsRead(const char *keyword, const ValuesAsRead arguments[], RtInt n) {
     printText(keyword);
     for (RtInt i = 0; i < n; ++i) {
-        stream.put(' ');
+        encodeText(" ", 1);
         writeValuesAsRead(arguments[i], arguments[i].bracketed);
     }
     newline();

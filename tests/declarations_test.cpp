@@ -39,6 +39,9 @@ TEST(ParseDeclaration, ClassTypeAndLength) {
         {"integer[2]", StorageUniform, TypeInteger, 2},
         {"float[4]", StorageUniform, TypeFloat, 4},
         {"varying float[2]", StorageVarying, TypeFloat, 2},
+        {"facevarying float[2]", StorageFaceVarying, TypeFloat, 2},
+        {"facevertex normal", StorageFaceVertex, TypeNormal, 1},
+        {"facevaryingcolor", StorageFaceVarying, TypeColor, 1},
         {"  uniform   float   [ 3]", StorageUniform, TypeFloat, 3},
         {"uniformfloat", StorageUniform, TypeFloat, 1},  // no separator needed
         {"interval", StorageUniform, TypeInteger, 1},    // "int" is a prefix of it
@@ -77,7 +80,8 @@ TEST(FormatDeclaration, Text) {
         {StorageUniform, TypeFloat, 0, "uniform float"},
         {StorageUniform, TypeFloat, -1, "uniform float[]"},
         {StorageUniform, TypeNone, 1, "uniform "},
-        {StorageConstant, TypeInteger, 32767, "constant integer[32767]"},  // the longest
+        {StorageFaceVertex, TypeNormal, 1, "facevertex normal"},
+        {StorageFaceVarying, TypeInteger, 32767, "facevarying integer[32767]"},  // the longest
         {0, 10, 1, " "},
     };
     for (const Case &c : cases) {
@@ -122,8 +126,8 @@ TEST(ValueTypes, NamesAndSizes) {
         EXPECT_EQ(elementSize(c.code), c.size) << c.code;
         EXPECT_EQ(floatsPerElement(c.code), c.floats) << c.code;
     }
-    const char *classNames[] = {"", "constant", "uniform", "varying", "vertex", ""};
-    for (int code = 0; code <= 5; ++code) EXPECT_STREQ(storageClassName(code), classNames[code]);
+    const char *classNames[] = {"", "constant", "uniform", "varying", "vertex", "facevarying", "facevertex", ""};
+    for (int code = 0; code <= 7; ++code) EXPECT_STREQ(storageClassName(code), classNames[code]);
     EXPECT_STREQ(storageClassName(-1), "");
 }
 
@@ -285,7 +289,10 @@ TEST(InlineDeclaration, PrefixLength) {
     const Case cases[] = {
         {"uniform float Kd", 14},
         {"vertex point[4] P", 16},
-        {"float uniform x", 6},  // keywords are tried once, in list order
+        {"facevarying float[2] st", 21},
+        {"facevertex normal Nf", 18},
+        {"facevertexnormal Nf", 0},  // a class needs its blank
+        {"float uniform x", 6},      // keywords are tried once, in list order
         {"integer x", 8},
         {"int x", 4},
         {"float[2]x", 8},

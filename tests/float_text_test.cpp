@@ -1,10 +1,14 @@
 // The writer's number text against printf in the C locale: "%g" on tens of
 // millions of float bit patterns and on the values where a formatter goes
 // wrong (exponent switches, carries into the next decade, exact ties,
-// non-finite values); "%f" on random samples; "%ld" on every length.
+// non-finite values); the other precisions, "%.1g" to "%.9g", on samples of
+// the same; "%f" on random samples; "%ld" on every length. The shortest text
+// against strtof, "%.9g", "%g" and the library's shortest digits.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -44,11 +48,12 @@ std::uint64_t sampleCount() {
 }
 
 // Compares one formatter with one printf conversion over many values and
-// keeps the first few differences for the failure message.
+// keeps the first few differences for the failure message; a text longer
+// than `maxLength` counts as a difference too.
 class Comparison {
 public:
-    Comparison(char *(*format)(char *, RtFloat), const char *conversion)
-        : format_(format), conversion_(conversion) {}
+    Comparison(FloatFormatter format, std::string conversion, int maxLength = kMaxNumberText - 1)
+        : format_(format), conversion_(std::move(conversion)), maxLength_(maxLength) {}
 
     void check(float value) {
         char ours[kMaxNumberText + 1];
@@ -56,9 +61,9 @@ public:
         ASSERT_LT(end - ours, kMaxNumberText);
         *end = '\0';
         char theirs[kMaxNumberText];
-        std::snprintf(theirs, sizeof theirs, conversion_, static_cast<double>(value));
+        std::snprintf(theirs, sizeof theirs, conversion_.c_str(), static_cast<double>(value));
         ++checked_;
-        if (std::strcmp(ours, theirs) == 0) return;
+        if (std::strcmp(ours, theirs) == 0 && end - ours <= maxLength_) return;
         if (++mismatches_ <= 10) {
             char line[160];
             std::snprintf(line, sizeof line, "  0x%08x: \"%s\", printf \"%s\"\n",
@@ -84,70 +89,75 @@ public:
     }
 
 private:
-    char *(*format_)(char *, RtFloat);
-    const char *conversion_;
+    FloatFormatter format_;
+    std::string conversion_;
+    int maxLength_;
     std::uint64_t checked_ = 0;
     std::uint64_t mismatches_ = 0;
     std::string examples_;
 };
 
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Values where a formatter goes wrong: zeros, non-finite values, the ends of
+// the range, carries and switches of notation.
+const float kEdgeCases[] = {
+    0.0f,
+    -0.0f,
+    kInf,
+    -kInf,
+    std::numeric_limits<float>::quiet_NaN(),
+    -std::numeric_limits<float>::quiet_NaN(),
+    std::numeric_limits<float>::signaling_NaN(),
+    fromBits(0x7fc12345),
+    fromBits(0xffc00001),
+    fromBits(0x7f800001),
+    fromBits(0xff800001),
+    std::numeric_limits<float>::denorm_min(),
+    -std::numeric_limits<float>::denorm_min(),
+    fromBits(0x007fffff),
+    std::numeric_limits<float>::min(),
+    std::numeric_limits<float>::max(),
+    -std::numeric_limits<float>::max(),
+    std::numeric_limits<float>::epsilon(),
+    1.0f,
+    -1.0f,
+    0.5f,
+    1.0f / 3.0f,
+    2.0f / 3.0f,
+    0.1f,
+    0.2f,
+    0.3f,
+    1e-4f,
+    9.99999e-5f,
+    9.999995e-5f,
+    1e-5f,
+    123456.5f,
+    123457.5f,
+    999999.0f,
+    999999.5f,
+    999999.4f,
+    1e6f,
+    1e6f + 1,
+    -1e6f,
+    1234565.0f,
+    1234575.0f,
+    9999995.0f,
+    16777215.0f,
+    16777216.0f,
+    3.0e38f,
+    1e38f,
+    10000.25f,
+    10000.75f,
+    4294967296.0f,
+    -123.456f,
+    65504.0f,
+    1.17549e-38f,
+};
+
 TEST(FloatText, EdgeCasesMatchPrintf) {
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    const float cases[] = {
-        0.0f,
-        -0.0f,
-        kInf,
-        -kInf,
-        std::numeric_limits<float>::quiet_NaN(),
-        -std::numeric_limits<float>::quiet_NaN(),
-        std::numeric_limits<float>::signaling_NaN(),
-        fromBits(0x7fc12345),
-        fromBits(0xffc00001),
-        fromBits(0x7f800001),
-        fromBits(0xff800001),
-        std::numeric_limits<float>::denorm_min(),
-        -std::numeric_limits<float>::denorm_min(),
-        fromBits(0x007fffff),
-        std::numeric_limits<float>::min(),
-        std::numeric_limits<float>::max(),
-        -std::numeric_limits<float>::max(),
-        std::numeric_limits<float>::epsilon(),
-        1.0f,
-        -1.0f,
-        0.5f,
-        1.0f / 3.0f,
-        2.0f / 3.0f,
-        0.1f,
-        0.2f,
-        0.3f,
-        1e-4f,
-        9.99999e-5f,
-        9.999995e-5f,
-        1e-5f,
-        123456.5f,
-        123457.5f,
-        999999.0f,
-        999999.5f,
-        999999.4f,
-        1e6f,
-        1e6f + 1,
-        -1e6f,
-        1234565.0f,
-        1234575.0f,
-        9999995.0f,
-        16777215.0f,
-        16777216.0f,
-        3.0e38f,
-        1e38f,
-        10000.25f,
-        10000.75f,
-        4294967296.0f,
-        -123.456f,
-        65504.0f,
-        1.17549e-38f,
-    };
     Comparison comparison(formatFloat, "%g");
-    for (float value : cases) comparison.check(value);
+    for (float value : kEdgeCases) comparison.check(value);
     comparison.expectNoMismatch();
 }
 
@@ -184,38 +194,252 @@ TEST(FloatText, IntegersAndTheirNeighboursMatchPrintf) {
     comparison.expectNoMismatch();
 }
 
-// Floats exactly halfway between two six-digit decimals, which printf rounds
-// to even, with the floats on either side. For a tie at 10^(5-k) <= f <
-// 10^(6-k), 2 * f * 10^k is odd: f = m / 2^(k+1) with m odd (k >= 0), or an
-// odd multiple of 5 * 10^(-k-1) (k < 0).
-TEST(FloatText, ExactTiesMatchPrintf) {
-    Comparison comparison(formatFloat, "%g");
+// Calls `visit` with every `stride`-th float exactly halfway between two
+// decimals of `precision` digits, which printf rounds to even, and returns
+// how many it visited. For a tie at 10^(p-1-k) <= f < 10^(p-k), 2 * f * 10^k
+// is odd: f = m / 2^(k+1) with m odd (k >= 0), or an odd multiple of
+// 5 * 10^(-k-1) (k < 0). Either way 2^(k+1) * f, or f / 2^(-k-1), is an odd
+// integer, so floats hold only the ties below 2^(23-k).
+template <typename Visit>
+std::uint64_t forEachTie(int precision, std::uint64_t stride, Visit visit) {
     std::uint64_t ties = 0;
-    for (int k = -3; k <= 12; ++k) {
-        const double low = std::pow(10.0, 5 - k);
-        const double high = std::pow(10.0, 6 - k);
-        if (k >= 0) {
-            const double step = std::ldexp(1.0, -(k + 1));
-            for (double m = std::ceil(low / step); m * step < high; ++m) {
-                if (std::fmod(m, 2.0) == 0.0) continue;
-                const double tie = m * step;
-                if (static_cast<double>(static_cast<float>(tie)) != tie) continue;
-                comparison.checkAround(static_cast<float>(tie), 1);
-                ++ties;
-            }
-        } else {
-            const double unit = 5.0 * std::pow(10.0, -k - 1);
-            for (double m = std::ceil(low / unit); m * unit < high; ++m) {
-                if (std::fmod(m, 2.0) == 0.0) continue;
-                const double tie = m * unit;
-                if (static_cast<double>(static_cast<float>(tie)) != tie) continue;
-                comparison.checkAround(static_cast<float>(tie), 1);
-                ++ties;
-            }
+    for (int k = precision - 9; k <= precision + 6; ++k) {
+        const double low = std::pow(10.0, precision - 1 - k);
+        const double high = std::pow(10.0, precision - k);
+        const double unit = k >= 0 ? std::ldexp(1.0, -(k + 1)) : 5.0 * std::pow(10.0, -k - 1);
+        const double reach = std::min(high, std::ldexp(1.0, 23 - k));
+        double m = std::ceil(low / unit);
+        if (std::fmod(m, 2.0) == 0.0) ++m;
+        for (; m * unit < reach; m += 2.0 * static_cast<double>(stride)) {
+            const double tie = m * unit;
+            if (static_cast<double>(static_cast<float>(tie)) != tie) continue;
+            visit(static_cast<float>(tie));
+            ++ties;
         }
     }
+    return ties;
+}
+
+// Every six-digit tie, with the floats on either side.
+TEST(FloatText, ExactTiesMatchPrintf) {
+    Comparison comparison(formatFloat, "%g");
+    const std::uint64_t ties = forEachTie(6, 1, [&](float tie) { comparison.checkAround(tie, 1); });
     EXPECT_GT(ties, 2000000u);
     comparison.expectNoMismatch();
+}
+
+// The other precisions, each on random bit patterns, the edge cases, the
+// floats round every power of ten and every value that rounds up to one
+// (0.999...95 * 10^k), and a spread of its ties. The text is never longer
+// than the longest the writer makes room for.
+TEST(FloatText, EveryPrecisionMatchesPrintf) {
+    for (int precision = 1; precision <= kMaxPrecision; ++precision) {
+        SCOPED_TRACE(precision);
+        const FloatText &text = floatText(precision);
+        Comparison comparison(text.general, "%." + std::to_string(precision) + "g", text.maxLength);
+        std::mt19937 random(static_cast<unsigned>(precision));
+        for (std::uint64_t i = 0, samples = sampleCount() / 20; i < samples; ++i) comparison.check(fromBits(random()));
+        for (float value : kEdgeCases) comparison.check(value);
+        const double carry = 1.0 - 5.0 * std::pow(10.0, -precision - 1);
+        for (int exponent = -45; exponent <= 38; ++exponent) {
+            for (double boundary : {std::pow(10.0, exponent), carry * std::pow(10.0, exponent)}) {
+                const auto value = static_cast<float>(boundary);
+                if (value <= 0.0f || std::isinf(value) || bitsOf(value) < 256) continue;
+                comparison.checkAround(value, 256);
+                comparison.checkAround(-value, 8);
+            }
+        }
+        const std::uint64_t stride = precision < 5 ? 1 : 97;
+        const std::uint64_t ties = forEachTie(precision, stride, [&](float tie) { comparison.checkAround(tie, 1); });
+        EXPECT_GT(ties, 10u);
+        comparison.expectNoMismatch();
+    }
+}
+
+// The writer's "%f" fields keep "%f" at the default precision only.
+TEST(FloatText, FixedFieldsFollowOtherPrecisions) {
+    const struct {
+        int precision;
+        float value;
+        const char *text;
+    } cases[] = {
+        {6, 1e-7f, "0.000000"},
+        {6, 2.5f, "2.500000"},
+        {0, 1e-7f, "1e-07"},
+        {0, 2.5f, "2.5"},
+        {9, 1e-7f, "1.00000001e-07"},
+        {3, 2.5f, "2.5"},
+        {1, 0.25f, "0.2"},
+    };
+    for (const auto &c : cases) {
+        char text[kMaxNumberText];
+        const std::string ours(text, floatText(c.precision).fixed(text, c.value));
+        EXPECT_EQ(ours, c.text) << "precision " << c.precision;
+    }
+}
+
+// ---- The shortest text ----------------------------------------------------------
+
+// Significant digits and the decimal exponent of the first, without leading
+// or trailing zeros ("" for zero): "-0.00120" and "1.2e-03" both give
+// {"12", -3}.
+struct Decimal {
+    std::string digits;
+    int exponent = 0;
+    bool operator==(const Decimal &other) const { return digits == other.digits && exponent == other.exponent; }
+};
+
+Decimal decimalOf(const char *text) {
+    Decimal decimal;
+    int before = 0;  // digits before the point
+    bool afterPoint = false;
+    const char *p = text + (*text == '-');
+    for (; *p != '\0' && *p != 'e'; ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+            continue;
+        }
+        decimal.digits += *p;
+        before += !afterPoint;
+    }
+    decimal.exponent = before - 1 + (*p == 'e' ? std::atoi(p + 1) : 0);
+    const size_t first = decimal.digits.find_first_not_of('0');
+    if (first == std::string::npos) return {};
+    decimal.digits.erase(0, first);
+    decimal.exponent -= static_cast<int>(first);
+    decimal.digits.erase(decimal.digits.find_last_not_of('0') + 1);
+    return decimal;
+}
+
+// Checks the shortest text of many floats: it reads back as the same float
+// (the sign of zero included), it is no longer than "%.9g", it is "%g"
+// wherever that reads back and is no longer than "%.9g" (no longer than "%g"
+// for subnormals), and its digits are
+// those of the library's shortest form (the fewest, and of those the nearest
+// the float). Non-finite values are written as "%g" writes them.
+class ShortestCheck {
+public:
+    void check(float value) {
+        char ours[kMaxNumberText + 1];
+        char *end = formatShortest(ours, value);
+        ASSERT_LT(end - ours, kMaxNumberText);
+        *end = '\0';
+        ++checked_;
+        char general[kMaxNumberText], nine[kMaxNumberText];
+        std::snprintf(general, sizeof general, "%g", static_cast<double>(value));
+        std::snprintf(nine, sizeof nine, "%.9g", static_cast<double>(value));
+        if (!std::isfinite(value)) {
+            if (std::strcmp(ours, general) != 0) fault("differs from %g", value, ours, general);
+            return;
+        }
+        if (end - ours > floatText(kShortestPrecision).maxLength || std::strlen(ours) > std::strlen(nine))
+            fault("longer than %.9g", value, ours, nine);
+        const float back = std::strtof(ours, nullptr);
+        if (bitsOf(back) != bitsOf(value)) fault("reads back differently", value, ours, nine);
+        // Subnormals, with fewer significant bits, often read back from fewer
+        // digits than "%g" keeps.
+        if (bitsOf(std::strtof(general, nullptr)) == bitsOf(value) && std::strlen(general) <= std::strlen(nine) &&
+            (std::fabs(value) >= std::numeric_limits<float>::min() ? std::strcmp(ours, general) != 0
+                                                                   : std::strlen(ours) > std::strlen(general)))
+            fault("differs from an exact %g", value, ours, general);
+        char library[kMaxNumberText];
+        *std::to_chars(library, library + sizeof library - 1, value, std::chars_format::scientific).ptr = '\0';
+        if (!(decimalOf(ours) == decimalOf(library))) fault("other digits than to_chars", value, ours, library);
+    }
+
+    void expectNoFault() const {
+        EXPECT_GT(checked_, 0u);
+        EXPECT_EQ(faults_, 0u) << faults_ << " of " << checked_ << " values:\n"
+                               << examples_;
+    }
+
+private:
+    void fault(const char *what, float value, const char *ours, const char *other) {
+        if (++faults_ > 10) return;
+        char line[200];
+        std::snprintf(line, sizeof line, "  0x%08x: \"%s\" %s \"%s\"\n", static_cast<unsigned>(bitsOf(value)), ours,
+                      what, other);
+        examples_ += line;
+    }
+
+    std::uint64_t checked_ = 0;
+    std::uint64_t faults_ = 0;
+    std::string examples_;
+};
+
+TEST(ShortestText, Examples) {
+    const struct {
+        float value;
+        const char *text;
+    } cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {1.0f, "1"},
+        {0.5f, "0.5"},
+        {0.1f, "0.1"},
+        {0.3f, "0.3"},
+        {2.0f / 3.0f, "0.6666667"},
+        {-123.456f, "-123.456"},
+        {1234.567f, "1234.567"},
+        {100000.5f, "100000.5"},
+        {1e-4f, "0.0001"},
+        {1.5e-4f, "0.00015"},
+        {1e-5f, "1e-05"},
+        {1e6f, "1e+06"},
+        {1.5e6f, "1.5e+06"},   // as long in fixed notation: "%g"'s choice
+        {1.25e6f, "1250000"},  // shorter in fixed notation
+        {1234567.0f, "1234567"},
+        {16777215.0f, "16777215"},
+        {16777216.0f, "16777216"},
+        {1.5e7f, "1.5e+07"},
+        {12340000.0f, "12340000"},
+        {123450000.0f, "123450000"},
+        {1e9f, "1e+09"},
+        {4294967296.0f, "4.2949673e+09"},
+        {std::numeric_limits<float>::max(), "3.4028235e+38"},
+        {std::numeric_limits<float>::min(), "1.1754944e-38"},
+        {std::numeric_limits<float>::denorm_min(), "1e-45"},
+        {fromBits(0x007fffff), "1.1754942e-38"},
+        {kInf, "inf"},
+        {-kInf, "-inf"},
+    };
+    for (const auto &c : cases) {
+        char text[kMaxNumberText];
+        EXPECT_EQ(std::string(text, formatShortest(text, c.value)), c.text);
+    }
+}
+
+TEST(ShortestText, RandomBitPatterns) {
+    std::mt19937 random(20240605);
+    ShortestCheck check;
+    for (std::uint64_t i = 0, samples = sampleCount() / 4; i < samples; ++i) check.check(fromBits(random()));
+    check.expectNoFault();
+}
+
+// The values the fast path hands over or could misjudge: the edge cases,
+// every power of two (a narrower gap below) and subnormal runs, the floats
+// round every power of ten, whole numbers and their neighbours, and short
+// decimals from 10^6 to 10^9, where the notation depends on the length.
+TEST(ShortestText, HardRegions) {
+    ShortestCheck check;
+    for (float value : kEdgeCases) check.check(value);
+    for (int e = -149; e <= 127; ++e) {
+        const auto power = std::ldexp(1.0f, e);
+        for (std::uint32_t b = bitsOf(power) - (e > -149 ? 2 : 0); b <= bitsOf(power) + 2; ++b) check.check(fromBits(b));
+    }
+    for (std::uint32_t b = 1; b <= 100000; ++b) check.check(fromBits(b));
+    for (std::uint32_t b = 0x007fffff - 100000; b <= 0x00800000 + 100000; ++b) check.check(fromBits(b));
+    for (int exponent = -45; exponent <= 38; ++exponent) {
+        const auto value = static_cast<float>(std::pow(10.0, exponent));
+        if (bitsOf(value) < 4096 || std::isinf(value)) continue;
+        for (std::uint32_t b = bitsOf(value) - 4096; b <= bitsOf(value) + 4096; ++b) check.check(fromBits(b));
+    }
+    for (std::uint32_t n = 1; n <= (1u << 18); ++n)
+        for (std::uint32_t b = bitsOf(static_cast<float>(n)) - 1; b <= bitsOf(static_cast<float>(n)) + 1; ++b)
+            check.check(fromBits(b));
+    for (double scale = 1e2; scale <= 1e5; scale *= 10)
+        for (int n = 10000; n < 100000; ++n) check.check(static_cast<float>(n * scale));
+    check.expectNoFault();
 }
 
 TEST(FloatText, FixedMatchesPrintfOnRandomSamples) {

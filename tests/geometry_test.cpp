@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "output_settings.h"
 #include "ri/ri.h"
 #include "test_support.h"
 
@@ -383,6 +384,84 @@ INSTANTIATE_TEST_SUITE_P(
                "Blobby 2 [1000 0 1000 1 0 2 0 1 ] [0 1] []\n" + counted(2, 2, 1) + "\n\n"}),
     goldenName);
 
+// ---- Face-corner classes ------------------------------------------------------------
+
+// A facevarying and a facevertex token: their arrays show the face-corner
+// count a request derives, in elements of two and three floats.
+#define FACE_CORNERS "facevarying float[2] uv", seq, "facevertex normal nf", seq, RI_NULL
+
+std::string faceCorners(int corners) {
+    return " \"facevarying float[2] uv\" " + floats(2 * corners) + " \"facevertex normal nf\" " + floats(3 * corners);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaceCorners, GeometryGolden,
+    testing::Values(
+        Golden{"Sphere", [] { RiSphere(1, -1, 1, 360, FACE_CORNERS); }, "Sphere 1 -1 1 360" + faceCorners(4) + "\n"},
+        Golden{"Cone", [] { RiCone(2, 0.5f, 270, FACE_CORNERS); }, "Cone 2 0.5 270" + faceCorners(4) + "\n"},
+        Golden{"Cylinder", [] { RiCylinder(1, -0.5f, 0.5f, 180, FACE_CORNERS); },
+               "Cylinder 1 -0.5 0.5 180" + faceCorners(4) + "\n"},
+        Golden{"Disk", [] { RiDisk(0.25f, 1, 90, FACE_CORNERS); }, "Disk 0.25 1 90" + faceCorners(4) + "\n"},
+        Golden{"Hyperboloid",
+               [] {
+                   RtPoint from = {1, 0, 0}, to = {0, 1, 2};
+                   RiHyperboloid(from, to, 360, FACE_CORNERS);
+               },
+               "Hyperboloid 1 0 0 0 1 2 360" + faceCorners(4) + "\n"},
+        Golden{"Paraboloid", [] { RiParaboloid(1, 0.1f, 2, 360, FACE_CORNERS); },
+               "Paraboloid 1 0.1 2 360" + faceCorners(4) + "\n"},
+        Golden{"Torus", [] { RiTorus(1, 0.25f, 0, 360, 120, FACE_CORNERS); },
+               "Torus 1 0.25 0 360 120" + faceCorners(4) + "\n"},
+        Golden{"Polygon", [] { RiPolygon(5, RI_P, seq, FACE_CORNERS); },
+               "Polygon \"P\" " + floats(15) + faceCorners(5) + "\n"},
+        Golden{"GeneralPolygonAllLoops",
+               [] {
+                   RtInt loops[2] = {4, 3};
+                   RiGeneralPolygon(2, loops, RI_P, seq, FACE_CORNERS);
+               },
+               "GeneralPolygon[4 3 ]  \"P\" " + floats(21) + faceCorners(7) + "\n"},
+        // Two triangles on four points: six corners.
+        Golden{"PointsPolygons",
+               [] {
+                   RtInt nverts[2] = {3, 3}, verts[6] = {0, 1, 2, 2, 1, 3};
+                   RiPointsPolygons(2, nverts, verts, RI_P, seq, FACE_CORNERS);
+               },
+               "PointsPolygons[3 3 ] [0 1 2 2 1 3 ]  \"P\" " + floats(12) + faceCorners(6) + "\n"},
+        Golden{"PointsGeneralPolygonsAllLoops",
+               [] {
+                   RtInt nloops[2] = {2, 1}, nverts[3] = {4, 3, 3}, verts[10] = {0, 1, 2, 3, 4, 5, 6, 2, 3, 7};
+                   RiPointsGeneralPolygons(2, nloops, nverts, verts, RI_P, seq, FACE_CORNERS);
+               },
+               "PointsGeneralPolygons[2 1 ] [4 3 3 ] [0 1 2 3 4 5 6 2 3 7 ]  \"P\" " + floats(24) + faceCorners(10) +
+                   "\n"},
+        Golden{"SubdivisionMesh",
+               [] {
+                   RtInt nverts[2] = {4, 4}, verts[8] = {0, 1, 2, 3, 1, 4, 5, 2};
+                   RiSubdivisionMesh("catmull-clark", 2, nverts, verts, 0, nullptr, nullptr, nullptr, nullptr, RI_P,
+                                     seq, FACE_CORNERS);
+               },
+               "SubdivisionMesh \"catmull-clark\" [4 4 ] [0 1 2 3 1 4 5 2 ]  \"P\" " + floats(18) + faceCorners(8) +
+                   "\n"},
+        Golden{"PatchBilinear", [] { RiPatch("bilinear", FACE_CORNERS); }, "Patch \"bilinear\"" + faceCorners(4) + "\n"},
+        Golden{"PatchBicubic", [] { RiPatch("bicubic", FACE_CORNERS); }, "Patch \"bicubic\"" + faceCorners(4) + "\n"},
+        // Two by one bicubic patches: three by two varying values.
+        Golden{"PatchMesh", [] { RiPatchMesh("bicubic", 7, "nonperiodic", 4, "nonperiodic", FACE_CORNERS); },
+               "PatchMesh \"bicubic\" 7 \"nonperiodic\" 4 \"nonperiodic\"" + faceCorners(6) + "\n"},
+        Golden{"NuPatch", [] { RiNuPatch(5, 3, seq, 0.5f, 2.25f, 4, 2, seq, -1, 1, FACE_CORNERS); },
+               "NuPatch 5 3 " + floats(8) + " 0.500000 2.250000 4 2 " + floats(6) + " -1.000000 1.000000 " +
+                   faceCorners(16) + "\n"},
+        Golden{"Curves", [] { RiCurves("cubic", 2, fourSeven, "nonperiodic", FACE_CORNERS); },
+               "Curves \"cubic\"[4 7 ] \"nonperiodic\" " + faceCorners(5) + "\n"},
+        Golden{"Points", [] { RiPoints(3, RI_P, seq, FACE_CORNERS); },
+               "Points  \"P\" " + floats(9) + faceCorners(3) + "\n"},
+        Golden{"Blobby",
+               [] {
+                   RtInt code[4] = {1001, 0, 1001, 16};
+                   RiBlobby(2, 4, code, 32, seq, 0, nullptr, FACE_CORNERS);
+               },
+               "Blobby 2 [1001 0 1001 16 ] " + floats(32) + " []\n" + faceCorners(2) + "\n\n"}),
+    goldenName);
+
 TEST(Objects, HandlesCountFromOnePerWriter) {
     RtObjectHandle first = nullptr, second = nullptr;
     EXPECT_EQ(requestsOf([&] {
@@ -447,6 +526,11 @@ TEST_P(GeometryReports, WritesAndReportsExactly) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, c.rib);
     EXPECT_EQ(run.err, c.err);
+}
+
+// The reports too are the same whatever the settings.
+TEST_P(GeometryReports, EveryOutputSettingKeepsTheContent) {
+    quilltest::expectEveryOutputSettingKeepsTheContent(GetParam().calls, GetParam().roundTrip);
 }
 
 std::string reportedName(const testing::TestParamInfo<Reported> &info) { return info.param.name; }
@@ -585,6 +669,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "quill: parameter \"vertex float vx\" would take 4295032832 values; left out\n"
                  "quill: parameter \"varying float vy\" would take 4295032832 values; left out\n"
                  "quill: parameter \"uniform float u\" would take 4294901760 values; left out\n"},
+        Reported{"PatchMeshFaceCornerTokens",
+                 [] { RiPatchMesh("bilinear", 65536, "nonperiodic", 65537, "nonperiodic", FACE_CORNERS); },
+                 "PatchMesh \"bilinear\" 65536 \"nonperiodic\" 65537 \"nonperiodic\"\n",
+                 "quill: parameter \"facevarying float[2] uv\" would take 8590065664 values; left out\n"
+                 "quill: parameter \"facevertex normal nf\" would take 12885098496 values; left out\n"},
+        Reported{"GeneralPolygonFaceCornerTokens",
+                 [] {
+                     RtInt nverts[2] = {kMaxInt, kMaxInt};
+                     RiGeneralPolygon(2, nverts, FACE_CORNERS);
+                 },
+                 "GeneralPolygon[2147483647 2147483647 ] \n",
+                 "quill: parameter \"facevarying float[2] uv\" would take 8589934588 values; left out\n"
+                 "quill: parameter \"facevertex normal nf\" would take 12884901882 values; left out\n"},
         Reported{"PointsPolygonsVertices",
                  [] {
                      RtInt nverts[2] = {kMaxInt, kMaxInt}, verts[3] = {0, 1, 2};

@@ -1,6 +1,7 @@
 #pragma once
 // The golden test the request tests share: a table of named call sequences,
-// each with the whole text it must write.
+// each with the whole text it must write, and the same content whatever the
+// output settings.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "output_settings.h"
 #include "test_support.h"
 
 namespace quilltest {
@@ -18,6 +20,7 @@ struct Golden {
     std::string expected;  // what stands between the header and the last line feed
     // Skip for a stream odd on purpose, which no reader should be asked to judge.
     RoundTrip roundTrip = RoundTrip::Check;
+    FullBinaryRequests fullBinary = FullBinaryRequests::Compare;
 };
 
 inline void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.name; }
@@ -30,11 +33,16 @@ protected:
     void expectWritten() const {
         EXPECT_EQ(requestsOf(GetParam().calls, GetParam().roundTrip), GetParam().expected);
     }
+    void expectEveryOutputSettingKeepsTheContent() const {
+        quilltest::expectEveryOutputSettingKeepsTheContent(GetParam().calls, GetParam().roundTrip, GetParam().fullBinary);
+    }
 };
 
 }  // namespace quilltest
 
-// A suite of goldens: every case of its instantiations writes exactly its text.
-#define QUILL_GOLDEN_SUITE(Suite)                    \
-    class Suite : public ::quilltest::GoldenTest {}; \
-    TEST_P(Suite, WritesExactly) { expectWritten(); }
+// A suite of goldens: every case of its instantiations writes exactly its
+// text, and keeps its content through every output setting.
+#define QUILL_GOLDEN_SUITE(Suite)                     \
+    class Suite : public ::quilltest::GoldenTest {};  \
+    TEST_P(Suite, WritesExactly) { expectWritten(); } \
+    TEST_P(Suite, EveryOutputSettingKeepsTheContent) { expectEveryOutputSettingKeepsTheContent(); }

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                    RiArchiveRecord("other", "dropped");
                    RiWorldBegin();
                },
-               "# frame 3\n##Scene one\nRawWorldBegin\n"},
+               "# frame 3\n##Scene one\nRawWorldBegin\n", quilltest::RoundTrip::CheckOnly, quilltest::FullBinaryRequests::Skip},
         Golden{"CommentLinesEachCarryTheirPrefix",
                [] {
                    RiArchiveRecord(RI_COMMENT, "one\nSphere 1 -1 1 360");
@@ -138,6 +138,19 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "Declare \"myKd\" \"varying color\"\nDeclare \"plain\" \"\"\nDeclare \"missing\" \"\"\n"
                "Polygon \"myKd\" [1 2 3]\n"},
+        Golden{"DeclaredFaceCornerClasses",
+               [] {
+                   RtInt nverts[2] = {3, 3}, verts[6] = {0, 1, 2, 2, 1, 3};
+                   RtFloat P[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+                   RtFloat uv[12] = {0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1};
+                   RtFloat id[6] = {1, 2, 3, 4, 5, 6};
+                   RiDeclare("uv", "facevarying float[2]");
+                   RiDeclare("cornerid", "facevertex float");
+                   RiPointsPolygons(2, nverts, verts, RI_P, P, "uv", uv, "cornerid", id, RI_NULL);
+               },
+               "Declare \"uv\" \"facevarying float[2]\"\nDeclare \"cornerid\" \"facevertex float\"\n"
+               "PointsPolygons[3 3 ] [0 1 2 2 1 3 ]  \"P\" [0 0 0 1 0 0 0 1 0 1 1 0] \"uv\" [0 0 1 0 0 1 0 1 1 0 1 1] "
+               "\"cornerid\" [1 2 3 4 5 6]\n"},
         Golden{"StringsCannotLeaveTheirQuotes",
                [] {
                    RiSurface("a\"] Procedural \"RunProgram\" [\"rm", RI_NULL);

@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
              "Surface@1:0 \"a#b\" \"Kd\" [1]\n"},
         Good{"Numbers", "N +1 -2 3. .5 -.5e-1 1E3 2.5e+2 0 -0 2147483647 -2147483648 2147483648 1e-50",
              "N@1:0 1 -2 3f 0.5f -0.05f 1000f 250f 0 0 2147483647 -2147483648 2.14748e+09f 0f\n"},
+        // The shortest and the nine-digit text of FLT_MAX lie above it and
+        // round to it.
+        Good{"LargestFloat", "N 3.4028235e+38 -3.40282347e38", "N@1:0 3.40282e+38f -3.40282e+38f\n"},
         Good{"Arrays", "A [1 2 3] [0.5 1] [1 2.5] [\"a\" \"b c\"] [] [ ] [\n1\n]",
              "A@1:0 [1 2 3] [0.5f 1f] [1f 2.5f] [\"a\" \"b c\"] [] [] [1]\n"},
         Good{"ItemsWithoutBlanks", "Surface\"plastic\"\"Kd\"[1]Sphere 1[2]\"x\"WorldEnd",
@@ -281,6 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"Infinity", "T 1 inf", "line 1, byte 4: \"inf\" is not a number"},
         Bad{"Nan", "T NaN", "line 1, byte 2: \"NaN\" is not a number"},
         Bad{"TooLargeForAFloat", "T 1e39", "line 1, byte 2: number out of range \"1e39\""},
+        Bad{"RoundsToInfinity", "T 3.4028236e38", "line 1, byte 2: number out of range \"3.4028236e38\""},
         Bad{"ValueBeforeAnyRequest", "\n  1 2", "line 2, byte 3: value outside a request"},
         Bad{"StringBeforeAnyRequest", "\"P\"", "line 1, byte 0: value outside a request"},
         Bad{"StrayCharacter", "A {", "line 1, byte 2: unexpected character \"{\""},

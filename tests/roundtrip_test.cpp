@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
              "PointsPolygons [3 3] [0 1 2 2 1 3] \"P\" [0 0 0 1 0 0 0 1 0 1 1 0] \"uniform color Cu\" [1 0 0 0 1 0] "
              "\"facevarying float f\" [1 2 3 4 5 6]",
              ""},
+        Case{"PointsPolygonsFaceVertexIsPerCorner",
+             "PointsPolygons [3 3] [0 1 2 2 1 3] \"P\" [0 0 0 1 0 0 0 1 0 1 1 0] \"facevertex float f\" [1 2 3 4]",
+             "line 1: PointsPolygons: \"facevertex float f\" (facevertex float) has 4 values, expected 6 (6 elements)"},
         Case{"PointsPolygonsUniformIsPerPolygon",
              "PointsPolygons [3 3] [0 1 2 2 1 3] \"P\" [0 0 0 1 0 0 0 1 0 1 1 0] "
              "\"uniform float u\" [1]",

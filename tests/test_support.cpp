@@ -14,6 +14,7 @@
 
 #include "converter.h"
 #include "declarations/context_declarations.h"
+#include "ri/current_context.h"
 #include "ri/ri.h"
 #include "rib_roundtrip.h"
 
@@ -41,28 +42,6 @@ class FreshDeclarations : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &) override { quill::forgetRememberedDeclarations(); }
 };
 const bool freshDeclarations = (::testing::UnitTest::GetInstance()->listeners().Append(new FreshDeclarations), true);
-// The stream goes through quill-cat unchanged: as text, and in each other
-// form and back. A stream written with binary floats must come back from
-// --binary; which a stream is, the first conversion tells.
-void checkConversions(const std::string &rib) {
-    TempPath in, converted;
-    std::ofstream(in.str(), std::ios::binary) << rib;
-    const ChildResult text = runQuillCat({in.str()});
-    if (text.out != rib) {
-        const ChildResult asBinary = runQuillCat({"--binary", in.str()});
-        if (asBinary.out != rib)
-            reportFindings("quill-cat changes the stream: " + firstDifference(rib, text.out) + "\n" + text.err);
-        return;
-    }
-    for (const char *form : {"--binary"}) {
-        runQuillCat({form, "-o", converted.str(), in.str()});
-        const ChildResult back = runQuillCat({converted.str()});
-        if (back.out != rib)
-            reportFindings(std::string("quill-cat ") + form + " and back changes the stream: " +
-                           firstDifference(rib, back.out) + "\n" + back.err);
-    }
-}
-
 }  // namespace
 
 std::string firstDifference(const std::string &expected, const std::string &actual) {
@@ -73,6 +52,44 @@ std::string firstDifference(const std::string &expected, const std::string &actu
     const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
     const auto excerpt = [&](const std::string &text) { return text.substr(from, at - from + 60); };
     return "at byte " + std::to_string(at) + "\n  expected: " + excerpt(expected) + "\n  actual:   " + excerpt(actual);
+}
+
+// quill-cat's options for the settings a stream was written with.
+static std::vector<std::string> quillCatOptions(const quill::StreamSettings &settings) {
+    using Settings = quill::StreamSettings;
+    std::vector<std::string> options;
+    if (settings.format == Settings::Format::Binary) options.push_back("--binary");
+    if (settings.format == Settings::Format::FullBinary) options.push_back("--fullbinary");
+    if (settings.compression == quill::RibStream::Compression::Gzip) options.push_back("--gzip");
+    if (settings.asciiStyle == Settings::AsciiStyle::Indented) options.push_back("--indent");
+    if (settings.precision != quill::kDefaultPrecision) {
+        options.push_back("--precision");
+        options.push_back(std::to_string(settings.precision));
+    }
+    return options;
+}
+
+// The stream goes through quill-cat with the settings it was written with
+// unchanged; a stream of the default settings also goes through each other
+// form and back.
+void checkConversions(const std::string &rib, const quill::StreamSettings &settings) {
+    TempPath in, converted;
+    std::ofstream(in.str(), std::ios::binary) << rib;
+    std::vector<std::string> same = quillCatOptions(settings);
+    same.push_back(in.str());
+    const ChildResult again = runQuillCat(same);
+    if (again.out != rib) {
+        reportFindings("quill-cat changes the stream: " + firstDifference(rib, again.out) + "\n" + again.err);
+        return;
+    }
+    if (!quillCatOptions(settings).empty()) return;
+    for (const char *form : {"--binary", "--fullbinary", "--gzip"}) {
+        runQuillCat({form, "-o", converted.str(), in.str()});
+        const ChildResult back = runQuillCat({converted.str()});
+        if (back.out != rib)
+            reportFindings(std::string("quill-cat ") + form + " and back changes the stream: " +
+                           firstDifference(rib, back.out) + "\n" + back.err);
+    }
 }
 
 ChildResult runQuillCat(const std::vector<std::string> &arguments, const std::string &input) {
@@ -157,6 +174,7 @@ TempPath::~TempPath() { std::remove(path_.c_str()); }
 
 std::string ribOf(const std::function<void()> &calls, RoundTrip roundTrip) {
     TempPath path;
+    const quill::StreamSettings settings = quill::ribOptionNow();
     RiBegin(path.c_str());
     calls();
     RiEnd();
@@ -165,7 +183,7 @@ std::string ribOf(const std::function<void()> &calls, RoundTrip roundTrip) {
         const std::string findings = checkRoundTrip(rib);
         if (!findings.empty()) reportFindings(findings);
     }
-    if (roundTrip == RoundTrip::Check) checkConversions(rib);
+    if (roundTrip == RoundTrip::Check) checkConversions(rib, settings);
     return rib;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagnostics/report.h"
+#include "ribwriter/stream_settings.h"
 
 namespace quilltest {
 
@@ -71,13 +72,19 @@ std::string firstDifference(const std::string &expected, const std::string &actu
 
 // Whether ribOf and requestsOf read the written stream back with the RIB
 // reader and check its geometric requests (checkRoundTrip of rib_roundtrip.h),
-// and convert it with quill-cat, text to text and through binary floats back
-// to text, failing the current test on a finding or on any changed byte.
-// CheckOnly leaves out the conversion, for streams that mix text and binary
-// floats on purpose; Skip is for streams that are odd on purpose.
+// and convert it with quill-cat (checkConversions), failing the current test
+// on a finding or on any changed byte. CheckOnly leaves out the conversion,
+// for streams that mix text and binary floats on purpose or hold verbatim
+// text; Skip is for streams that are odd on purpose.
 enum class RoundTrip { Check,
                        CheckOnly,
                        Skip };
+
+// quill-cat, given the options of the settings `rib` was written with, must
+// write it again unchanged; a stream of the default settings must also come
+// back unchanged from binary floats, full binary and gzip. Fails the current
+// test otherwise.
+void checkConversions(const std::string &rib, const quill::StreamSettings &settings);
 
 // The whole stream written by RiBegin(file), `calls`, RiEnd(), read back.
 std::string ribOf(const std::function<void()> &calls, RoundTrip roundTrip = RoundTrip::Check);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "output_settings.h"
 #include "ri/ri.h"
 #include "test_support.h"
 
@@ -100,18 +101,35 @@ std::vector<std::unique_ptr<TempPath>> twoPathsEach() {
     return paths;
 }
 
-TEST(Threads, EachWritesItsStreamsAsItWouldAlone) {
+// The "rib" settings of a run.
+struct RibSettings {
+    const char *format;
+    const char *compression;
+    RtInt precision;
+};
+constexpr RibSettings kDefaultSettings = {"ascii", "none", 6};
+
+void setRibOption(const RibSettings &settings) {
+    RtString format = const_cast<RtString>(settings.format), compression = const_cast<RtString>(settings.compression);
+    RtInt precision = settings.precision;
+    RiOption("rib", "format", &format, "compression", &compression, "precision", &precision, RI_NULL);
+}
+
+// Every writer's two streams with `settings`, each written by its thread
+// alone and then all side by side, must be the same; returns those written
+// alone.
+std::vector<std::unique_ptr<TempPath>> expectTogetherAsAlone(const RibSettings &settings) {
     quilltest::CapturedReports reports;
-    const auto alone = twoPathsEach();
+    setRibOption(settings);
+    auto alone = twoPathsEach();
     for (int writer = 0; writer < kWriters; ++writer)
         std::thread(writeStreams, writer, std::cref(alone), nullptr).join();
 
-    // Meanwhile the "rib" option is set over and over, to text as it is.
+    // Meanwhile the "rib" option is set over and over, to what it is.
     const auto together = twoPathsEach();
     std::atomic<bool> writing{true};
     std::thread optionSetter([&] {
-        RtString text = const_cast<RtString>("ascii");
-        while (writing) RiOption("rib", "format", &text, RI_NULL);
+        while (writing) setRibOption(settings);
     });
     StartLine start(kWriters);
     std::vector<std::thread> writers;
@@ -120,23 +138,48 @@ TEST(Threads, EachWritesItsStreamsAsItWouldAlone) {
     for (std::thread &thread : writers) thread.join();
     writing = false;
     optionSetter.join();
+    setRibOption(kDefaultSettings);
 
+    const size_t leastSize = std::string(settings.compression) == "none" ? 100000 : 10000;
     for (int i = 0; i < 2 * kWriters; ++i) {
         const std::string expected = readFile(alone[i]->str());
-        EXPECT_GT(expected.size(), 100000u) << i;
+        EXPECT_GT(expected.size(), leastSize) << i;
         EXPECT_TRUE(readFile(together[i]->str()) == expected) << "stream " << i << " differs";
     }
     EXPECT_EQ(reports.text(), "");
+    return alone;
+}
 
-    // The second stream of writer 1 starts with the last declarations of its
-    // own thread's tokens, and nobody else's.
+// The Declare lines the second stream of writer 1 starts with: the last
+// declarations of its own thread's tokens, and nobody else's.
+std::string inheritedDeclarations() {
     const int lastPass = kRounds / kNames - 1;
     const char *lastClass = (lastPass + 1) % 2 == 1 ? "varying" : "uniform";
     std::string declarations = kHeader;
     for (int n = 0; n < kNames; ++n)
         declarations += "Declare \"w1_" + std::to_string(n) + "\" \"" + lastClass + " float\"\n";
+    return declarations;
+}
+
+TEST(Threads, EachWritesItsStreamsAsItWouldAlone) {
+    const auto alone = expectTogetherAsAlone(kDefaultSettings);
+    const std::string declarations = inheritedDeclarations();
     const std::string second = readFile(alone[3]->str());
     EXPECT_EQ(second.substr(0, declarations.size() + 15), declarations + "AttributeBegin\n");
+}
+
+// Compressed, fully binary and exact streams alike, their inherited Declare
+// lines encoded like the rest.
+TEST(Threads, EveryOutputSettingToo) {
+    for (const RibSettings &settings : {RibSettings{"fullbinary", "gzip", 6}, RibSettings{"binary", "gzip", 0}}) {
+        SCOPED_TRACE(std::string(settings.format) + " " + settings.compression);
+        const auto alone = expectTogetherAsAlone(settings);
+        const quilltest::Inflated second = quilltest::gunzip(readFile(alone[3]->str()));
+        EXPECT_TRUE(second.complete());
+        const std::string declarations = quilltest::decodedAsText(inheritedDeclarations());
+        EXPECT_EQ(quilltest::decodedAsText(second.bytes).substr(0, declarations.size() + 15),
+                  declarations + "AttributeBegin\n");
+    }
 }
 
 TEST(Threads, ANewThreadUsesTheLatestChoiceUntilItMakesItsOwn) {

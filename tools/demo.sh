@@ -6,7 +6,7 @@ set -euo pipefail
 start=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
-tools/install-packages.sh cmake g++ make pkg-config libgtest-dev libpng-dev zlib1g-dev
+tools/install-packages.sh cmake g++ make pkg-config libgtest-dev libpng-dev libisal-dev zlib1g-dev
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2
 cd "$start"

@@ -78,13 +78,14 @@ public:
         for (RtInt i = 0; i < n; ++i) {
             char type = 'f';
             if (in_.byte() % 3 == 0) {
-                static const char *const classes[] = {"", "constant ", "uniform ", "varying ", "vertex "};
+                static const char *const classes[] = {"", "constant ", "uniform ", "varying ",
+                                                      "vertex ", "facevarying ", "facevertex "};
                 static const char *const types[] = {"float", "point", "color", "normal", "hpoint",
                                                     "matrix", "integer", "string", "mpoint", "vector"};
                 const char *valueType = types[in_.byte() % 10];
                 type = valueType[0] == 'i' ? 'i' : valueType[0] == 's' ? 's'
                                                                        : 'f';
-                std::string declaration = std::string(classes[in_.byte() % 5]) + valueType;
+                std::string declaration = std::string(classes[in_.byte() % 7]) + valueType;
                 // Long arrays only where a token takes one element.
                 const int length = named && in_.flag() ? in_.range(0, 255) * 150 : in_.range(-3, 8);
                 if (length != 1) declaration += "[" + std::to_string(length) + "]";
@@ -295,8 +296,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Each input is a program of its own: no declarations of earlier inputs.
     quill::forgetRememberedDeclarations();
     Bytes in(data, size);
-    RtString format = in.flag() ? const_cast<char *>("binary") : const_cast<char *>("ascii");
-    RiOption("rib", "format", &format, RI_NULL);
+    // The first byte chooses the output settings: bit 0 binary floats, bit 1
+    // fully binary, bit 2 indented, the bits above the precision.
+    const uint8_t settings = in.byte();
+    static const char *const kFormats[] = {"ascii", "binary", "fullbinary", "fullbinary"};
+    RtString format = const_cast<char *>(kFormats[settings & 3]);
+    RtString style = const_cast<char *>(settings & 4 ? "indented" : "plain");
+    RtInt precision = (settings >> 3) % 10;
+    RiOption("rib", "format", &format, "asciistyle", &style, "precision", &precision, RI_NULL);
     RiBegin(const_cast<char *>(path.c_str()));
     bool odd = false;
     {

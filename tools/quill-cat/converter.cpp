@@ -66,15 +66,16 @@ bool Converter::startOutput() {
     if (options_.check) return true;
 
     const auto setting = [](const char *token, RtPointer value) { RiOption(const_cast<RtToken>("rib"), token, value, RI_NULL); };
-    // Text is asked for too, so that no earlier setting of the process carries over.
+    // Text, no compression, plain style and the default precision are asked for
+    // too, so that no earlier setting of the process carries over.
     RtString format = const_cast<RtString>(options_.format.empty() ? "ascii" : options_.format.c_str());
-    RtString gzip = const_cast<RtString>("gzip");
-    RtString indented = const_cast<RtString>("indented");
+    RtString compression = const_cast<RtString>(options_.gzip ? "gzip" : "none");
+    RtString style = const_cast<RtString>(options_.indent ? "indented" : "plain");
     RtInt precision = options_.precision;
     setting("format", &format);
-    if (options_.gzip) setting("compression", &gzip);
-    if (options_.indent) setting("asciistyle", &indented);
-    if (options_.precision > 0) setting("precision", &precision);
+    setting("compression", &compression);
+    setting("asciistyle", &style);
+    setting("precision", &precision);
     // A name the library would take for a renderer or a pipe stays a file.
     std::string name = options_.output;
     if (toFile && name[0] != '/' && !startsWith(name, "./")) name = "./" + name;

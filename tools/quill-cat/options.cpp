@@ -14,7 +14,8 @@ const char kUsage[] =
     "  --fullbinary       the binary encoding throughout\n"
     "  --gzip             compress the output with gzip\n"
     "  --indent           indent blocks in text output\n"
-    "  --precision N      N significant digits (1 to 9) for floats in text\n"
+    "  --precision N      N significant digits (1 to 9) for floats in text, 0 for\n"
+    "                     the shortest text that reads back exactly; 6 by default\n"
     "  --inline-archives  read the file of each ReadArchive in its place\n"
     "  --check            write nothing; report parameters whose values do not\n"
     "                     match their storage class, and undeclared tokens\n"
@@ -54,8 +55,9 @@ bool parseOptions(int argc, char **argv, Options &options, std::string &problem)
         } else if (arg == "--precision") {
             std::string digits;
             if (!value(digits)) return false;
-            if (digits.size() != 1 || digits[0] < '1' || digits[0] > '9')
-                return fail("--precision takes a number of digits from 1 to 9, not \"" + digits + "\"");
+            if (digits.size() != 1 || digits[0] < '0' || digits[0] > '9')
+                return fail("--precision takes 0 (the shortest exact text) or a number of digits from 1 to 9, not \"" +
+                            digits + "\"");
             options.precision = digits[0] - '0';
         } else if (arg == "--inline-archives") {
             options.inlineArchives = true;

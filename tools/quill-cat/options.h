@@ -27,7 +27,7 @@ struct Options {
     std::string format;               // "rib" "format": "", "binary" or "fullbinary"
     bool gzip = false;                // "rib" "compression" "gzip"
     bool indent = false;              // "rib" "asciistyle" "indented"
-    int precision = 0;                // "rib" "precision"; 0 leaves the default
+    int precision = 6;                // "rib" "precision"
     bool inlineArchives = false;
     bool check = false;
     bool help = false;
