@@ -338,7 +338,7 @@ constexpr bool nearInteger(std::uint64_t fraction) {
 
 }  // namespace
 
-unsigned long nonFiniteFormatted = 0;
+thread_local unsigned long nonFiniteFormatted __attribute__((tls_model("initial-exec"))) = 0;
 
 char *formatFloat(char *out, RtFloat value) { return formatPrecise<6>(out, value); }
 

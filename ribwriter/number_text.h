@@ -15,10 +15,11 @@ constexpr int kMaxNumberText = 64;
 constexpr int kMaxFloatText = 12;
 constexpr int kMaxIntText = 11;
 
-// Infinities and NaNs formatted so far, as "inf" and "nan" (which RIB readers
-// reject): counted on the formatters' path for them, so that a writer learns
-// of one by a comparison at the end of each line.
-extern unsigned long nonFiniteFormatted;
+// Infinities and NaNs the calling thread has formatted so far, as "inf" and
+// "nan" (which RIB readers reject): counted on the formatters' path for them,
+// so that a writer learns of one by a comparison at the end of each line. Per
+// thread, so that one thread's values are never reported in another's stream.
+extern thread_local unsigned long nonFiniteFormatted __attribute__((tls_model("initial-exec")));
 
 // "%g" of the value widened to double.
 char *formatFloat(char *out, RtFloat value);

@@ -160,6 +160,7 @@ private:
         if (atLineStart_) {
             requestText_ = text;
             atLineStart_ = false;
+            nonFiniteSeen_ = nonFiniteFormatted;  // the context may have moved to this thread
         }
     }
     // A request line is complete: reports it when it wrote an infinity or NaN.

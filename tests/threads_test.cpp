@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -195,6 +196,30 @@ TEST(Threads, ANewThreadUsesTheLatestChoiceUntilItMakesItsOwn) {
     RiEnd();
     EXPECT_EQ(readFile(pathA.str()), std::string(kHeader) + "Sphere 1 -1 1 360\nCylinder 1 0 1 360\n\n");
     EXPECT_EQ(readFile(pathB.str()), std::string(kHeader) + "Cone 1 1 360\n\n");
+}
+
+// An infinity written in one thread's stream is reported there alone, and a
+// context handed to another thread reports only what it writes itself.
+TEST(Threads, NonFiniteValuesAreReportedInTheirOwnStreamOnly) {
+    const quilltest::CapturedReports reports;
+    TempPath pathA, pathB;
+    RiBegin(pathA.c_str());
+    RtContextHandle a = RiGetContext();
+    RiTranslate(1, 2, 3);
+    std::thread([&] {
+        RiBegin(pathB.c_str());
+        RiTranslate(HUGE_VALF, 0, 0);
+        RiEnd();
+        RiContext(a);
+        RiScale(2, 2, 2);
+    }).join();
+    RiContext(a);
+    RiRotate(90, 0, 0, 1);
+    RiEnd();
+    EXPECT_EQ(reports.text(),
+              "ERROR: Parameter out of range\n"
+              "    --> Translate: an infinity or NaN is written as inf or nan, which RIB readers reject\n");
+    EXPECT_EQ(readFile(pathA.str()), std::string(kHeader) + "Translate 1 2 3 \nScale 2 2 2\nRotate 90 0 0 1 \n\n");
 }
 
 TEST(Threads, AContextEndedByAnotherThreadIsCurrentNoMore) {
