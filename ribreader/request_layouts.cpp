@@ -12,113 +12,28 @@ namespace {
 constexpr bool P = true;   // a parameter list follows
 constexpr bool N = false;  // nothing follows
 
+// The layouts of the interface's requests come from its table, one line
+// each; these stand apart from it: requests the interface has no procedure
+// for, and those it writes with arguments of its own (a handle it numbers, a
+// procedural named before its data).
+#define QUILL_LAYOUT_table(Name, Arguments, List) {#Name, QUILL_SLOTS(Arguments), List},
+#define QUILL_LAYOUT_layout QUILL_LAYOUT_table
+#define QUILL_LAYOUT_hand(Name, Arguments, List)
+#define QUILL_LAYOUT_none(Name, Arguments, List)
+#define RI_REQUEST(Name, Block, Tools, Arguments) QUILL_LAYOUT_##Tools(Name, Arguments, N)
+#define RI_PARAM_REQUEST(Name, Block, Tools, Arguments) QUILL_LAYOUT_##Tools(Name, Arguments, P)
+#define RI_VECTOR_REQUEST RI_REQUEST
+#define RI_CUSTOM_REQUEST(Result, Name, Block, Tools, Arguments) QUILL_LAYOUT_##Tools(Name, Arguments, N)
+#define RI_CUSTOM_PARAM_REQUEST(Result, Name, Block, Tools, Arguments) QUILL_LAYOUT_##Tools(Name, Arguments, P)
 // clang-format off
 const std::vector<RibRequestLayout> kLayouts = {
-    // Options and frames.
     {"version",                 "f",           N},
-    {"Format",                  "iif",         N},
-    {"FrameAspectRatio",        "f",           N},
-    {"ScreenWindow",            "4f",          N},
-    {"CropWindow",              "4f",          N},
-    {"Projection",              "s",           P},
-    {"Clipping",                "ff",          N},
     {"ClippingPlane",           "6f",          N},
-    {"DepthOfField",            "fff",         N},
-    {"Shutter",                 "ff",          N},
-    {"PixelVariance",           "f",           N},
-    {"PixelSamples",            "ff",          N},
-    {"PixelFilter",             "sff",         N},
-    {"Exposure",                "ff",          N},
-    {"Imager",                  "s",           P},
-    {"Quantize",                "siiif",       N},
-    {"Display",                 "sss",         P},
-    {"Hider",                   "s",           P},
-    {"ColorSamples",            "FF",          N},
-    {"RelativeDetail",          "f",           N},
-    {"Option",                  "s",           P},
-    {"FrameBegin",              "i",           N},
-    {"FrameEnd",                "",            N},
-    {"WorldBegin",              "",            N},
-    {"WorldEnd",                "",            N},
-    // Attributes and shading.
-    {"AttributeBegin",          "",            N},
-    {"AttributeEnd",            "",            N},
-    {"Color",                   "3f",          N},
-    {"Opacity",                 "3f",          N},
-    {"TextureCoordinates",      "8f",          N},
     {"LightSource",             "sh",          P},
     {"AreaLightSource",         "sh",          P},
-    {"Illuminate",              "hi",          N},
-    {"Surface",                 "s",           P},
-    {"Displacement",            "s",           P},
-    {"Atmosphere",              "s",           P},
-    {"Interior",                "s",           P},
-    {"Exterior",                "s",           P},
-    {"Deformation",             "s",           P},
-    {"ShadingRate",             "f",           N},
-    {"ShadingInterpolation",    "s",           N},
-    {"Matte",                   "i",           N},
-    {"Bound",                   "6f",          N},
-    {"Detail",                  "6f",          N},
-    {"DetailRange",             "4f",          N},
-    {"GeometricApproximation",  "sf",          N},
-    {"GeometricRepresentation", "s",           N},
-    {"Orientation",             "s",           N},
-    {"ReverseOrientation",      "",            N},
-    {"Sides",                   "i",           N},
-    {"Attribute",               "s",           P},
-    // Transformations.
-    {"Identity",                "",            N},
-    {"Transform",               "16f",         N},
-    {"ConcatTransform",         "16f",         N},
-    {"Perspective",             "f",           N},
-    {"Translate",               "3f",          N},
-    {"Rotate",                  "4f",          N},
-    {"Scale",                   "3f",          N},
-    {"Skew",                    "7f",          N},
-    {"CoordinateSystem",        "s",           N},
-    {"CoordSysTransform",       "s",           N},
-    {"TransformBegin",          "",            N},
-    {"TransformEnd",            "",            N},
-    // Geometry.
-    {"Polygon",                 "",            P},
-    {"GeneralPolygon",          "I",           P},
-    {"PointsPolygons",          "II",          P},
-    {"PointsGeneralPolygons",   "III",         P},
-    {"Basis",                   "bibi",        N},
-    {"Patch",                   "s",           P},
-    {"PatchMesh",               "sisis",       P},
-    {"NuPatch",                 "iiFffiiFff",  P},
-    {"TrimCurve",               "IIFFFIFFF",   N},
-    {"SubdivisionMesh",         "sII?SIIF",    P},
-    {"Sphere",                  "4f",          P},
-    {"Cone",                    "3f",          P},
-    {"Cylinder",                "4f",          P},
-    {"Hyperboloid",             "7f",          P},
-    {"Paraboloid",              "4f",          P},
-    {"Disk",                    "3f",          P},
-    {"Torus",                   "5f",          P},
-    {"Points",                  "",            P},
-    {"Curves",                  "sIs",         P},
-    {"Blobby",                  "iIFS",        P},
-    {"Procedural",              "sSF",         N},
-    {"Geometry",                "s",           P},
-    {"SolidBegin",              "s",           N},
-    {"SolidEnd",                "",            N},
     {"ObjectBegin",             "h",           N},
-    {"ObjectEnd",               "",            N},
-    {"ObjectInstance",          "h",           N},
-    {"MotionBegin",             "F",           N},
-    {"MotionEnd",               "",            N},
-    // Textures and the rest.
-    {"MakeTexture",             "sssssff",     P},
-    {"MakeBump",                "sssssff",     P},
-    {"MakeLatLongEnvironment",  "sssff",       P},
-    {"MakeCubeFaceEnvironment", "sssssssfsff", P},
-    {"MakeShadow",              "ss",          P},
-    {"ReadArchive",             "s",           P},
-    {"ErrorHandler",            "s",           N},
-    {"Declare",                 "ss",          N},
+    {"Procedural",              "sSF",         N},
+#include "context/requests.def"
 };
 // clang-format on
 

@@ -81,6 +81,6 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
     newline();
 }
 
-RtVoid RibWriter::ReadArchiveV(RtToken name, RtArchiveCallback, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("ReadArchive", name, n, tokens, values); }
+RtVoid RibWriter::ReadArchiveV(RtToken name, RtArchiveCallback, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::ReadArchive, name, n, tokens, values); }
 
 }  // namespace quill

@@ -52,7 +52,7 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     if (nflt != floats) reportf("\nquillcore error: RiBlobby nflt [%d] != float count [%lld]", nflt, floats);
     if (nstr != strings) reportf("\nquillcore error: RiBlobby nstr [%d] != string count [%lld]", nstr, strings);
 
-    print("Blobby %d ", nleaf);
+    print(Request::Blobby, " %d ", nleaf);
     writeIntArray(code, ncode);
     print(" ");
     writeFloatArray(flt, nflt);

@@ -48,8 +48,7 @@ inline const char *plural(long long count) { return count == 1 ? "" : "s"; }
 // its first blank, so that a keyword may stand for it.
 inline bool arrayPresent(const char *request, const char *what, const void *array, long long count) {
     if (array != nullptr || count <= 0) return true;
-    reportf("quill: %.*s: %s is null instead of %lld value%s; request left out\n",
-            static_cast<int>(std::strcspn(request, " ")), request, what, count, plural(count));
+    reportf("quill: %s: %s is null instead of %lld value%s; request left out\n", request, what, count, plural(count));
     return false;
 }
 

@@ -5,7 +5,7 @@
 namespace quill {
 
 RtToken RibWriter::Declare(RtString name, RtString declaration) {
-    print("Declare \"%s\" \"%s\"\n", name, declaration);
+    print(Request::Declare, " %s %s\n", name, declaration);
     return const_cast<RtToken>(declarations_.declare(name, declaration));
 }
 

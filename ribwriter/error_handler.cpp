@@ -5,12 +5,11 @@
 namespace quill {
 
 RtVoid RibWriter::ErrorHandler(RtErrorHandler handler) {
-    if (handler == RiErrorIgnore)
-        print("ErrorHandler \"ignore\"\n");
-    else if (handler == RiErrorPrint)
-        print("ErrorHandler \"print\"\n");
-    else if (handler == RiErrorAbort)
-        print("ErrorHandler \"abort\"\n");
+    const char *name = handler == RiErrorIgnore  ? "ignore"
+                       : handler == RiErrorPrint ? "print"
+                       : handler == RiErrorAbort ? "abort"
+                                                 : nullptr;
+    if (name != nullptr) print(Request::ErrorHandler, " %s\n", name);
 }
 
 }  // namespace quill

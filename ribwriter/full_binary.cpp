@@ -32,9 +32,6 @@ constexpr size_t kMaxDefinedLength = 64;
 // Room for one integer: binary, or text and its blank.
 constexpr size_t kMaxIntegerBytes = kMaxIntText + 1;
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // `value` big-endian in `bytes` bytes.
 char *putBytes(char *out, std::uint32_t value, int bytes) {
     for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) *out++ = static_cast<char>(value >> shift);
@@ -142,40 +139,10 @@ char *putIntegers(char *out, const RtInt *values, const RtInt *end, RtInt &large
 }  // namespace
 
 void RibWriter::writeBinaryText(const char *text, size_t length) {
-    const char *p = text;
-    const char *const end = text + length;
-    while (p < end) {
-        const char c = *p;
-        if (isLetter(c)) {
-            const char *keyword = p;
-            while (p < end && (isLetter(*p) || isDigit(*p))) ++p;
-            writeBinaryRequest(keyword, static_cast<size_t>(p - keyword));
-        } else if (c == '"') {
-            // A quote closed in the same text holds a string of the text
-            // itself; any other opens or closes the quotes around a %s,
-            // which writes its string with its length instead.
-            const void *close = quoteOpen_ ? nullptr : std::memchr(p + 1, '"', static_cast<size_t>(end - p - 1));
-            if (close != nullptr) {
-                const char *closing = static_cast<const char *>(close);
-                writeDefinedString(p + 1, static_cast<size_t>(closing - p - 1));
-                p = closing + 1;
-            } else {
-                quoteOpen_ = !quoteOpen_;
-                ++p;
-            }
-        } else if (c == ' ') {
-            ++p;  // binary items need nothing between them
-        } else if (isDigit(c) || c == '.' || c == '-') {
-            // A number of the text itself stays text, with the blank that ends it.
-            const char *number = p;
-            while (p < end && (isDigit(*p) || *p == '.' || *p == '-')) ++p;
-            if (p < end && *p == ' ') ++p;
-            stream.write(number, static_cast<size_t>(p - number));
-        } else {
-            stream.put(c);  // brackets and line ends
-            ++p;
-        }
-    }
+    // Binary items need nothing between them: the blanks go, and the rest
+    // (brackets, line ends, a number of the format itself) stays as it is.
+    for (const char *end = text + length; text != end; ++text)
+        if (*text != ' ') stream.put(*text);
 }
 
 void RibWriter::writeBinaryRequest(const char *keyword, size_t length) {

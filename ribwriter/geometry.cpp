@@ -10,51 +10,51 @@ namespace quill {
 
 // Quadrics: the numbers, then the parameters.
 RtVoid RibWriter::SphereV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Sphere %g %g %g %g", radius, zmin, zmax, thetamax);
+    print(Request::Sphere, " %g %g %g %g", radius, zmin, zmax, thetamax);
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::ConeV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Cone %g %g %g", height, radius, thetamax);
+    print(Request::Cone, " %g %g %g", height, radius, thetamax);
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::CylinderV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Cylinder %g %g %g %g", radius, zmin, zmax, thetamax);
+    print(Request::Cylinder, " %g %g %g %g", radius, zmin, zmax, thetamax);
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::DiskV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Disk %g %g %g", height, radius, thetamax);
+    print(Request::Disk, " %g %g %g", height, radius, thetamax);
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::HyperboloidV(RtPoint point1, RtPoint point2, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     if (!arrayPresent("Hyperboloid", "point1", point1, 3) || !arrayPresent("Hyperboloid", "point2", point2, 3)) return;
-    print("Hyperboloid %g %g %g %g %g %g %g", point1[0], point1[1], point1[2], point2[0], point2[1], point2[2], thetamax);
+    print(Request::Hyperboloid, " %g %g %g %g %g %g %g", point1[0], point1[1], point1[2], point2[0], point2[1], point2[2], thetamax);
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::ParaboloidV(RtFloat rmax, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Paraboloid %g %g %g %g", rmax, zmin, zmax, thetamax);
+    print(Request::Paraboloid, " %g %g %g %g", rmax, zmin, zmax, thetamax);
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::TorusV(RtFloat majorradius, RtFloat minorradius, RtFloat phimin, RtFloat phimax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Torus %g %g %g %g %g", majorradius, minorradius, phimin, phimax, thetamax);
+    print(Request::Torus, " %g %g %g %g %g", majorradius, minorradius, phimin, phimax, thetamax);
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 
 RtVoid RibWriter::PolygonV(RtInt nvertices, RtInt n, RtToken tokens[], RtPointer values[]) {
     nvertices = checkedCount("Polygon", "nvertices", nvertices);
-    print("Polygon");
+    beginRequest(Request::Polygon);
     writeCountedParamList({VertexCount{nvertices}, VaryingCount{nvertices}, UniformCount{1}, FaceCornerCount{nvertices}}, n, tokens, values);
 }
 
 RtVoid RibWriter::PointsV(RtInt npoints, RtInt n, RtToken tokens[], RtPointer values[]) {
     npoints = checkedCount("Points", "npoints", npoints);
-    print("Points ");
+    print(Request::Points, " ");
     writeCountedParamList({VertexCount{npoints}, VaryingCount{npoints}, UniformCount{1}, FaceCornerCount{npoints}}, n, tokens, values);
 }
 
 RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtToken tokens[], RtPointer values[]) {
     nloops = checkedCount("GeneralPolygon", "nloops", nloops);
     if (!arrayPresent("GeneralPolygon", "nvertices", nvertices, nloops)) return;
-    print("GeneralPolygon");
+    beginRequest(Request::GeneralPolygon);
     writeIntArray(nvertices, nloops);
     const long long total = sumOfCounts("GeneralPolygon", "nvertices", nvertices, nloops);
     print(" ");
@@ -66,7 +66,7 @@ RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertice
     if (!arrayPresent("PointsPolygons", "nvertices", nvertices, npolys)) return;
     const RtInt total = arrayCount("PointsPolygons", "vertices", sumOfCounts("PointsPolygons", "nvertices", nvertices, npolys));
     if (total < 0 || !arrayPresent("PointsPolygons", "vertices", vertices, total)) return;
-    print("PointsPolygons");
+    beginRequest(Request::PointsPolygons);
     const long long points = writeFaceIndices(npolys, nvertices, vertices, total);
     writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}, FaceCornerCount{total}}, n, tokens, values);
 }
@@ -78,7 +78,7 @@ RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nve
     if (loops < 0 || !arrayPresent("PointsGeneralPolygons", "nvertices", nvertices, loops)) return;
     const RtInt total = arrayCount("PointsGeneralPolygons", "vertices", sumOfCounts("PointsGeneralPolygons", "nvertices", nvertices, loops));
     if (total < 0 || !arrayPresent("PointsGeneralPolygons", "vertices", vertices, total)) return;
-    print("PointsGeneralPolygons");
+    beginRequest(Request::PointsGeneralPolygons);
     writeIntArray(nloops, npolys);
     print(" ");
     const long long points = writeFaceIndices(loops, nvertices, vertices, total);
@@ -113,12 +113,12 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
         vertexCount += nv;
         varyingCount += varying < 0 ? 0 : varying;
     }
-    print("Curves \"%s\"", type);
+    print(Request::Curves, " %s", type);
     writeIntArray(nvertices, ncurves);
-    print(" \"%s\" ", wrap);
+    print(" %s ", wrap);
     writeCountedParamList({VertexCount{vertexCount}, VaryingCount{varyingCount}, UniformCount{ncurves}, FaceCornerCount{varyingCount}}, n, tokens, values);
 }
 
-RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Geometry", type, n, tokens, values); }
+RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Geometry, type, n, tokens, values); }
 
 }  // namespace quill

@@ -9,7 +9,8 @@ RibWriter::RibWriter(const Destination &destination, const StreamSettings &setti
     chooseEncoding();
     static const char kStructureHeader[] = "##RenderMan RIB-Structure 1.0\n";
     writeRecordText(kStructureHeader, sizeof kStructureHeader - 1);
-    print("version 3.03\n");
+    beginRequest("version", BlockEffect::none);
+    print(" 3.03\n");
 }
 
 RibWriter::~RibWriter() {
@@ -18,11 +19,11 @@ RibWriter::~RibWriter() {
     stream.close();
 }
 
-RtVoid RibWriter::FrameBegin(RtInt frame) { print("FrameBegin %d\n", frame); }
-RtVoid RibWriter::FrameEnd() { print("FrameEnd\n"); }
-RtVoid RibWriter::WorldBegin() { print("WorldBegin\n"); }
+RtVoid RibWriter::FrameBegin(RtInt frame) { print(Request::FrameBegin, " %d\n", frame); }
+RtVoid RibWriter::FrameEnd() { print(Request::FrameEnd, "\n"); }
+RtVoid RibWriter::WorldBegin() { print(Request::WorldBegin, "\n"); }
 RtVoid RibWriter::WorldEnd() {
-    print("WorldEnd\n");
+    print(Request::WorldEnd, "\n");
     stream.flush();
 }
 

@@ -5,31 +5,31 @@
 
 namespace quill {
 
-RtVoid RibWriter::Format(RtInt xresolution, RtInt yresolution, RtFloat pixelaspectratio) { print("Format %d %d %g\n", xresolution, yresolution, pixelaspectratio); }
-RtVoid RibWriter::FrameAspectRatio(RtFloat frameaspectratio) { print("FrameAspectRatio %g\n", frameaspectratio); }
-RtVoid RibWriter::ScreenWindow(RtFloat left, RtFloat right, RtFloat bottom, RtFloat top) { print("ScreenWindow %g %g %g %g\n", left, right, bottom, top); }
-RtVoid RibWriter::CropWindow(RtFloat xmin, RtFloat xmax, RtFloat ymin, RtFloat ymax) { print("CropWindow %g %g %g %g\n", xmin, xmax, ymin, ymax); }
-RtVoid RibWriter::Clipping(RtFloat hither, RtFloat yon) { print("Clipping %g %g\n", hither, yon); }
-RtVoid RibWriter::DepthOfField(RtFloat fstop, RtFloat focallength, RtFloat focaldistance) { print("DepthOfField %g %g %g\n", fstop, focallength, focaldistance); }
-RtVoid RibWriter::Shutter(RtFloat opentime, RtFloat closetime) { print("Shutter %g %g\n", opentime, closetime); }
-RtVoid RibWriter::PixelVariance(RtFloat variation) { print("PixelVariance %g\n", variation); }
-RtVoid RibWriter::PixelSamples(RtFloat xsamples, RtFloat ysamples) { print("PixelSamples %g %g\n", xsamples, ysamples); }
-RtVoid RibWriter::Exposure(RtFloat gain, RtFloat gamma) { print("Exposure %g %g\n", gain, gamma); }
-RtVoid RibWriter::Quantize(RtToken type, RtInt one, RtInt qmin, RtInt qmax, RtFloat ditheramplitude) { print("Quantize \"%s\" %d %d %d %g\n", type, one, qmin, qmax, ditheramplitude); }
-RtVoid RibWriter::RelativeDetail(RtFloat relativedetail) { print("RelativeDetail %g\n", relativedetail); }
+RtVoid RibWriter::Format(RtInt xresolution, RtInt yresolution, RtFloat pixelaspectratio) { print(Request::Format, " %d %d %g\n", xresolution, yresolution, pixelaspectratio); }
+RtVoid RibWriter::FrameAspectRatio(RtFloat frameaspectratio) { print(Request::FrameAspectRatio, " %g\n", frameaspectratio); }
+RtVoid RibWriter::ScreenWindow(RtFloat left, RtFloat right, RtFloat bottom, RtFloat top) { print(Request::ScreenWindow, " %g %g %g %g\n", left, right, bottom, top); }
+RtVoid RibWriter::CropWindow(RtFloat xmin, RtFloat xmax, RtFloat ymin, RtFloat ymax) { print(Request::CropWindow, " %g %g %g %g\n", xmin, xmax, ymin, ymax); }
+RtVoid RibWriter::Clipping(RtFloat hither, RtFloat yon) { print(Request::Clipping, " %g %g\n", hither, yon); }
+RtVoid RibWriter::DepthOfField(RtFloat fstop, RtFloat focallength, RtFloat focaldistance) { print(Request::DepthOfField, " %g %g %g\n", fstop, focallength, focaldistance); }
+RtVoid RibWriter::Shutter(RtFloat opentime, RtFloat closetime) { print(Request::Shutter, " %g %g\n", opentime, closetime); }
+RtVoid RibWriter::PixelVariance(RtFloat variation) { print(Request::PixelVariance, " %g\n", variation); }
+RtVoid RibWriter::PixelSamples(RtFloat xsamples, RtFloat ysamples) { print(Request::PixelSamples, " %g %g\n", xsamples, ysamples); }
+RtVoid RibWriter::Exposure(RtFloat gain, RtFloat gamma) { print(Request::Exposure, " %g %g\n", gain, gamma); }
+RtVoid RibWriter::Quantize(RtToken type, RtInt one, RtInt qmin, RtInt qmax, RtFloat ditheramplitude) { print(Request::Quantize, " %s %d %d %d %g\n", type, one, qmin, qmax, ditheramplitude); }
+RtVoid RibWriter::RelativeDetail(RtFloat relativedetail) { print(Request::RelativeDetail, " %g\n", relativedetail); }
 
 RtVoid RibWriter::PixelFilter(RtFilterFunc function, RtFloat xwidth, RtFloat ywidth) {
-    print("PixelFilter \"%s\" %g %g\n", filterName(function), xwidth, ywidth);
+    print(Request::PixelFilter, " %s %g %g\n", filterName(function), xwidth, ywidth);
 }
 
-RtVoid RibWriter::ProjectionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Projection", name, n, tokens, values); }
+RtVoid RibWriter::ProjectionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Projection, name, n, tokens, values); }
 
 RtVoid RibWriter::DisplayV(RtToken name, RtToken type, RtToken mode, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print("Display \"%s\" \"%s\" \"%s\"", name, type, mode);
+    print(Request::Display, " %s %s %s", name, type, mode);
     writeNamedParamList(nullptr, 0, n, tokens, values);
 }
 
-RtVoid RibWriter::HiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Hider", type, n, tokens, values); }
+RtVoid RibWriter::HiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Hider, type, n, tokens, values); }
 
 // Colours are always written with three components, so nothing to record.
 RtVoid RibWriter::ColorSamples(RtInt, RtFloat[], RtFloat[]) {}
@@ -42,7 +42,7 @@ RtVoid RibWriter::OptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer val
         chooseEncoding();
         return;
     }
-    print("Option");
+    beginRequest(Request::Option);
     writeNamedParamList(name, 0, n, tokens, values);
 }
 

@@ -12,14 +12,14 @@ namespace quill {
 
 RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep) {
     if (!arraysPresent("Basis", {{"ubasis", ubasis, 16}, {"vbasis", vbasis, 16}})) return;
-    print("Basis ");
+    print(Request::Basis, " ");
     if (const char *name = basisName(ubasis))
-        print("\"%s\"", name);
+        print("%s", name);
     else
         writeFloatArray(&ubasis[0][0], 16);
     print(" %d ", ustep);
     if (const char *name = basisName(vbasis))
-        print("\"%s\"", name);
+        print("%s", name);
     else
         writeFloatArray(&vbasis[0][0], 16);
     print(" %d\n", vstep);
@@ -29,7 +29,7 @@ RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep
 
 RtVoid RibWriter::PatchV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) {
     const bool bilinear = type != nullptr && std::strcmp(type, "bilinear") == 0;
-    print("Patch \"%s\"", type);
+    print(Request::Patch, " %s", type);
     writeCountedParamList({VertexCount{bilinear ? 4 : 16}, VaryingCount{4}, UniformCount{1}, FaceCornerCount{4}}, n, tokens, values);
 }
 
@@ -56,7 +56,7 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     // so that two negative factors cannot multiply into a positive count.
     const long long uvarying = atLeastZero(segmentEnds(upatches, uperiodic));
     const long long vvarying = atLeastZero(segmentEnds(vpatches, vperiodic));
-    print("PatchMesh \"%s\" %d \"%s\" %d \"%s\"", type, nu, uwrap, nv, vwrap);
+    print(Request::PatchMesh, " %s %d %s %d %s", type, nu, uwrap, nv, vwrap);
     writeCountedParamList({VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{atLeastZero(upatches) * atLeastZero(vpatches)}, FaceCornerCount{uvarying * vvarying}}, n, tokens, values);
 }
 
@@ -71,7 +71,7 @@ RtVoid RibWriter::TrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloa
     const RtInt knots = arrayCount("TrimCurve", "knot", knotSum);
     if (points < 0 || knots < 0) return;
     if (!arraysPresent("TrimCurve", {{"knot", knot, knots}, {"min", min, curves}, {"max", max, curves}, {"u", u, points}, {"v", v, points}, {"w", w, points}})) return;
-    print("TrimCurve ");
+    print(Request::TrimCurve, " ");
     writeIntArray(ncurves, nloops);
     writeIntArray(order, curves);
     writeFloatArray(knot, knots);
@@ -97,7 +97,7 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     const RtInt uknots = arrayCount("NuPatch", "uknot", 1LL * nu + uorder);
     const RtInt vknots = arrayCount("NuPatch", "vknot", 1LL * nv + vorder);
     if (uknots < 0 || vknots < 0 || !arraysPresent("NuPatch", {{"uknot", uknot, uknots}, {"vknot", vknot, vknots}})) return;
-    print("NuPatch %d %d ", nu, uorder);
+    print(Request::NuPatch, " %d %d ", nu, uorder);
     writeFloatArray(uknot, uknots);
     print(" %f %f %d %d ", umin, umax, nv, vorder);
     writeFloatArray(vknot, vknots);

@@ -14,13 +14,13 @@ RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc sub
     const auto string = [strings](int i) -> const char * { return strings != nullptr ? strings[i] : nullptr; };
     switch (proceduralType(subdivfunc)) {
         case ProceduralType::DelayedReadArchive:
-            print("Procedural \"DelayedReadArchive\" [\"%s\"] ", string(0));
+            print(Request::Procedural, " %s [%s] ", "DelayedReadArchive", string(0));
             break;
         case ProceduralType::RunProgram:
-            print("Procedural \"RunProgram\" [\"%s\" \"%s\"] ", string(0), string(1));
+            print(Request::Procedural, " %s [%s %s] ", "RunProgram", string(0), string(1));
             break;
         case ProceduralType::DynamicLoad:
-            print("Procedural \"DynamicLoad\" [\"%s\" \"%s\"] ", string(0), string(1));
+            print(Request::Procedural, " %s [%s %s] ", "DynamicLoad", string(0), string(1));
             break;
         default:
             reportf("quillcore error: procedural type\n");

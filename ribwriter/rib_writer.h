@@ -3,9 +3,11 @@
 // writer owns its stream and is used from one thread at a time; it keeps no
 // pointer to a caller's arrays or strings past the request that gave them.
 
+#include <cstdarg>
 #include <initializer_list>
 
 #include "context/render_context.h"
+#include "context/requests.h"
 #include "declarations/context_declarations.h"
 #include "ribwriter/counts.h"
 #include "ribwriter/defined_strings.h"
@@ -54,14 +56,23 @@ public:
     const TokenDeclaration *declarationInStream(const char *token) { return declarations_.lookup(token); }
 
 private:
+    // A request begins with its keyword: the writer is told which request it
+    // writes and which block it opens or closes, and reads nothing back.
+    void beginRequest(Request request) {
+        const RequestInfo &info = requestInfo(request);
+        beginRequest(info.keyword, info.block);
+    }
+    void beginRequest(const char *keyword, BlockEffect block);
     // Writes `format`, each conversion taking the next argument: %g and %f a
-    // float, %d an int, %ld a long, %s a string. Every %s of a request stands
-    // between quotes. The text around the conversions (keywords, blanks,
-    // quotes, brackets, line ends) and each value go through the encoding.
-    // The compiler checks each argument against its conversion, as for printf.
+    // float, %d an int, %ld a long, %s a string, written quoted. The text
+    // around the conversions (blanks, brackets, line ends) and each value go
+    // through the encoding; the text holds no keyword and no quote. The
+    // compiler checks each argument against its conversion, as for printf.
     void print(const char *format, ...) __attribute__((format(printf, 2, 3)));
-    // `text` is the writer's own, so that a line starting with it may be named
-    // by it; a caller's text goes through writeRecordText.
+    // As print, after beginning `request`: a request and its arguments.
+    void print(Request request, const char *format, ...) __attribute__((format(printf, 3, 4)));
+    void printArguments(const char *format, va_list args);
+    // Text of the writer's own around the values.
     void printText(const char *text);
     // The text of records and the header, as it is in every format.
     void writeRecordText(const char *text, size_t length);
@@ -70,18 +81,20 @@ private:
     // when the settings change, so that a value costs one call whatever the
     // format.
     struct Encoding {
+        void (RibWriter::*keyword)(const char *keyword, size_t length);
         void (RibWriter::*text)(const char *text, size_t length);  // the text around conversions
         void (RibWriter::*integer)(long value);
         void (RibWriter::*number)(RtFloat value, char conversion);  // %g or %f
-        void (RibWriter::*string)(const char *value);               // between the quotes of the text
+        void (RibWriter::*string)(const char *value);               // quoted, or as the format has strings
         void (RibWriter::*floatValue)(RtFloat value);
         void (RibWriter::*floatArray)(const RtFloat *values, RtInt n);
         RtInt (RibWriter::*intArray)(const RtInt *values, RtInt n);  // returns the largest, or -1
     };
     void chooseEncoding();
     // The text around conversions and the strings, through the encoding. In
-    // plain text (binary floats or not) they go straight to the stream: the
-    // most frequent calls of all then cost no call through the table.
+    // plain text (binary floats or not, indented or not) they go straight to
+    // the stream: the most frequent calls of all then cost no call through
+    // the table.
     void encodeText(const char *text, size_t length) {
         if (plainText_)
             stream.write(text, length);
@@ -90,14 +103,14 @@ private:
     }
     void encodeString(const char *value) {
         if (plainText_)
-            writeEscaped(value);
+            writeQuoted(value);
         else
             (this->*encoding_.string)(value);
     }
 
     // Text, and the floats of the binary format.
     void writeText(const char *text, size_t length) { stream.write(text, length); }
-    void writeIndentedText(const char *text, size_t length);
+    void writeQuoted(const char *value);
     void writeIntegerText(long value);
     void writeNumberText(RtFloat value, char conversion);
     void writeFloatText(RtFloat value);
@@ -118,19 +131,21 @@ private:
 
     // The shapes most requests share: a keyword followed by a float array, by
     // single floats, or by a named parameter list; each ends the line.
-    void floatArrayRequest(const char *keyword, const char *what, const RtFloat *values, RtInt n) {
-        if (!arrayPresent(keyword, what, values, n)) return;
-        printText(keyword);
+    void floatArrayRequest(Request request, const char *what, const RtFloat *values, RtInt n) {
+        if (!arrayPresent(requestInfo(request).keyword, what, values, n)) return;
+        beginRequest(request);
+        printText(" ");
         writeFloatArray(values, n);
         newline();
     }
-    void floatsRequest(const char *keyword, std::initializer_list<RtFloat> values) {
-        printText(keyword);
+    void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
+        beginRequest(request);
+        printText(" ");
         for (RtFloat value : values) writeFloat(value);
         newline();
     }
-    void namedRequest(const char *keyword, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
-        printText(keyword);
+    void namedRequest(Request request, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
+        beginRequest(request);
         writeNamedParamList(name, 0, n, tokens, values);
     }
 
@@ -155,17 +170,8 @@ private:
     }
 
     void writeEscaped(const char *text);
-    // The first text written on a line names its request.
-    void noteLineStart(const char *text) {
-        if (atLineStart_) {
-            requestText_ = text;
-            atLineStart_ = false;
-            nonFiniteSeen_ = nonFiniteFormatted;  // the context may have moved to this thread
-        }
-    }
     // A request line is complete: reports it when it wrote an infinity or NaN.
     void lineEnded() {
-        atLineStart_ = true;
         if (nonFiniteSeen_ != nonFiniteFormatted) reportNonFinite();
         stream.lineEnded();
     }
@@ -183,16 +189,14 @@ private:
     StreamSettings settings_;
     Encoding encoding_;
     bool plainText_ = true;  // the text entries are those of plain text
+    bool indented_ = false;  // requests stand further in for each block open
     int blockDepth_ = 0;     // blocks open, while indented
-    // Fully binary: the numbers of the request names and strings defined so
-    // far, and whether the text has opened a quote around a %s.
+    // Fully binary: the numbers of the request names and strings defined so far.
     DefinedStrings requestCodes_{256};
     DefinedStrings strings_{65536};
-    bool quoteOpen_ = false;
     // The formatters of settings_.precision, chosen with the encoding.
     const FloatText *floatText_;
-    const char *requestText_ = "";
-    bool atLineStart_ = true;
+    const char *requestKeyword_ = "";  // of the request being written
     unsigned long nonFiniteSeen_ = nonFiniteFormatted;
     ContextDeclarations declarations_;
     RtInt uBasisStep = 3;

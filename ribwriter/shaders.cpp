@@ -7,24 +7,24 @@
 namespace quill {
 
 // Shaders: keyword, then the name and its parameters.
-RtVoid RibWriter::SurfaceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Surface", name, n, tokens, values); }
-RtVoid RibWriter::DisplacementV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Displacement", name, n, tokens, values); }
-RtVoid RibWriter::AtmosphereV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Atmosphere", name, n, tokens, values); }
-RtVoid RibWriter::InteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Interior", name, n, tokens, values); }
-RtVoid RibWriter::ExteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Exterior", name, n, tokens, values); }
-RtVoid RibWriter::DeformationV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Deformation", name, n, tokens, values); }
-RtVoid RibWriter::ImagerV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest("Imager", name, n, tokens, values); }
+RtVoid RibWriter::SurfaceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Surface, name, n, tokens, values); }
+RtVoid RibWriter::DisplacementV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Displacement, name, n, tokens, values); }
+RtVoid RibWriter::AtmosphereV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Atmosphere, name, n, tokens, values); }
+RtVoid RibWriter::InteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Interior, name, n, tokens, values); }
+RtVoid RibWriter::ExteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Exterior, name, n, tokens, values); }
+RtVoid RibWriter::DeformationV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Deformation, name, n, tokens, values); }
+RtVoid RibWriter::ImagerV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Imager, name, n, tokens, values); }
 
 // Lights share one counter; the number written is the handle.
 RtLightHandle RibWriter::LightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
     const RtInt number = lightNumber++;
-    print("LightSource");
+    beginRequest(Request::LightSource);
     writeNamedParamList(name, number, n, tokens, values);
     return reinterpret_cast<RtLightHandle>(static_cast<std::intptr_t>(number));
 }
 RtLightHandle RibWriter::AreaLightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
     const RtInt number = lightNumber++;
-    print("AreaLightSource");
+    beginRequest(Request::AreaLightSource);
     writeNamedParamList(name, number, n, tokens, values);
     return reinterpret_cast<RtLightHandle>(static_cast<std::intptr_t>(number));
 }

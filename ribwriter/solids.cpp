@@ -4,7 +4,7 @@
 
 namespace quill {
 
-RtVoid RibWriter::SolidBegin(RtToken operation) { print("SolidBegin \"%s\"\n", operation); }
-RtVoid RibWriter::SolidEnd() { print("SolidEnd\n"); }
+RtVoid RibWriter::SolidBegin(RtToken operation) { print(Request::SolidBegin, " %s\n", operation); }
+RtVoid RibWriter::SolidEnd() { print(Request::SolidEnd, "\n"); }
 
 }  // namespace quill

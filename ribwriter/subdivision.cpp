@@ -20,7 +20,7 @@ RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices
     const RtInt ints = arrayCount("SubdivisionMesh", "intargs", intCount);
     const RtInt floats = arrayCount("SubdivisionMesh", "floatargs", floatCount);
     if (ints < 0 || floats < 0 || !arraysPresent("SubdivisionMesh", {{"intargs", intargs, ints}, {"floatargs", floatargs, floats}})) return;
-    print("SubdivisionMesh \"%s\" ", scheme);
+    print(Request::SubdivisionMesh, " %s ", scheme);
     const long long points = writeFaceIndices(nfaces, nvertices, vertices, total);
     if (ntags > 0) {
         // All four tag arrays, empty ones included: a reader expects them together.

@@ -7,19 +7,19 @@ namespace quill {
 
 // Texture making: fixed arguments only; the parameters are not written.
 RtVoid RibWriter::MakeTextureV(RtString picturename, RtString texturename, RtToken swrap, RtToken twrap, RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth, RtInt, RtToken[], RtPointer[]) {
-    print("MakeTexture \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" %g %g\n", picturename, texturename, swrap, twrap, filterName(filterfunc), swidth, twidth);
+    print(Request::MakeTexture, " %s %s %s %s %s %g %g\n", picturename, texturename, swrap, twrap, filterName(filterfunc), swidth, twidth);
 }
 RtVoid RibWriter::MakeBumpV(RtString picturename, RtString texturename, RtToken swrap, RtToken twrap, RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth, RtInt, RtToken[], RtPointer[]) {
-    print("MakeBump \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" %g %g\n", picturename, texturename, swrap, twrap, filterName(filterfunc), swidth, twidth);
+    print(Request::MakeBump, " %s %s %s %s %s %g %g\n", picturename, texturename, swrap, twrap, filterName(filterfunc), swidth, twidth);
 }
 RtVoid RibWriter::MakeLatLongEnvironmentV(RtString picturename, RtString texturename, RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth, RtInt, RtToken[], RtPointer[]) {
-    print("MakeLatLongEnvironment \"%s\" \"%s\" \"%s\" %g %g\n", picturename, texturename, filterName(filterfunc), swidth, twidth);
+    print(Request::MakeLatLongEnvironment, " %s %s %s %g %g\n", picturename, texturename, filterName(filterfunc), swidth, twidth);
 }
 RtVoid RibWriter::MakeCubeFaceEnvironmentV(RtString px, RtString nx, RtString py, RtString ny, RtString pz, RtString nz, RtString texturename, RtFloat fov, RtFilterFunc filterfunc, RtFloat swidth, RtFloat twidth, RtInt, RtToken[], RtPointer[]) {
-    print("MakeCubeFaceEnvironment \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" \"%s\" %g \"%s\" %g %g\n", px, nx, py, ny, pz, nz, texturename, fov, filterName(filterfunc), swidth, twidth);
+    print(Request::MakeCubeFaceEnvironment, " %s %s %s %s %s %s %s %g %s %g %g\n", px, nx, py, ny, pz, nz, texturename, fov, filterName(filterfunc), swidth, twidth);
 }
 RtVoid RibWriter::MakeShadowV(RtString picturename, RtString texturename, RtInt, RtToken[], RtPointer[]) {
-    print("MakeShadow \"%s\" \"%s\"\n", picturename, texturename);
+    print(Request::MakeShadow, " %s %s\n", picturename, texturename);
 }
 
 }  // namespace quill

@@ -6,24 +6,24 @@
 
 namespace quill {
 
-RtVoid RibWriter::Identity() { print("Identity\n"); }
-RtVoid RibWriter::Perspective(RtFloat fov) { print("Perspective %g\n", fov); }
-RtVoid RibWriter::Scale(RtFloat sx, RtFloat sy, RtFloat sz) { print("Scale %g %g %g\n", sx, sy, sz); }
-RtVoid RibWriter::Skew(RtFloat angle, RtFloat dx1, RtFloat dy1, RtFloat dz1, RtFloat dx2, RtFloat dy2, RtFloat dz2) { print("Skew %g   %g %g %g   %g %g %g\n", angle, dx1, dy1, dz1, dx2, dy2, dz2); }
-RtVoid RibWriter::CoordinateSystem(RtToken space) { print("CoordinateSystem \"%s\"\n", space); }
-RtVoid RibWriter::CoordSysTransform(RtToken space) { print("CoordSysTransform \"%s\"\n", space); }
-RtVoid RibWriter::TransformBegin() { print("TransformBegin\n"); }
-RtVoid RibWriter::TransformEnd() { print("TransformEnd\n"); }
-RtVoid RibWriter::MotionEnd() { print("MotionEnd\n"); }
+RtVoid RibWriter::Identity() { print(Request::Identity, "\n"); }
+RtVoid RibWriter::Perspective(RtFloat fov) { print(Request::Perspective, " %g\n", fov); }
+RtVoid RibWriter::Scale(RtFloat sx, RtFloat sy, RtFloat sz) { print(Request::Scale, " %g %g %g\n", sx, sy, sz); }
+RtVoid RibWriter::Skew(RtFloat angle, RtFloat dx1, RtFloat dy1, RtFloat dz1, RtFloat dx2, RtFloat dy2, RtFloat dz2) { print(Request::Skew, " %g   %g %g %g   %g %g %g\n", angle, dx1, dy1, dz1, dx2, dy2, dz2); }
+RtVoid RibWriter::CoordinateSystem(RtToken space) { print(Request::CoordinateSystem, " %s\n", space); }
+RtVoid RibWriter::CoordSysTransform(RtToken space) { print(Request::CoordSysTransform, " %s\n", space); }
+RtVoid RibWriter::TransformBegin() { print(Request::TransformBegin, "\n"); }
+RtVoid RibWriter::TransformEnd() { print(Request::TransformEnd, "\n"); }
+RtVoid RibWriter::MotionEnd() { print(Request::MotionEnd, "\n"); }
 
 // Keyword and a float array.
-RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest("ConcatTransform ", "transform", reinterpret_cast<RtFloat *>(transform), 16); }
-RtVoid RibWriter::Transform(RtMatrix transform) { floatArrayRequest("Transform ", "transform", reinterpret_cast<RtFloat *>(transform), 16); }
-RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) { floatArrayRequest("MotionBegin ", "times", times, checkedCount("MotionBegin", "number of times", n)); }
+RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest(Request::ConcatTransform, "transform", reinterpret_cast<RtFloat *>(transform), 16); }
+RtVoid RibWriter::Transform(RtMatrix transform) { floatArrayRequest(Request::Transform, "transform", reinterpret_cast<RtFloat *>(transform), 16); }
+RtVoid RibWriter::MotionBeginV(RtInt n, RtFloat times[]) { floatArrayRequest(Request::MotionBegin, "times", times, checkedCount("MotionBegin", "number of times", n)); }
 
 // Keyword and single floats, binary when the writer is.
-RtVoid RibWriter::Translate(RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest("Translate ", {dx, dy, dz}); }
-RtVoid RibWriter::Rotate(RtFloat angle, RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest("Rotate ", {angle, dx, dy, dz}); }
+RtVoid RibWriter::Translate(RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest(Request::Translate, {dx, dy, dz}); }
+RtVoid RibWriter::Rotate(RtFloat angle, RtFloat dx, RtFloat dy, RtFloat dz) { floatsRequest(Request::Rotate, {angle, dx, dy, dz}); }
 
 // A stream cannot transform points.
 RtPoint *RibWriter::TransformPoints(RtToken, RtToken, RtInt, RtPoint[]) { return nullptr; }

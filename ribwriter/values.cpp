@@ -76,39 +76,31 @@ struct RunEnds {
 };
 constexpr RunEnds kRunEnds;
 
-// The requests that open and close the blocks an indented stream shows.
-struct BlockRequest {
-    const char *keyword;
-    int depthChange;
-};
-const BlockRequest kBlockRequests[] = {
-    {"FrameBegin", 1},
-    {"FrameEnd", -1},
-    {"WorldBegin", 1},
-    {"WorldEnd", -1},
-    {"AttributeBegin", 1},
-    {"AttributeEnd", -1},
-    {"TransformBegin", 1},
-    {"TransformEnd", -1},
-    {"SolidBegin", 1},
-    {"SolidEnd", -1},
-    {"ObjectBegin", 1},
-    {"ObjectEnd", -1},
-    {"MotionBegin", 1},
-    {"MotionEnd", -1},
-};
-
 // Deeper blocks stand no further in, so that the blanks cannot outgrow the requests.
 constexpr int kMaxIndentedDepth = 32;
-
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
 // ---- Formatted text -----------------------------------------------------------
 
+void RibWriter::beginRequest(const char *keyword, BlockEffect block) {
+    requestKeyword_ = keyword;
+    nonFiniteSeen_ = nonFiniteFormatted;  // the context may have moved to this thread
+    // A request stands four blanks further in for every block open around it;
+    // these are the only blanks the style adds, so that taking them away
+    // gives the plain stream. A line another request left open gets none.
+    if (indented_ && stream.atLineStart()) {
+        if ((block == BlockEffect::closes || block == BlockEffect::reopens) && blockDepth_ > 0) --blockDepth_;
+        const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
+        char *out = stream.reserve(4 * kMaxIndentedDepth);
+        std::memset(out, ' ', 4 * static_cast<size_t>(depth));
+        stream.commit(out + 4 * depth);
+        if (block == BlockEffect::opens || block == BlockEffect::reopens) ++blockDepth_;
+    }
+    (this->*encoding_.keyword)(keyword, std::strlen(keyword));
+}
+
 void RibWriter::printText(const char *text) {
-    noteLineStart(text);
     const size_t length = std::strlen(text);
     encodeText(text, length);
     if (length > 0 && text[length - 1] == '\n') lineEnded();
@@ -120,9 +112,21 @@ void RibWriter::writeRecordText(const char *text, size_t length) {
 }
 
 void RibWriter::print(const char *format, ...) {
-    noteLineStart(format);
     va_list args;
     va_start(args, format);
+    printArguments(format, args);
+    va_end(args);
+}
+
+void RibWriter::print(Request request, const char *format, ...) {
+    beginRequest(request);
+    va_list args;
+    va_start(args, format);
+    printArguments(format, args);
+    va_end(args);
+}
+
+void RibWriter::printArguments(const char *format, va_list args) {
     for (const char *percent; (percent = std::strchr(format, '%')) != nullptr;) {
         encodeText(format, static_cast<size_t>(percent - format));
         const bool isLong = percent[1] == 'l';
@@ -136,29 +140,7 @@ void RibWriter::print(const char *format, ...) {
             default: assert(!"print takes %g, %f, %d, %ld and %s only");
         }
     }
-    va_end(args);
     printText(format);
-}
-
-void RibWriter::writeIndentedText(const char *text, size_t length) {
-    // A keyword at the start of a line begins a request: it stands four blanks
-    // further in for every block open around it, and is the only place
-    // blanks are added, so that taking them away gives the plain stream.
-    if (length > 0 && isLetter(text[0]) && stream.atLineStart()) {
-        size_t keywordLength = 1;
-        while (keywordLength < length && isLetter(text[keywordLength])) ++keywordLength;
-        int change = 0;
-        for (const BlockRequest &block : kBlockRequests)
-            if (std::strlen(block.keyword) == keywordLength && std::memcmp(block.keyword, text, keywordLength) == 0)
-                change = block.depthChange;
-        if (change < 0 && blockDepth_ > 0) --blockDepth_;
-        const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
-        char *out = stream.reserve(4 * kMaxIndentedDepth);
-        std::memset(out, ' ', 4 * static_cast<size_t>(depth));
-        stream.commit(out + 4 * depth);
-        if (change > 0) ++blockDepth_;
-    }
-    stream.write(text, length);
 }
 
 void RibWriter::writeIntegerText(long value) {
@@ -169,6 +151,12 @@ void RibWriter::writeIntegerText(long value) {
 void RibWriter::writeNumberText(RtFloat value, char conversion) {
     char *out = stream.reserve(kMaxNumberText);
     stream.commit(conversion == 'f' ? floatText_->fixed(out, value) : floatText_->general(out, value));
+}
+
+void RibWriter::writeQuoted(const char *value) {
+    stream.put('"');
+    writeEscaped(value);
+    stream.put('"');
 }
 
 void RibWriter::writeEscaped(const char *text) {
@@ -210,8 +198,8 @@ void RibWriter::newline() {
 void RibWriter::reportNonFinite() {
     nonFiniteSeen_ = nonFiniteFormatted;
     char message[160];
-    std::snprintf(message, sizeof message, "%.*s: an infinity or NaN is written as inf or nan, which RIB readers reject",
-                  static_cast<int>(std::strcspn(requestText_, " %\"[\n")), requestText_);
+    std::snprintf(message, sizeof message, "%s: an infinity or NaN is written as inf or nan, which RIB readers reject",
+                  requestKeyword_);
     RiErrorPrint(RIE_RANGE, RIE_ERROR, message);
 }
 
@@ -220,11 +208,11 @@ void RibWriter::reportNonFinite() {
 void RibWriter::chooseEncoding() {
     using Format = StreamSettings::Format;
     // clang-format off
-    static constexpr Encoding kText = {&RibWriter::writeText, &RibWriter::writeIntegerText, &RibWriter::writeNumberText, &RibWriter::writeEscaped,
+    static constexpr Encoding kText = {&RibWriter::writeText, &RibWriter::writeText, &RibWriter::writeIntegerText, &RibWriter::writeNumberText, &RibWriter::writeQuoted,
                                        &RibWriter::writeFloatText, &RibWriter::writeFloatArrayText, &RibWriter::writeIntArrayText};
-    static constexpr Encoding kBinary = {&RibWriter::writeText, &RibWriter::writeIntegerText, &RibWriter::writeNumberText, &RibWriter::writeEscaped,
+    static constexpr Encoding kBinary = {&RibWriter::writeText, &RibWriter::writeText, &RibWriter::writeIntegerText, &RibWriter::writeNumberText, &RibWriter::writeQuoted,
                                          &RibWriter::writeBinaryFloat, &RibWriter::writeBinaryFloatArray, &RibWriter::writeIntArrayText};
-    static constexpr Encoding kFullBinary = {&RibWriter::writeBinaryText, &RibWriter::writeBinaryInteger, &RibWriter::writeBinaryNumber, &RibWriter::writeBinaryString,
+    static constexpr Encoding kFullBinary = {&RibWriter::writeBinaryRequest, &RibWriter::writeBinaryText, &RibWriter::writeBinaryInteger, &RibWriter::writeBinaryNumber, &RibWriter::writeBinaryString,
                                              &RibWriter::writeBinaryFloat, &RibWriter::writeBinaryFloatArray, &RibWriter::writeBinaryIntArray};
     // clang-format on
     switch (settings_.format) {
@@ -233,9 +221,8 @@ void RibWriter::chooseEncoding() {
         case Format::FullBinary: encoding_ = kFullBinary; break;
     }
     // A fully binary stream has no lines to indent.
-    if (settings_.asciiStyle == StreamSettings::AsciiStyle::Indented && settings_.format != Format::FullBinary)
-        encoding_.text = &RibWriter::writeIndentedText;
-    plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeEscaped;
+    indented_ = settings_.asciiStyle == StreamSettings::AsciiStyle::Indented && settings_.format != Format::FullBinary;
+    plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeQuoted;
     floatText_ = &floatText(settings_.precision);
 }
 
@@ -293,7 +280,7 @@ RtInt RibWriter::writeIntArrayText(const RtInt *values, RtInt n) {
 
 void RibWriter::writeStringArray(const RtString *values, RtInt n) {
     stream.put('[');
-    for (RtInt i = 0; i < n; ++i) print("\"%s\" ", values[i]);
+    for (RtInt i = 0; i < n; ++i) print("%s ", values[i]);
     stream.put(']');
 }
 
@@ -305,7 +292,7 @@ void RibWriter::writeParamValues(const TokenDeclaration &declaration, RtInt coun
         case TypeString: {
             const RtString *strings = static_cast<const RtString *>(values);
             stream.put('[');
-            for (RtInt i = 0; i < count; ++i) print(i == 0 ? "\"%s\"" : " \"%s\"", strings[i]);
+            for (RtInt i = 0; i < count; ++i) print(i == 0 ? "%s" : " %s", strings[i]);
             stream.put(']');
             return;
         }
@@ -372,7 +359,7 @@ void setValuesAsReadSource(ValuesAsReadSource *source) { valuesAsReadSource = so
 
 void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                                     RtPointer values[]) {
-    if (name != nullptr) print(" \"%s\"", name);
+    if (name != nullptr) print(" %s", name);
     if (number > 0) print(" %d", number);
     writePairs(n, tokens, values, nullptr);
 }
@@ -406,9 +393,9 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         if (read != nullptr) {
             data = count >= 0 ? valuesFitting(*read, *declaration, count) : nullptr;
             if (data == nullptr) {
-                encodeText(" \"", 2);
+                encodeText(" ", 1);
                 encodeString(tokens[i]);
-                encodeText("\" ", 2);
+                encodeText(" ", 1);
                 writeValuesAsRead(*read, true);
                 const long long perElement = declaration != nullptr ? floatsPerElement(declaration->valueType) : 0;
                 valuesAsReadSource->wroteAsRead(tokens[i], count < 0 ? -1 : count * (perElement > 0 ? perElement : 1));
@@ -423,9 +410,9 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
             continue;
         }
         // The token quoted, a blank either side.
-        encodeText(" \"", 2);
+        encodeText(" ", 1);
         encodeString(tokens[i]);
-        encodeText("\" ", 2);
+        encodeText(" ", 1);
         writeParamValues(*declaration, count, data);
     }
     newline();

@@ -11,7 +11,7 @@ void RibWriter::writeValuesAsRead(const ValuesAsRead &values, bool bracketed) {
     switch (values.form) {
         case ValuesAsRead::Form::Strings:
             if (!bracketed && values.count == 1) {
-                print("\"%s\"", values.strings[0]);
+                print("%s", values.strings[0]);
                 return;
             }
             writeStringArray(values.strings, values.count);
@@ -36,7 +36,7 @@ void RibWriter::writeValuesAsRead(const ValuesAsRead &values, bool bracketed) {
 }
 
 void RibWriter::writeRequestAsRead(const char *keyword, const ValuesAsRead arguments[], RtInt n) {
-    printText(keyword);
+    beginRequest(keyword, blockEffectOf(keyword));
     for (RtInt i = 0; i < n; ++i) {
         encodeText(" ", 1);
         writeValuesAsRead(arguments[i], arguments[i].bracketed);

@@ -213,13 +213,28 @@ INSTANTIATE_TEST_SUITE_P(
     EveryProcedure, WithoutContext, testing::ValuesIn(allProcedures()),
     [](const testing::TestParamInfo<Call> &info) { return reportedName(info.param); });
 
-// The binding has 141 procedures besides the context control, the error
-// handlers and the standard functions; the table names each once.
+// The procedures of the interface's table of requests: the list and vector
+// forms, and those written by hand.
+std::set<std::string> tableProcedures() {
+    std::set<std::string> names;
+#define RI_REQUEST(Name, Block, Tools, Arguments) names.insert("Ri" #Name);
+#define RI_PARAM_REQUEST(Name, Block, Tools, Arguments) names.insert({"Ri" #Name, "Ri" #Name "V"});
+#define RI_VECTOR_REQUEST(Name, Block, Tools, Arguments) names.insert("Ri" #Name "V");
+#define RI_CUSTOM_REQUEST(Result, Name, Block, Tools, Arguments) names.insert("Ri" #Name);
+#define RI_CUSTOM_PARAM_REQUEST(Result, Name, Block, Tools, Arguments) names.insert({"Ri" #Name, "Ri" #Name "V"});
+#define RI_VARARGS_PROCEDURE(Result, Name, Params) names.insert("Ri" #Name);
+#include "context/requests.def"
+    return names;
+}
+
+// Besides the context control, the error handlers and the standard
+// functions, the binding has the procedures of the table; the list above
+// names each once.
 TEST(WithoutContextTable, HoldsEveryProcedureOnce) {
     std::set<std::string> names;
     for (const Call &call : allProcedures()) names.insert(reportedName(call));
     EXPECT_EQ(names.size(), allProcedures().size());
-    EXPECT_EQ(names.size(), 141u);
+    EXPECT_EQ(names, tableProcedures());
 }
 
 }  // namespace

@@ -100,6 +100,17 @@ TEST(RequestLayouts, EveryEntryIsWellFormed) {
     EXPECT_EQ(quill::findRibRequestLayout("sphere"), nullptr);
 }
 
+// The fuzzers start from the dictionary: it spells every keyword the reader
+// knows, so that none is left for the fuzzer to find letter by letter.
+TEST(RequestLayouts, FuzzerDictionaryHoldsEveryKeyword) {
+    std::ifstream dictionary(QUILL_FUZZ_DICTIONARY);
+    ASSERT_TRUE(dictionary.good());
+    std::set<std::string> entries;
+    for (std::string line; std::getline(dictionary, line);) entries.insert(line);
+    for (const RibRequestLayout &layout : quill::ribRequestLayouts())
+        EXPECT_EQ(entries.count("\"" + std::string(layout.keyword) + "\""), 1u) << layout.keyword;
+}
+
 TEST(RequestLayouts, RequestsOfTheRightShapeAreTakenSlotBySlot) {
     const std::pair<const char *, const char *> cases[] = {
         {"Sphere 1 -1 1 360", "f:1 f:-1 f:1 f:360 params@4"},

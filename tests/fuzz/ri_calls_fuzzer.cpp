@@ -277,14 +277,13 @@ private:
 };
 
 std::set<std::string> knownKeywords() {
-    std::set<std::string> names = {"version", "Declare"};
-#define RI_OP(Name, Params, Args) names.insert(#Name);
-#define RI_PARAM_OP(Name, Params, Args, Last) names.insert(#Name);
-#define RI_CUSTOM_OP(Result, Name, Params) names.insert(#Name);
-#define RI_CUSTOM_PARAM_OP(Result, Name, Params, Args, Last) names.insert(#Name);
-#define RI_VARARGS_OP(Result, Name, Params) names.insert(#Name);
+    std::set<std::string> names = {"version"};
+#define RI_REQUEST(Name, Block, Tools, Arguments) names.insert(#Name);
+#define RI_PARAM_REQUEST RI_REQUEST
+#define RI_VECTOR_REQUEST RI_REQUEST
+#define RI_CUSTOM_REQUEST(Result, Name, Block, Tools, Arguments) names.insert(#Name);
+#define RI_CUSTOM_PARAM_REQUEST RI_CUSTOM_REQUEST
 #include "context/requests.def"
-    names.insert("MotionBegin");
     return names;
 }
 

@@ -1,5 +1,6 @@
 #include "replay.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -17,47 +18,6 @@ static_assert(sizeof(RtInt) == sizeof(int32_t) && sizeof(RtFloat) == sizeof(floa
 
 using Outcome = Call::Outcome;
 constexpr Outcome Done = Outcome::Done;
-
-// ---- Shapes many requests share ---------------------------------------------------
-
-Outcome none(Call &, RtVoid (*call)()) {
-    call();
-    return Done;
-}
-
-template <typename... Floats>
-Outcome numbers(Call &c, RtVoid (*call)(Floats...)) {
-    std::apply(call, c.numbers<sizeof...(Floats)>());
-    return Done;
-}
-
-template <typename Integer>
-Outcome integer(Call &c, RtVoid (*call)(Integer)) {
-    call(static_cast<Integer>(c.integer()));
-    return Done;
-}
-
-Outcome token(Call &c, RtVoid (*call)(RtToken)) {
-    call(c.string());
-    return Done;
-}
-
-template <typename Procedure>
-Outcome named(Call &c, Procedure call) {
-    const RtToken name = c.string();
-    const Call::Params p = c.params();
-    call(name, p.n, p.tokens, p.values);
-    return Done;
-}
-
-// N numbers, then the parameter list.
-template <size_t N, typename Procedure>
-Outcome numbersAndParams(Call &c, Procedure call) {
-    const auto values = c.numbers<N>();
-    const Call::Params p = c.params();
-    std::apply([&](auto... number) { call(number..., p.n, p.tokens, p.values); }, values);
-    return Done;
-}
 
 // ---- Names the binding gives as addresses -------------------------------------------
 
@@ -288,121 +248,110 @@ Outcome objectInstance(Call &c) {
     return Done;
 }
 
-Outcome matrix(Call &c, RtVoid (*call)(RtMatrix)) {
-    const auto values = c.numbers<16>();
-    RtMatrix m;
-    std::memcpy(m, values.data(), sizeof m);
-    call(m);
-    return Done;
-}
+// ---- Requests replayed from the interface's table ----------------------------------------
 
-// Color, Opacity, Bound and Detail take an array.
+// One argument as its procedure takes it, from the request's next slot.
+template <typename T>
+struct Taken;
+template <>
+struct Taken<RtFloat> {
+    explicit Taken(Call &c) : value(c.number()) {}
+    RtFloat get() const { return value; }
+    RtFloat value;
+};
+template <>
+struct Taken<RtInt> {
+    explicit Taken(Call &c) : value(c.integer()) {}
+    RtInt get() const { return value; }
+    RtInt value;
+};
+template <>
+struct Taken<RtBoolean> {
+    explicit Taken(Call &c) : value(static_cast<RtBoolean>(c.integer())) {}
+    RtBoolean get() const { return value; }
+    RtBoolean value;
+};
+template <>
+struct Taken<RtToken> {
+    explicit Taken(Call &c) : value(c.string()) {}
+    RtToken get() const { return value; }
+    RtToken value;
+};
+// Colours, points and bounds: N numbers in a row.
 template <size_t N>
-Outcome floatArray(Call &c, RtVoid (*call)(RtFloat *)) {
-    auto values = c.numbers<N>();
-    call(values.data());
+struct Taken<RtFloat[N]> {
+    explicit Taken(Call &c) : values(c.numbers<N>()) {}
+    RtFloat *get() { return values.data(); }
+    std::array<RtFloat, N> values;
+};
+template <>
+struct Taken<RtMatrix> {
+    explicit Taken(Call &c) { std::memcpy(matrix, c.numbers<16>().data(), sizeof matrix); }
+    RtFloat (*get())[4] { return matrix; }
+    RtMatrix matrix;
+};
+
+// The fixed arguments in order (a braced list takes them left to right),
+// then the call; `params` when a parameter list follows.
+template <typename... Types, typename Procedure>
+Outcome fixedArguments(Call &c, Procedure call) {
+    std::tuple<Taken<Types>...> taken{Taken<Types>(c)...};
+    std::apply([&](auto &...argument) { call(argument.get()...); }, taken);
     return Done;
 }
-
-// ---- The table ------------------------------------------------------------------------
+template <typename... Types, typename Procedure>
+Outcome fixedArgumentsAndParams(Call &c, Procedure call) {
+    std::tuple<Taken<Types>...> taken{Taken<Types>(c)...};
+    const Call::Params p = c.params();
+    std::apply([&](auto &...argument) { call(argument.get()..., p.n, p.tokens, p.values); }, taken);
+    return Done;
+}
 
 struct Entry {
     const char *keyword;
     Outcome (*build)(Call &c);
 };
 
+#define QUILL_REPLAY_table(Name, Arguments, Shape, Procedure) \
+    {#Name, [](Call &c) { return Shape<QUILL_TYPES(Arguments)>(c, Procedure); }},
+#define QUILL_REPLAY_layout(Name, Arguments, Shape, Procedure)
+#define QUILL_REPLAY_hand(Name, Arguments, Shape, Procedure)
+#define QUILL_REPLAY_none(Name, Arguments, Shape, Procedure)
+#define RI_REQUEST(Name, Block, Tools, Arguments) QUILL_REPLAY_##Tools(Name, Arguments, fixedArguments, Ri##Name)
+#define RI_PARAM_REQUEST(Name, Block, Tools, Arguments) \
+    QUILL_REPLAY_##Tools(Name, Arguments, fixedArgumentsAndParams, Ri##Name##V)
+#define RI_VECTOR_REQUEST(Name, Block, Tools, Arguments) \
+    QUILL_REPLAY_##Tools(Name, Arguments, fixedArguments, Ri##Name##V)
+#define RI_CUSTOM_REQUEST(Result, Name, Block, Tools, Arguments) \
+    QUILL_REPLAY_##Tools(Name, Arguments, fixedArguments, Ri##Name)
+#define RI_CUSTOM_PARAM_REQUEST(Result, Name, Block, Tools, Arguments) \
+    QUILL_REPLAY_##Tools(Name, Arguments, fixedArgumentsAndParams, Ri##Name##V)
+const Entry kTableEntries[] = {
+#include "context/requests.def"
+};
+
+// ---- Requests replayed by hand ------------------------------------------------------------
+
+// The requests the table marks for replay by hand.
 // clang-format off
 const Entry kEntries[] = {
-    // Options and frames.
-    {"Format",                  [](Call &c) { const RtInt x = c.integer(), y = c.integer(); RiFormat(x, y, c.number()); return Done; }},
-    {"FrameAspectRatio",        [](Call &c) { return numbers(c, RiFrameAspectRatio); }},
-    {"ScreenWindow",            [](Call &c) { return numbers(c, RiScreenWindow); }},
-    {"CropWindow",              [](Call &c) { return numbers(c, RiCropWindow); }},
-    {"Projection",              [](Call &c) { return named(c, RiProjectionV); }},
-    {"Clipping",                [](Call &c) { return numbers(c, RiClipping); }},
-    {"DepthOfField",            [](Call &c) { return numbers(c, RiDepthOfField); }},
-    {"Shutter",                 [](Call &c) { return numbers(c, RiShutter); }},
-    {"PixelVariance",           [](Call &c) { return numbers(c, RiPixelVariance); }},
-    {"PixelSamples",            [](Call &c) { return numbers(c, RiPixelSamples); }},
     {"PixelFilter",             [](Call &c) { RtFilterFunc f; if (!filter(c, f)) return c.passThrough("the library knows no filter of that name");
                                               const RtFloat x = c.number(); RiPixelFilter(f, x, c.number()); return Done; }},
-    {"Exposure",                [](Call &c) { return numbers(c, RiExposure); }},
-    {"Imager",                  [](Call &c) { return named(c, RiImagerV); }},
-    {"Quantize",                [](Call &c) { const RtToken type = c.string(); const RtInt one = c.integer(), low = c.integer(), high = c.integer();
-                                              RiQuantize(type, one, low, high, c.number()); return Done; }},
-    {"Display",                 [](Call &c) { const RtToken name = c.string(), type = c.string(), mode = c.string(); const Call::Params p = c.params();
-                                              RiDisplayV(name, type, mode, p.n, p.tokens, p.values); return Done; }},
-    {"Hider",                   [](Call &c) { return named(c, RiHiderV); }},
     {"ColorSamples",            [](Call &c) { return c.passThrough("the library writes nothing for it"); }},
-    {"RelativeDetail",          [](Call &c) { return numbers(c, RiRelativeDetail); }},
     {"Option",                  [](Call &c) { const RtToken name = c.string();
                                               if (std::strcmp(name, "rib") == 0 || std::strcmp(name, "RIB") == 0) return c.passThrough("the stream does not change the converter's own settings");
                                               const Call::Params p = c.params(); RiOptionV(name, p.n, p.tokens, p.values); return Done; }},
-    {"FrameBegin",              [](Call &c) { return integer(c, RiFrameBegin); }},
-    {"FrameEnd",                [](Call &c) { return none(c, RiFrameEnd); }},
-    {"WorldBegin",              [](Call &c) { return none(c, RiWorldBegin); }},
-    {"WorldEnd",                [](Call &c) { return none(c, RiWorldEnd); }},
-    // Attributes and shading.
-    {"AttributeBegin",          [](Call &c) { return none(c, RiAttributeBegin); }},
-    {"AttributeEnd",            [](Call &c) { return none(c, RiAttributeEnd); }},
-    {"Color",                   [](Call &c) { return floatArray<3>(c, RiColor); }},
-    {"Opacity",                 [](Call &c) { return floatArray<3>(c, RiOpacity); }},
-    {"TextureCoordinates",      [](Call &c) { return numbers(c, RiTextureCoordinates); }},
     {"LightSource",             [](Call &c) { return lightSource(c, RiLightSourceV); }},
     {"AreaLightSource",         [](Call &c) { return lightSource(c, RiAreaLightSourceV); }},
     {"Illuminate",              illuminate},
-    {"Surface",                 [](Call &c) { return named(c, RiSurfaceV); }},
-    {"Displacement",            [](Call &c) { return named(c, RiDisplacementV); }},
-    {"Atmosphere",              [](Call &c) { return named(c, RiAtmosphereV); }},
-    {"Interior",                [](Call &c) { return named(c, RiInteriorV); }},
-    {"Exterior",                [](Call &c) { return named(c, RiExteriorV); }},
-    {"Deformation",             [](Call &c) { return named(c, RiDeformationV); }},
-    {"ShadingRate",             [](Call &c) { return numbers(c, RiShadingRate); }},
-    {"ShadingInterpolation",    [](Call &c) { return token(c, RiShadingInterpolation); }},
-    {"Matte",                   [](Call &c) { return integer(c, RiMatte); }},
-    {"Bound",                   [](Call &c) { return floatArray<6>(c, RiBound); }},
-    {"Detail",                  [](Call &c) { return floatArray<6>(c, RiDetail); }},
-    {"DetailRange",             [](Call &c) { return numbers(c, RiDetailRange); }},
-    {"GeometricApproximation",  [](Call &c) { const RtToken type = c.string(); RiGeometricApproximation(type, c.number()); return Done; }},
-    {"GeometricRepresentation", [](Call &c) { return token(c, RiGeometricRepresentation); }},
-    {"Orientation",             [](Call &c) { return token(c, RiOrientation); }},
-    {"ReverseOrientation",      [](Call &c) { return none(c, RiReverseOrientation); }},
-    {"Sides",                   [](Call &c) { return integer(c, RiSides); }},
-    {"Attribute",               [](Call &c) { return named(c, RiAttributeV); }},
-    // Transformations.
-    {"Identity",                [](Call &c) { return none(c, RiIdentity); }},
-    {"Transform",               [](Call &c) { return matrix(c, RiTransform); }},
-    {"ConcatTransform",         [](Call &c) { return matrix(c, RiConcatTransform); }},
-    {"Perspective",             [](Call &c) { return numbers(c, RiPerspective); }},
-    {"Translate",               [](Call &c) { return numbers(c, RiTranslate); }},
-    {"Rotate",                  [](Call &c) { return numbers(c, RiRotate); }},
-    {"Scale",                   [](Call &c) { return numbers(c, RiScale); }},
-    {"Skew",                    [](Call &c) { return numbers(c, RiSkew); }},
-    {"CoordinateSystem",        [](Call &c) { return token(c, RiCoordinateSystem); }},
-    {"CoordSysTransform",       [](Call &c) { return token(c, RiCoordSysTransform); }},
-    {"TransformBegin",          [](Call &c) { return none(c, RiTransformBegin); }},
-    {"TransformEnd",            [](Call &c) { return none(c, RiTransformEnd); }},
-    // Geometry.
     {"Polygon",                 [](Call &c) { const Call::Params p = c.params(); RiPolygonV(c.vertexCount(), p.n, p.tokens, p.values); return Done; }},
     {"GeneralPolygon",          generalPolygon},
     {"PointsPolygons",          pointsPolygons},
     {"PointsGeneralPolygons",   pointsGeneralPolygons},
     {"Basis",                   basis},
-    {"Patch",                   [](Call &c) { return named(c, RiPatchV); }},
-    {"PatchMesh",               [](Call &c) { const RtToken type = c.string(); const RtInt nu = c.integer(); const RtToken uwrap = c.string();
-                                              const RtInt nv = c.integer(); const RtToken vwrap = c.string(); const Call::Params p = c.params();
-                                              RiPatchMeshV(type, nu, uwrap, nv, vwrap, p.n, p.tokens, p.values); return Done; }},
     {"NuPatch",                 nuPatch},
     {"TrimCurve",               trimCurve},
     {"SubdivisionMesh",         subdivisionMesh},
-    {"Sphere",                  [](Call &c) { return numbersAndParams<4>(c, RiSphereV); }},
-    {"Cone",                    [](Call &c) { return numbersAndParams<3>(c, RiConeV); }},
-    {"Cylinder",                [](Call &c) { return numbersAndParams<4>(c, RiCylinderV); }},
-    {"Hyperboloid",             [](Call &c) { auto v = c.numbers<7>(); const Call::Params p = c.params();
-                                              RiHyperboloidV(&v[0], &v[3], v[6], p.n, p.tokens, p.values); return Done; }},
-    {"Paraboloid",              [](Call &c) { return numbersAndParams<4>(c, RiParaboloidV); }},
-    {"Disk",                    [](Call &c) { return numbersAndParams<3>(c, RiDiskV); }},
-    {"Torus",                   [](Call &c) { return numbersAndParams<5>(c, RiTorusV); }},
     {"Points",                  [](Call &c) { const Call::Params p = c.params(); RiPointsV(c.vertexCount(), p.n, p.tokens, p.values); return Done; }},
     {"Curves",                  [](Call &c) { const RtToken type = c.string(); RtInt ncurves = 0; RtInt *nvertices = c.integers(ncurves);
                                               const RtToken wrap = c.string(); const Call::Params p = c.params();
@@ -411,15 +360,9 @@ const Entry kEntries[] = {
                                               RtFloat *flt = c.floats(nflt); RtToken *str = c.strings(nstr); const Call::Params p = c.params();
                                               RiBlobbyV(nleaf, ncode, code, nflt, flt, nstr, str, p.n, p.tokens, p.values); return Done; }},
     {"Procedural",              procedural},
-    {"Geometry",                [](Call &c) { return named(c, RiGeometryV); }},
-    {"SolidBegin",              [](Call &c) { return token(c, RiSolidBegin); }},
-    {"SolidEnd",                [](Call &c) { return none(c, RiSolidEnd); }},
     {"ObjectBegin",             [](Call &c) { const std::string handle = c.handle(); c.replay.objects[handle] = RiObjectBegin(); return Done; }},
-    {"ObjectEnd",               [](Call &c) { return none(c, RiObjectEnd); }},
     {"ObjectInstance",          objectInstance},
     {"MotionBegin",             [](Call &c) { RtInt n = 0; RtFloat *times = c.floats(n); RiMotionBeginV(n, times); return Done; }},
-    {"MotionEnd",               [](Call &c) { return none(c, RiMotionEnd); }},
-    // Textures and the rest.
     {"MakeTexture",             [](Call &c) { if (c.hasParams()) return withoutParams(c); const RtToken picture = c.string(), texture = c.string(), swrap = c.string(), twrap = c.string();
                                               RtFilterFunc f; if (!filter(c, f)) return c.passThrough("the library knows no filter of that name");
                                               const RtFloat s = c.number(); RiMakeTexture(picture, texture, swrap, twrap, f, s, c.number(), RI_NULL); return Done; }},
@@ -437,7 +380,6 @@ const Entry kEntries[] = {
     {"ReadArchive",             [](Call &c) { const RtToken name = c.string(); const Call::Params p = c.params(); RiReadArchiveV(name, nullptr, p.n, p.tokens, p.values); return Done; }},
     {"ErrorHandler",            [](Call &c) { RtErrorHandler handler; if (!lookUp(kErrorHandlers, c.string(), handler)) return c.passThrough("the library knows no handler of that name");
                                               RiErrorHandler(handler); return Done; }},
-    {"Declare",                 [](Call &c) { const RtToken name = c.string(); RiDeclare(name, c.string()); return Done; }},
 };
 // clang-format on
 
@@ -449,6 +391,7 @@ struct Procedure {
 const std::unordered_map<std::string_view, Procedure> &procedures() {
     static const std::unordered_map<std::string_view, Procedure> byKeyword = [] {
         std::unordered_map<std::string_view, Procedure> map;
+        for (const Entry &entry : kTableEntries) map[entry.keyword] = {entry.build, findRibRequestLayout(entry.keyword)};
         for (const Entry &entry : kEntries) map[entry.keyword] = {entry.build, findRibRequestLayout(entry.keyword)};
         return map;
     }();

@@ -1,0 +1,57 @@
+#pragma once
+// The requests of requests.def by number, each with its keyword and the
+// block it opens or closes, for the writers that name a request rather than
+// spell it.
+
+#include <cstddef>
+#include <cstring>
+
+namespace quill {
+
+enum class BlockEffect { none,
+                         opens,
+                         closes,
+                         reopens };
+
+#define QUILL_REQUEST_ENTRY(Name, Block, Tools, Arguments) Name,
+#define QUILL_CUSTOM_REQUEST_ENTRY(Result, Name, Block, Tools, Arguments) Name,
+#define RI_REQUEST QUILL_REQUEST_ENTRY
+#define RI_PARAM_REQUEST QUILL_REQUEST_ENTRY
+#define RI_VECTOR_REQUEST QUILL_REQUEST_ENTRY
+#define RI_CUSTOM_REQUEST QUILL_CUSTOM_REQUEST_ENTRY
+#define RI_CUSTOM_PARAM_REQUEST QUILL_CUSTOM_REQUEST_ENTRY
+enum class Request {
+#include "context/requests.def"
+};
+
+struct RequestInfo {
+    const char *keyword;
+    BlockEffect block;
+};
+
+#undef QUILL_REQUEST_ENTRY
+#undef QUILL_CUSTOM_REQUEST_ENTRY
+#define QUILL_REQUEST_ENTRY(Name, Block, Tools, Arguments) {#Name, BlockEffect::Block},
+#define QUILL_CUSTOM_REQUEST_ENTRY(Result, Name, Block, Tools, Arguments) {#Name, BlockEffect::Block},
+#define RI_REQUEST QUILL_REQUEST_ENTRY
+#define RI_PARAM_REQUEST QUILL_REQUEST_ENTRY
+#define RI_VECTOR_REQUEST QUILL_REQUEST_ENTRY
+#define RI_CUSTOM_REQUEST QUILL_CUSTOM_REQUEST_ENTRY
+#define RI_CUSTOM_PARAM_REQUEST QUILL_CUSTOM_REQUEST_ENTRY
+inline constexpr RequestInfo kRequestInfo[] = {
+#include "context/requests.def"
+};
+#undef QUILL_REQUEST_ENTRY
+#undef QUILL_CUSTOM_REQUEST_ENTRY
+
+constexpr const RequestInfo &requestInfo(Request request) { return kRequestInfo[static_cast<size_t>(request)]; }
+
+// The block effect of the request spelled `keyword`; none for a keyword the
+// table does not hold.
+inline BlockEffect blockEffectOf(const char *keyword) {
+    for (const RequestInfo &info : kRequestInfo)
+        if (std::strcmp(info.keyword, keyword) == 0) return info.block;
+    return BlockEffect::none;
+}
+
+}  // namespace quill
