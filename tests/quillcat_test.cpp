@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "converter.h"
+#include "replay.h"
 #include "test_support.h"
 
 using namespace std::string_literals;
@@ -220,6 +221,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 // ---- --check ---------------------------------------------------------------------------------
+
+// Every request of the interface's table that reaches a stream has a replay,
+// from its line or written by hand: a line marked for a replay by hand that
+// has none would let its requests pass through unreplayed.
+TEST(QuillCat, EveryRequestOfTheTableIsReplayed) {
+    std::vector<std::string> missing;
+#define QUILL_CHECK_table(Name) \
+    if (!quill::cat::replays(#Name)) missing.push_back(#Name);
+#define QUILL_CHECK_layout QUILL_CHECK_table
+#define QUILL_CHECK_hand QUILL_CHECK_table
+#define QUILL_CHECK_none(Name)
+#define RI_REQUEST(Name, Block, Tools, Arguments) QUILL_CHECK_##Tools(Name)
+#define RI_PARAM_REQUEST RI_REQUEST
+#define RI_VECTOR_REQUEST RI_REQUEST
+#define RI_CUSTOM_REQUEST(Result, Name, Block, Tools, Arguments) QUILL_CHECK_##Tools(Name)
+#define RI_CUSTOM_PARAM_REQUEST RI_CUSTOM_REQUEST
+#include "context/requests.def"
+    EXPECT_EQ(missing, std::vector<std::string>{});
+    EXPECT_FALSE(quill::cat::replays("ClippingPlane"));  // no procedure: it passes through
+}
 
 TEST(QuillCat, CheckWritesNothingAndReportsEveryMismatchWithItsPlace) {
     const ChildResult result = cat({"--check"},

@@ -405,6 +405,8 @@ const RtString kNoStrings[1] = {};
 
 }  // namespace
 
+bool replays(std::string_view keyword) { return procedures().count(keyword) > 0; }
+
 // ---- Call ---------------------------------------------------------------------------------
 
 RtInt *Call::integers(RtInt &n) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,11 @@ struct Replayed {
     Call::Outcome outcome;
     std::string why;  // for a refusal or a pass-through
 };
+
+// Whether requests of `keyword` are replayed through a procedure of the
+// library (some may still pass through as read, as their entry decides);
+// any other request goes out as read.
+bool replays(std::string_view keyword);
 
 class Replay : public ValuesAsReadSource {
 public:
