@@ -85,7 +85,7 @@ public:
 struct ParsedDeclaration {
     int storageClass = StorageUniform;
     int valueType = TypeNone;
-    long arrayLength = 1;  // as written; may lie outside what a record holds
+    long arrayLength = 1;           // as written; may lie outside what a record holds
     int referencedType = TypeNone;  // see TokenDeclaration
 };
 
