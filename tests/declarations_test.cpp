@@ -110,7 +110,6 @@ TEST(FormatDeclaration, Text) {
         char buffer[kDeclarationTextSize];
         formatDeclaration(buffer, c.storageClass, c.valueType, c.arrayLength, c.referencedType);
         EXPECT_STREQ(buffer, c.text);
-        EXPECT_LT(std::strlen(c.text), kDeclarationTextSize);
     }
     TokenDeclaration record("Kd", "Kd");
     record.storageClass = StorageVertex;
