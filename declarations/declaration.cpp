@@ -10,48 +10,67 @@ namespace quill {
 
 namespace {
 
-// Every word a declaration may hold, in the order it is tried: the class
-// words, then the type words ("integer" before its prefix "int"). The first
-// word of a code is its name.
+// Every word a declaration may hold, in the order it is tried: "reference"
+// before or after the class words, then the type words ("integer" before its
+// prefix "int"), "struct" last, as it is a type only for a reference. The
+// first word of a code is its name.
+enum class Word { Reference,
+                  Class,
+                  Type,
+                  ReferencedType };
+
 struct Keyword {
     const char *text;
-    bool isClass;  // else a type
+    Word word;
     int code;
     int floats;  // per element, for a type written as a float array; else 0
 };
 
 // clang-format off
 const Keyword kKeywords[] = {
-    {"constant",    true,  StorageConstant,    0},
-    {"uniform",     true,  StorageUniform,     0},
-    {"varying",     true,  StorageVarying,     0},
-    {"vertex",      true,  StorageVertex,      0},
-    {"facevarying", true,  StorageFaceVarying, 0},
-    {"facevertex",  true,  StorageFaceVertex,  0},
-    {"float",       false, TypeFloat,          1},
-    {"integer",     false, TypeInteger,        0},
-    {"int",         false, TypeInteger,        0},
-    {"point",       false, TypePoint,          3},
-    {"vector",      false, TypeVector,         3},
-    {"normal",      false, TypeNormal,         3},
-    {"hpoint",      false, TypeHPoint,         4},
-    {"color",       false, TypeColor,          3},
-    {"string",      false, TypeString,         0},
-    {"matrix",      false, TypeMatrix,         16},
-    {"mpoint",      false, TypeMPoint,         16},
+    {"reference",   Word::Reference,      1,                  0},
+    {"constant",    Word::Class,          StorageConstant,    0},
+    {"uniform",     Word::Class,          StorageUniform,     0},
+    {"varying",     Word::Class,          StorageVarying,     0},
+    {"vertex",      Word::Class,          StorageVertex,      0},
+    {"facevarying", Word::Class,          StorageFaceVarying, 0},
+    {"facevertex",  Word::Class,          StorageFaceVertex,  0},
+    {"reference",   Word::Reference,      1,                  0},
+    {"float",       Word::Type,           TypeFloat,          1},
+    {"integer",     Word::Type,           TypeInteger,        0},
+    {"int",         Word::Type,           TypeInteger,        0},
+    {"point",       Word::Type,           TypePoint,          3},
+    {"vector",      Word::Type,           TypeVector,         3},
+    {"normal",      Word::Type,           TypeNormal,         3},
+    {"hpoint",      Word::Type,           TypeHPoint,         4},
+    {"color",       Word::Type,           TypeColor,          3},
+    {"string",      Word::Type,           TypeString,         0},
+    {"matrix",      Word::Type,           TypeMatrix,         16},
+    {"mpoint",      Word::Type,           TypeMPoint,         16},
+    {"struct",      Word::ReferencedType, TypeStruct,         0},
 };
 // clang-format on
 
+bool isType(Word word) { return word == Word::Type || word == Word::ReferencedType; }
+
 const Keyword *keywordOf(bool isClass, int code) {
     for (const Keyword &k : kKeywords)
-        if (k.isClass == isClass && k.code == code) return &k;
+        if ((isClass ? k.word == Word::Class : isType(k.word)) && k.code == code) return &k;
     return nullptr;
 }
 
+// Whether `keyword` may stand next in a declaration that has taken
+// "reference" already or not.
+bool mayFollow(const Keyword &keyword, bool referenced) {
+    if (keyword.word == Word::Reference) return !referenced;
+    return keyword.word != Word::ReferencedType || referenced;
+}
+
 // Matches a word of one kind at the start of `text`, advancing past it.
-int matchKeyword(const char *&text, bool isClass, int otherwise) {
+int matchKeyword(const char *&text, Word word, bool referenced, int otherwise) {
     for (const Keyword &k : kKeywords) {
-        if (k.isClass != isClass) continue;
+        if (k.word != word && !(word == Word::Type && k.word == Word::ReferencedType)) continue;
+        if (!mayFollow(k, referenced)) continue;
         const std::size_t length = std::strlen(k.text);
         if (std::strncmp(text, k.text, length) == 0) {
             text += length;
@@ -86,24 +105,36 @@ int floatsPerElement(int valueType) {
     return keyword != nullptr ? keyword->floats : 0;
 }
 
-void formatDeclaration(char *buffer, int storageClass, int valueType, int arrayLength) {
+void formatDeclaration(char *buffer, int storageClass, int valueType, int arrayLength, int referencedType) {
     const char *className = storageClassName(storageClass);
-    const char *typeName = valueTypeName(valueType);
+    const char *reference = referencedType != TypeNone ? "reference " : "";
+    const char *typeName = valueTypeName(referencedType != TypeNone ? referencedType : valueType);
     if (arrayLength > 1) {
-        std::snprintf(buffer, kDeclarationTextSize, "%s %s[%d]", className, typeName, arrayLength);
+        std::snprintf(buffer, kDeclarationTextSize, "%s %s%s[%d]", className, reference, typeName, arrayLength);
     } else if (arrayLength < 0) {
-        std::snprintf(buffer, kDeclarationTextSize, "%s %s[]", className, typeName);
+        std::snprintf(buffer, kDeclarationTextSize, "%s %s%s[]", className, reference, typeName);
     } else {
-        std::snprintf(buffer, kDeclarationTextSize, "%s %s", className, typeName);
+        std::snprintf(buffer, kDeclarationTextSize, "%s %s%s", className, reference, typeName);
     }
 }
 
 ParsedDeclaration parseDeclaration(const char *declaration) {
     ParsedDeclaration parsed;
     const char *text = skipBlanks(declaration != nullptr ? declaration : "");
-    parsed.storageClass = matchKeyword(text, true, StorageUniform);
+    bool referenced = matchKeyword(text, Word::Reference, false, 0) != 0;
     text = skipBlanks(text);
-    parsed.valueType = matchKeyword(text, false, TypeNone);
+    parsed.storageClass = matchKeyword(text, Word::Class, referenced, StorageUniform);
+    text = skipBlanks(text);
+    if (!referenced) {
+        referenced = matchKeyword(text, Word::Reference, false, 0) != 0;
+        text = skipBlanks(text);
+    }
+    parsed.valueType = matchKeyword(text, Word::Type, referenced, TypeNone);
+    if (referenced && parsed.valueType != TypeNone) {
+        // Its values name the outputs it connects to.
+        parsed.referencedType = parsed.valueType;
+        parsed.valueType = TypeString;
+    }
     text = skipBlanks(text);
     if (*text == '[') {
         // Reads like atoi, but a number too large for a long stops at LONG_MAX
@@ -115,7 +146,9 @@ ParsedDeclaration parseDeclaration(const char *declaration) {
 
 std::size_t inlinePrefixLength(const char *token) {
     const char *rest = token;
+    bool referenced = false;
     for (const Keyword &keyword : kKeywords) {
+        if (!mayFollow(keyword, referenced)) continue;
         const std::size_t length = std::strlen(keyword.text);
         if (std::strncmp(rest, keyword.text, length) != 0) continue;
         const char *end = rest + length;
@@ -126,6 +159,7 @@ std::size_t inlinePrefixLength(const char *token) {
             continue;
         }
         rest = skipBlanks(end);
+        referenced = referenced || keyword.word == Word::Reference;
     }
     return static_cast<std::size_t>(rest - token);
 }

@@ -30,6 +30,7 @@ enum ValueType : int {
     TypeNormal = 7,
     TypeHPoint = 8,
     TypeMatrix = 9,
+    TypeStruct = 10,  // only as what a reference connects to
     TypeMPoint = 16,
 };
 
@@ -37,8 +38,9 @@ enum ValueType : int {
 // stored as 0 (with a report on standard error).
 constexpr int kMaxArrayLength = 32767;
 
-// Room formatDeclaration needs: "facevarying integer[32767]" and its NUL.
-constexpr std::size_t kDeclarationTextSize = 27;
+// Room formatDeclaration needs: "facevarying reference integer[32767]" and
+// its NUL.
+constexpr std::size_t kDeclarationTextSize = 37;
 
 // The keyword of a code, or "" for a code without one.
 const char *storageClassName(int storageClass);
@@ -53,8 +55,10 @@ int floatsPerElement(int valueType);
 
 // Writes e.g. "varying float[2]" into `buffer`, which holds kDeclarationTextSize
 // characters: class, a blank, type, then "[n]" for a length above 1 or "[]"
-// for a negative one.
-void formatDeclaration(char *buffer, int storageClass, int valueType, int arrayLength);
+// for a negative one. With a referenced type, "reference" and that type stand
+// in place of the value type ("uniform reference color").
+void formatDeclaration(char *buffer, int storageClass, int valueType, int arrayLength,
+                       int referencedType = TypeNone);
 
 // One declared token. `key` is what the dictionary finds it by: the name
 // itself, or for an inline declaration the whole token ("uniform float Kd")
@@ -64,30 +68,38 @@ public:
     TokenDeclaration(const char *key, const char *bareName) : HashEntry(key), name(bareName) {}
 
     void format(char *buffer) const {
-        formatDeclaration(buffer, storageClass, valueType, arrayLength);
+        formatDeclaration(buffer, storageClass, valueType, arrayLength, referencedType);
     }
 
     const char *name;
     std::int8_t valueType = TypeNone;
     std::int8_t storageClass = StorageUniform;
     std::int16_t arrayLength = 1;
+    // A connection to another shader's output: the values name outputs
+    // ("tex1:resultRGB"), one string per element, so valueType is TypeString
+    // and this keeps the type connected to. TypeNone for any other token.
+    std::int8_t referencedType = TypeNone;
 };
 
 // The class, type and array length a declaration string names.
 struct ParsedDeclaration {
     int storageClass = StorageUniform;
     int valueType = TypeNone;
-    long arrayLength = 1;  // as written; may lie outside what a record holds
+    long arrayLength = 1;           // as written; may lie outside what a record holds
+    int referencedType = TypeNone;  // see TokenDeclaration
 };
 
-// Reads "[class] [type] [[n]]": keywords are case-sensitive prefixes tried in
-// a fixed order, blanks are spaces, anything after is ignored. Null reads as "".
+// Reads "[reference] [class] [reference] [type] [[n]]": keywords are
+// case-sensitive prefixes tried in a fixed order, blanks are spaces, anything
+// after is ignored. "reference" counts once; "struct" is a type only after it.
+// A reference to a type reads as TypeString with that referenced type; one
+// without a type has no type. Null reads as "".
 ParsedDeclaration parseDeclaration(const char *declaration);
 
-// Characters of `token` taken by inline declaration words: each class and
-// type word, tried once in the order parseDeclaration tries them, when
-// followed by a blank or "[" (a bracketed part runs to its "]"), with the
-// blanks after it. 0 for none.
+// Characters of `token` taken by inline declaration words: each word tried
+// once in the order parseDeclaration tries them, when followed by a blank or
+// "[" (a bracketed part runs to its "]"), with the blanks after it. 0 for
+// none.
 std::size_t inlinePrefixLength(const char *token);
 
 // Past the spaces at the start of `text`.

@@ -123,6 +123,7 @@ const char *TokenDictionary::declare(const char *name, const char *declaration, 
     record->storageClass = static_cast<std::int8_t>(parsed.storageClass);
     record->valueType = static_cast<std::int8_t>(parsed.valueType);
     record->arrayLength = arrayLength;
+    record->referencedType = static_cast<std::int8_t>(parsed.referencedType);
     return record->name;
 }
 

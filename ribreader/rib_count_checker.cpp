@@ -32,12 +32,15 @@ enum class Type { Float,
                   Normal,
                   HPoint,
                   Matrix,
-                  MPoint };
+                  MPoint,
+                  Struct };
 
 struct Declaration {
     Class storage = Class::Uniform;
     Type type = Type::Float;
     long long arrayLength = 1;
+    // Connects to another shader's output of `type`: one string per element.
+    bool reference = false;
 };
 
 const std::pair<const char *, Class> kClasses[] = {
@@ -60,6 +63,7 @@ const std::pair<const char *, Type> kTypes[] = {
     {"hpoint", Type::HPoint},
     {"matrix", Type::Matrix},
     {"mpoint", Type::MPoint},
+    {"struct", Type::Struct},  // only after "reference"
 };
 
 // "a float array", "an integer".
@@ -72,6 +76,7 @@ std::string describe(const Declaration &d) {
     std::string text;
     for (const auto &entry : kClasses)
         if (entry.second == d.storage) text = entry.first;
+    if (d.reference) text += " reference";
     for (const auto &entry : kTypes)
         if (entry.second == d.type) {
             text += std::string(" ") + entry.first;
@@ -104,18 +109,27 @@ std::vector<std::string> declarationWords(std::string_view text) {
     return words;
 }
 
-// "[class] type [n]", followed by the name when `name` is given. Every word
-// must be understood.
+// "[class] type [n]", with "reference" once before or after the class,
+// followed by the name when `name` is given. Every word must be understood;
+// "struct" is a type of references alone.
 bool parseDeclaration(std::string_view text, Declaration &out, std::string *name) {
     const std::vector<std::string> words = declarationWords(text);
     size_t at = 0;
     out = Declaration{};
+    const auto reference = [&] {
+        if (!out.reference && at < words.size() && words[at] == "reference") {
+            out.reference = true;
+            ++at;
+        }
+    };
+    reference();
     for (const auto &entry : kClasses)
         if (at < words.size() && words[at] == entry.first) {
             out.storage = entry.second;
             ++at;
             break;
         }
+    reference();
     bool typed = false;
     for (const auto &entry : kTypes)
         if (at < words.size() && words[at] == entry.first) {
@@ -124,7 +138,7 @@ bool parseDeclaration(std::string_view text, Declaration &out, std::string *name
             ++at;
             break;
         }
-    if (!typed) return false;
+    if (!typed || (out.type == Type::Struct && !out.reference)) return false;
     if (at < words.size() && words[at] == "[") {
         if (at + 2 >= words.size() || words[at + 2] != "]") return false;
         const std::string &number = words[at + 1];
@@ -141,6 +155,22 @@ bool parseDeclaration(std::string_view text, Declaration &out, std::string *name
         return true;
     }
     return at == words.size();
+}
+
+// Values one element of an array entry takes: a reference names its output
+// in one string, whatever it connects to.
+long long valuesPerElement(const Declaration &d, long long colorSamples) {
+    if (d.reference) return 1;
+    switch (d.type) {
+        case Type::Point:
+        case Type::Vector:
+        case Type::Normal: return 3;
+        case Type::Color: return colorSamples;
+        case Type::HPoint: return 4;
+        case Type::Matrix:
+        case Type::MPoint: return 16;
+        default: return 1;
+    }
 }
 
 // The tokens every stream may use without declaring them.
@@ -348,20 +378,12 @@ void Checker::checkParameters(const RibRequest &r, size_t first, const Counts &c
         Declaration d;
         if (!resolve(r, token, d)) continue;
         const RibValue &value = r.arguments()[k + 1];
-        long long perElement = 1;
+        const long long perElement = valuesPerElement(d, colorSamples);
         bool kindFits = value.isNumeric();
-        switch (d.type) {
-            case Type::Integer: kindFits = value.isIntegral(); break;
-            case Type::String: kindFits = value.isTextual(); break;
-            case Type::Point:
-            case Type::Vector:
-            case Type::Normal: perElement = 3; break;
-            case Type::Color: perElement = colorSamples; break;
-            case Type::HPoint: perElement = 4; break;
-            case Type::Matrix:
-            case Type::MPoint: perElement = 16; break;
-            case Type::Float: break;
-        }
+        if (d.reference || d.type == Type::String)
+            kindFits = value.isTextual();
+        else if (d.type == Type::Integer)
+            kindFits = value.isIntegral();
         const std::string what = quoted + " (" + describe(d) + ")";
         if (!kindFits) {
             find(r, what + " carries " + withArticle(value.kind()));
@@ -397,18 +419,7 @@ void Checker::checkImplicitVertices(const RibRequest &r, Counts counts) {
             }
         }
     if (source < r.argumentCount()) {
-        long long perElement = 1;
-        switch (sourceDeclaration.type) {
-            case Type::Point:
-            case Type::Vector:
-            case Type::Normal: perElement = 3; break;
-            case Type::Color: perElement = colorSamples_.back(); break;
-            case Type::HPoint: perElement = 4; break;
-            case Type::Matrix:
-            case Type::MPoint: perElement = 16; break;
-            default: break;
-        }
-        const long long size = perElement * sourceDeclaration.arrayLength;
+        const long long size = valuesPerElement(sourceDeclaration, colorSamples_.back()) * sourceDeclaration.arrayLength;
         const long long values = static_cast<long long>(r.arguments()[source + 1].count());
         if (size > 0 && values % size != 0) {
             find(r, "\"" + std::string(r.string(source)) + "\" has " + std::to_string(values) +

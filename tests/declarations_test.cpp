@@ -29,6 +29,7 @@ TEST(ParseDeclaration, ClassTypeAndLength) {
         const char *text;
         int storageClass, valueType;
         long arrayLength;
+        int referencedType = TypeNone;
     };
     const Case cases[] = {
         {"float", StorageUniform, TypeFloat, 1},
@@ -59,6 +60,21 @@ TEST(ParseDeclaration, ClassTypeAndLength) {
         {"Float", StorageUniform, TypeNone, 1},           // case-sensitive
         {"bogus float", StorageUniform, TypeNone, 1},     // an unknown word hides the type
         {"float varying", StorageUniform, TypeFloat, 1},  // class must come first
+        // A reference is written as strings, one per element.
+        {"reference color", StorageUniform, TypeString, 1, TypeColor},
+        {"reference float[2]", StorageUniform, TypeString, 2, TypeFloat},
+        {"reference struct", StorageUniform, TypeString, 1, TypeStruct},
+        {"reference string", StorageUniform, TypeString, 1, TypeString},
+        {"varying reference normal", StorageVarying, TypeString, 1, TypeNormal},
+        {"reference constant integer[3]", StorageConstant, TypeString, 3, TypeInteger},
+        {" reference  vertex  point", StorageVertex, TypeString, 1, TypePoint},
+        {"reference", StorageUniform, TypeNone, 1},  // no type to connect to
+        {"uniform reference", StorageUniform, TypeNone, 1},
+        {"reference reference color", StorageUniform, TypeNone, 1},  // once only
+        {"reference uniform reference float", StorageUniform, TypeNone, 1},
+        {"struct", StorageUniform, TypeNone, 1},  // a type of references alone
+        {"varying struct[2]", StorageVarying, TypeNone, 1},
+        {"color reference", StorageUniform, TypeColor, 1},  // after the type it is ignored
     };
     for (const Case &c : cases) {
         const ParsedDeclaration parsed = parseDeclaration(c.text);
@@ -66,6 +82,7 @@ TEST(ParseDeclaration, ClassTypeAndLength) {
         EXPECT_EQ(parsed.storageClass, c.storageClass) << text;
         EXPECT_EQ(parsed.valueType, c.valueType) << text;
         EXPECT_EQ(parsed.arrayLength, c.arrayLength) << text;
+        EXPECT_EQ(parsed.referencedType, c.referencedType) << text;
     }
 }
 
@@ -73,6 +90,7 @@ TEST(FormatDeclaration, Text) {
     struct Case {
         int storageClass, valueType, arrayLength;
         const char *text;
+        int referencedType = TypeNone;
     };
     const Case cases[] = {
         {StorageConstant, TypeFloat, 1, "constant float"},
@@ -81,12 +99,16 @@ TEST(FormatDeclaration, Text) {
         {StorageUniform, TypeFloat, -1, "uniform float[]"},
         {StorageUniform, TypeNone, 1, "uniform "},
         {StorageFaceVertex, TypeNormal, 1, "facevertex normal"},
-        {StorageFaceVarying, TypeInteger, 32767, "facevarying integer[32767]"},  // the longest
-        {0, 10, 1, " "},
+        {StorageFaceVarying, TypeInteger, 32767, "facevarying integer[32767]"},
+        {0, 11, 1, " "},
+        {StorageUniform, TypeString, 1, "uniform reference color", TypeColor},
+        {StorageVarying, TypeString, 2, "varying reference float[2]", TypeFloat},
+        {StorageUniform, TypeString, 1, "uniform reference struct", TypeStruct},
+        {StorageFaceVarying, TypeString, 32767, "facevarying reference integer[32767]", TypeInteger},  // the longest
     };
     for (const Case &c : cases) {
         char buffer[kDeclarationTextSize];
-        formatDeclaration(buffer, c.storageClass, c.valueType, c.arrayLength);
+        formatDeclaration(buffer, c.storageClass, c.valueType, c.arrayLength, c.referencedType);
         EXPECT_STREQ(buffer, c.text);
     }
     TokenDeclaration record("Kd", "Kd");
@@ -116,7 +138,7 @@ TEST(ValueTypes, NamesAndSizes) {
         {TypeNormal, "normal", 12, 3},
         {TypeHPoint, "hpoint", 16, 4},
         {TypeMatrix, "matrix", 64, 16},
-        {10, "", 0, 0},
+        {TypeStruct, "struct", 0, 0},
         {15, "", 0, 0},
         {TypeMPoint, "mpoint", 64, 16},
         {-1, "", 0, 0},
@@ -299,6 +321,12 @@ TEST(InlineDeclaration, PrefixLength) {
         {"varying float[2", 15},  // an unclosed bracket runs to the end
         {"intensity", 0},
         {"colorful x", 0},
+        {"reference color baseColor", 16},
+        {"uniform reference float[2] uv", 27},
+        {"reference varying struct m", 25},
+        {"reference reference color x", 10},  // "reference" is taken once
+        {"struct m", 0},                      // a type of references alone
+        {"referenced x", 0},
         {"float", 0},  // a keyword at the very end is not taken
         {"Kd", 0},
         {"", 0},
@@ -337,6 +365,19 @@ TEST(InlineDeclaration, DeclaredUnderTheWholeToken) {
     ASSERT_NE(untyped, nullptr);
     EXPECT_EQ(untyped->storageClass, StorageConstant);
     EXPECT_EQ(untyped->valueType, TypeNone);
+
+    const TokenDeclaration *connected = dictionary.lookup("reference color baseColor");
+    ASSERT_NE(connected, nullptr);
+    EXPECT_STREQ(connected->name, "baseColor");
+    EXPECT_EQ(connected->valueType, TypeString);
+    EXPECT_EQ(connected->referencedType, TypeColor);
+    EXPECT_EQ(dictionary.lookup("Kd")->referencedType, TypeNone);
+    // Declared again without the qualifier, a name connects to nothing.
+    dictionary.declare("Kd", "reference float", nullptr, 0);
+    EXPECT_EQ(dictionary.lookup("Kd")->referencedType, TypeFloat);
+    dictionary.declare("Kd", "float", nullptr, 0);
+    EXPECT_EQ(dictionary.lookup("Kd")->valueType, TypeFloat);
+    EXPECT_EQ(dictionary.lookup("Kd")->referencedType, TypeNone);
 }
 
 TEST(InlineDeclaration, PrefixOfAnyLength) {
@@ -387,6 +428,8 @@ TEST(TokenDictionary, ValueSize) {
         {"s2", "string[2]", 2 * sizeof(RtString)},
         {"m", "matrix", 64},
         {"none", "uniform", 0},
+        {"r2", "reference float[2]", 2 * sizeof(RtString)},
+        {"rs", "reference struct", sizeof(RtString)},
     };
     for (const Case &c : cases) {
         dictionary.declare(c.name, c.declaration, nullptr, 0);

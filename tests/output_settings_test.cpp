@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          "\xCC\x01\x97Surface\xA6\x01\xCD\x00\x97plastic\xCF\x00\xCD\x01\x92Ka\xCF\x01\xC8\x01\x3F\x00\x00\x00\n"
                          "\xA6\x01\xCF\x00\xCF\x01\xC8\x01\x3F\x00\x00\x00\n"s},
+        // A connection is a string like any other: defined once, then used by number.
+        FullBinaryGolden{"ReferencesAreDefinedStrings",
+                         [] {
+                             RtString output[1] = {"tex1:resultRGB"};
+                             RiSurface("layered", "reference color baseColor", output, RI_NULL);
+                             RiSurface("layered", "reference color baseColor", output, RI_NULL);
+                         },
+                         "\xCC\x01\x97Surface\xA6\x01\xCD\x00\x97layered\xCF\x00"s +
+                             "\xCD\x01\xA0\x19reference color baseColor\xCF\x01[\xCD\x02\x9Etex1:resultRGB\xCF\x02]\n"s +
+                             "\xA6\x01\xCF\x00\xCF\x01[\xCF\x02]\n"s},
         // Strings of the writer's own text are strings like any other.
         FullBinaryGolden{"StringsOfTheRequestsOwnText",
                          [] {

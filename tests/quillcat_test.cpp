@@ -203,6 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
              in + "line 13, byte 234: Illuminate: no light read so far has the handle 99; passed through as read (warned once)\n",
              0},
         Case{"DeclareIsReplayedAndDeclares", {}, "Declare \"bumps\" \"varying float[2]\"\nPolygon \"P\" [0 0 0 1 0 0 0 1 0] \"bumps\" [1 2 3 4 5 6]", "Declare \"bumps\" \"varying float[2]\"\nPolygon \"P\" [0 0 0 1 0 0 0 1 0] \"bumps\" [1 2 3 4 5 6]\n", "", 0},
+        Case{"ReferencesAreReplayedAndMiscountsStayAsRead", {},
+             "Declare \"rough\" \"reference float\"\nSurface \"s\" \"reference color baseColor\" \"tex1:resultRGB\" \"rough\" "
+             "[\"t:r\"] \"reference float[2] uv\" [\"m1:s\"]\nPolygon \"P\" [0 0 0 1 0 0 0 1 0] \"varying reference float w\" "
+             "[\"a\" \"b\" \"c\"]",
+             "Declare \"rough\" \"reference float\"\nSurface \"s\" \"reference color baseColor\" [\"tex1:resultRGB\"] \"rough\" "
+             "[\"t:r\"] \"reference float[2] uv\" [\"m1:s\" ]\nPolygon \"P\" [0 0 0 1 0 0 0 1 0] \"varying reference float w\" "
+             "[\"a\" \"b\" \"c\"]\n",
+             in + "line 2, byte 34: Surface: \"reference float[2] uv\" takes 2 values here; passed through with those it has "
+                  "(warned once)\n",
+             0},
         Case{"MalformedRequestsAreSkippedAndTheRestConverts", {},
              "Sphere 1 -1\nPointsPolygons [3 3] [0 1 2] \"P\" [0 0 0 1 0 0 0 1 0]\nColor [1 0 0]\n"
              "Translate 1 2..5 3\nScale 2 2 2\nIlluminate [1] 0\nWorldBegin",
@@ -248,14 +258,17 @@ TEST(QuillCat, CheckWritesNothingAndReportsEveryMismatchWithItsPlace) {
                                    "Polygon \"P\" [0 0 0 1 0 0 0 1 0] \"Cs\" [1 0 0] \"q\" [1 2 3]\n"
                                    "PointsPolygons [3] [0 1 2] \"P\" [0 0 0 1 0 0 0 1 0] \"uniform float u\" [1 2]\n"
                                    "Display \"a.tif\" \"file\" \"rgb\" \"quantize\" [0 255 0 255]\n"
-                                   "Translate 1 2\n");
+                                   "Translate 1 2\n"
+                                   "Surface \"s\" \"reference color c\" [\"t:rgb\"] \"reference struct m\" [\"a\" \"b\"]\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "quill-cat: standard input, line 2: Polygon: \"Cs\" (varying color) has 3 values, expected 9 (3 elements)\n"
               "quill-cat: standard input, line 3: PointsPolygons: \"uniform float u\" (uniform float) has 2 values, expected 1 "
               "(1 elements)\n"
               "quill-cat: standard input, line 4: Display: \"quantize\" is not declared in this stream\n"
-              "quill-cat: standard input, line 5: Translate: argument 3 should be a number; it is missing\n");
+              "quill-cat: standard input, line 5: Translate: argument 3 should be a number; it is missing\n"
+              "quill-cat: standard input, line 6: Surface: \"reference struct m\" (uniform reference struct) has 2 values, "
+              "expected 1 (1 elements)\n");
     EXPECT_EQ(result.exitStatus, 1);
 }
 

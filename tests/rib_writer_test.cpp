@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "declarations/context_declarations.h"
 #include "golden.h"
 #include "ri/ri.h"
 #include "test_support.h"
@@ -151,6 +152,24 @@ INSTANTIATE_TEST_SUITE_P(
                "Declare \"uv\" \"facevarying float[2]\"\nDeclare \"cornerid\" \"facevertex float\"\n"
                "PointsPolygons[3 3 ] [0 1 2 2 1 3 ]  \"P\" [0 0 0 1 0 0 0 1 0 1 1 0] \"uv\" [0 0 1 0 0 1 0 1 1 0 1 1] "
                "\"cornerid\" [1 2 3 4 5 6]\n"},
+        // Connections to other shaders' outputs: one string per element,
+        // the class counting as for any other token.
+        Golden{"ReferencesNameOutputs",
+               [] {
+                   RtString color[1] = {"tex1:resultRGB"}, uv[2] = {"m1:s", "m1:t"}, manifold[1] = {"m1:result"},
+                            rough[1] = {"tex2:resultR"}, weights[4] = {"w:a", "w:b", "w:c", "w:d"};
+                   RiDeclare("roughnessIn", "reference float");
+                   RiSurface("layered", "reference color baseColor", color, "reference float[2] uv", uv,
+                             "reference struct manifold", manifold, "roughnessIn", rough, RI_NULL);
+                   RiSurface("layered", "reference color baseColor", color, RI_NULL);
+                   RiPolygon(4, RI_P, square, "varying reference float weight", weights, RI_NULL);
+               },
+               "Declare \"roughnessIn\" \"reference float\"\n"
+               "Surface \"layered\" \"reference color baseColor\" [\"tex1:resultRGB\"] \"reference float[2] uv\" "
+               "[\"m1:s\" \"m1:t\"] \"reference struct manifold\" [\"m1:result\"] \"roughnessIn\" [\"tex2:resultR\"]\n"
+               "Surface \"layered\" \"reference color baseColor\" [\"tex1:resultRGB\"]\n"
+               "Polygon \"P\" [0.5 0.5 0.5 -0.5 0.5 0.5 -0.5 -0.5 0.5 0.5 -0.5 0.5] \"varying reference float weight\" "
+               "[\"w:a\" \"w:b\" \"w:c\" \"w:d\"]\n"},
         Golden{"StringsCannotLeaveTheirQuotes",
                [] {
                    RiSurface("a\"] Procedural \"RunProgram\" [\"rm", RI_NULL);
@@ -414,6 +433,41 @@ TEST(Reports, UndeclaredParameterIsLeftOut) {
     EXPECT_EQ(run.err, "quillcore error: undeclared parameter \"nosuchtoken\"\n");
     EXPECT_EQ(quilltest::readFile(path.str()),
               std::string(quilltest::kHeader) + "Surface \"plastic\" \"Kd\" [1] \"Ks\" [2]\n\n");
+}
+
+// A reference that names no type, or carries no values, is left out like any
+// such token; the rest of its list is written.
+TEST(Reports, ReferencesThatCannotBeWrittenAreLeftOut) {
+    struct Case {
+        std::function<void()> calls;
+        std::string requests, reports;
+    };
+    static RtString output[1] = {"t:out"}, none[1] = {nullptr}, quoted[1] = {"a\"b"};
+    const Case cases[] = {
+        {[] { RiSurface("s", "reference k", output, "reference color c", output, RI_NULL); },
+         "Surface \"s\" \"reference color c\" [\"t:out\"]\n",
+         "quill: parameter \"reference k\" has no value type; left out\n"},
+        {[] { RiSurface("s", "reference reference color k", output, RI_NULL); }, "Surface \"s\"\n",
+         "quill: parameter \"reference reference color k\" has no value type; left out\n"},
+        {[] { RiSurface("s", "struct m", output, RI_NULL); }, "Surface \"s\"\n",
+         "quillcore error: undeclared parameter \"struct m\"\n"},
+        {[] {
+             RiDeclare("connectsNothing", "reference");
+             RiSurface("s", "connectsNothing", output, RI_NULL);
+         },
+         "Declare \"connectsNothing\" \"reference\"\nSurface \"s\"\n",
+         "quill: parameter \"connectsNothing\" has no value type; left out\n"},
+        {[] { RiSurface("s", "reference float[2] uv", nullptr, RI_NULL); }, "Surface \"s\"\n",
+         "quill: parameter \"reference float[2] uv\" is null instead of 2 values; left out\n"},
+        {[] { RiSurface("s", "reference color c", none, "reference color q", quoted, RI_NULL); },
+         "Surface \"s\" \"reference color c\" [\"\"] \"reference color q\" [\"a\\\"b\"]\n", ""},
+    };
+    for (const Case &c : cases) {
+        quill::forgetRememberedDeclarations();  // each stream declares afresh
+        quilltest::CapturedReports reports;
+        EXPECT_EQ(requestsOf(c.calls), c.requests);
+        EXPECT_EQ(reports.text(), c.reports) << c.requests;
+    }
 }
 
 TEST(Reports, ContextControlMisuseEndsTheProgram) {

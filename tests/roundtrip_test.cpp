@@ -202,6 +202,41 @@ INSTANTIATE_TEST_SUITE_P(
              "line 1: Surface: argument 1 should be a string; it is an integer"}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
+// A reference names another shader's output: one string per element, whatever
+// type it connects to, and its class counts as any other's.
+INSTANTIATE_TEST_SUITE_P(
+    References, RoundTripChecks,
+    testing::Values(
+        Case{"OneStringPerElement",
+             "ColorSamples [1 0 0 0 1 0] [1 0 0 1 0 0]\n"
+             "Surface \"layered\" \"reference color baseColor\" [\"tex1:resultRGB\"] \"reference float[2] uv\" "
+             "[\"m1:s\" \"m1:t\"] \"reference struct manifold\" \"m1:result\" \"uniform reference normal n\" [\"b:n\"]\n"
+             "Declare \"rough\" \"reference float\"\nSurface \"s\" \"rough\" [\"t:r\"]\n"
+             "Polygon " +
+                 square + " \"varying reference float w\" [\"a\" \"b\" \"c\" \"d\"] \"reference constant color c\" [\"e\"]",
+             ""},
+        Case{"WrongCountsAndKinds",
+             "Surface \"s\" \"reference float[2] uv\" [\"m1:s\"] \"reference color c\" [1 0 0] "
+             "\"reference struct m\" [\"a\" \"b\"]\n"
+             "Polygon " +
+                 square + " \"varying reference float w\" [\"a\"]",
+             "line 1: Surface: \"reference float[2] uv\" (uniform reference float[2]) has 1 values, expected 2 (1 elements)\n"
+             "line 1: Surface: \"reference color c\" (uniform reference color) carries an integer array\n"
+             "line 1: Surface: \"reference struct m\" (uniform reference struct) has 2 values, expected 1 (1 elements)\n"
+             "line 2: Polygon: \"varying reference float w\" (varying reference float) has 1 values, expected 4 (4 "
+             "elements)"},
+        Case{"DeclarationsNotUnderstood",
+             "Declare \"r\" \"reference\"\nDeclare \"twice\" \"reference reference color\"\n"
+             "Surface \"s\" \"r\" [\"a\"] \"twice\" [\"a\"] \"reference k\" [\"a\"] \"reference uniform reference color k\" "
+             "[\"a\"] \"struct m\" [\"a\"] \"color reference k\" [\"a\"]",
+             "line 3: Surface: \"r\" is declared \"reference\", which names no type\n"
+             "line 3: Surface: \"twice\" is declared \"reference reference color\", which names no type\n"
+             "line 3: Surface: inline declaration \"reference k\" not understood\n"
+             "line 3: Surface: inline declaration \"reference uniform reference color k\" not understood\n"
+             "line 3: Surface: inline declaration \"struct m\" not understood\n"
+             "line 3: Surface: inline declaration \"color reference k\" not understood"}),
+    [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
 TEST(RoundTrip, FindingsNameEachRequestLine) {
     EXPECT_EQ(checkRoundTrip("Polygon \"P\" [0 0 0 1]\nWorldBegin\nCurves \"cubic\" [4] \"x\""),
               "line 1: Polygon: \"P\" has 4 values, not a whole number of 3\n"

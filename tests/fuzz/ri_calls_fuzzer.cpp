@@ -81,10 +81,12 @@ public:
                 static const char *const classes[] = {"", "constant ", "uniform ", "varying ",
                                                       "vertex ", "facevarying ", "facevertex "};
                 static const char *const types[] = {"float", "point", "color", "normal", "hpoint",
-                                                    "matrix", "integer", "string", "mpoint", "vector"};
-                const char *valueType = types[in_.byte() % 10];
-                type = valueType[0] == 'i' ? 'i' : valueType[0] == 's' ? 's'
-                                                                       : 'f';
+                                                    "matrix", "integer", "string", "mpoint", "vector",
+                                                    "reference color", "reference struct"};
+                const char *valueType = types[in_.byte() % (sizeof types / sizeof *types)];
+                // A reference takes strings, one per element.
+                type = valueType[0] == 'i' ? 'i' : valueType[0] == 's' || valueType[0] == 'r' ? 's'
+                                                                                              : 'f';
                 std::string declaration = std::string(classes[in_.byte() % 7]) + valueType;
                 // Long arrays only where a token takes one element.
                 const int length = named && in_.flag() ? in_.range(0, 255) * 150 : in_.range(-3, 8);
