@@ -26,13 +26,14 @@ enum class Request {
 
 struct RequestInfo {
     const char *keyword;
+    size_t length;  // of the keyword
     BlockEffect block;
 };
 
 #undef QUILL_REQUEST_ENTRY
 #undef QUILL_CUSTOM_REQUEST_ENTRY
-#define QUILL_REQUEST_ENTRY(Name, Block, Tools, Arguments) {#Name, BlockEffect::Block},
-#define QUILL_CUSTOM_REQUEST_ENTRY(Result, Name, Block, Tools, Arguments) {#Name, BlockEffect::Block},
+#define QUILL_REQUEST_ENTRY(Name, Block, Tools, Arguments) {#Name, sizeof #Name - 1, BlockEffect::Block},
+#define QUILL_CUSTOM_REQUEST_ENTRY(Result, Name, Block, Tools, Arguments) {#Name, sizeof #Name - 1, BlockEffect::Block},
 #define RI_REQUEST QUILL_REQUEST_ENTRY
 #define RI_PARAM_REQUEST QUILL_REQUEST_ENTRY
 #define RI_VECTOR_REQUEST QUILL_REQUEST_ENTRY

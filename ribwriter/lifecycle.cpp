@@ -9,7 +9,8 @@ RibWriter::RibWriter(const Destination &destination, const StreamSettings &setti
     chooseEncoding();
     static const char kStructureHeader[] = "##RenderMan RIB-Structure 1.0\n";
     writeRecordText(kStructureHeader, sizeof kStructureHeader - 1);
-    beginRequest("version", BlockEffect::none);
+    static const char kVersion[] = "version";
+    beginRequest(kVersion, sizeof kVersion - 1, BlockEffect::none);
     print(" 3.03\n");
 }
 

@@ -60,9 +60,18 @@ private:
     // writes and which block it opens or closes, and reads nothing back.
     void beginRequest(Request request) {
         const RequestInfo &info = requestInfo(request);
-        beginRequest(info.keyword, info.block);
+        beginRequest(info.keyword, info.length, info.block);
     }
-    void beginRequest(const char *keyword, BlockEffect block);
+    void beginRequest(const char *keyword, size_t length, BlockEffect block) {
+        requestKeyword_ = keyword;
+        nonFiniteSeen_ = nonFiniteFormatted;  // the context may have moved to this thread
+        if (indented_) indent(block);
+        if (plainText_)
+            stream.write(keyword, length);
+        else
+            (this->*encoding_.keyword)(keyword, length);
+    }
+    void indent(BlockEffect block);
     // Writes `format`, each conversion taking the next argument: %g and %f a
     // float, %d an int, %ld a long, %s a string, written quoted. The text
     // around the conversions (blanks, brackets, line ends) and each value go
@@ -134,13 +143,13 @@ private:
     void floatArrayRequest(Request request, const char *what, const RtFloat *values, RtInt n) {
         if (!arrayPresent(requestInfo(request).keyword, what, values, n)) return;
         beginRequest(request);
-        printText(" ");
+        encodeText(" ", 1);
         writeFloatArray(values, n);
         newline();
     }
     void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
         beginRequest(request);
-        printText(" ");
+        encodeText(" ", 1);
         for (RtFloat value : values) writeFloat(value);
         newline();
     }

@@ -83,21 +83,17 @@ constexpr int kMaxIndentedDepth = 32;
 
 // ---- Formatted text -----------------------------------------------------------
 
-void RibWriter::beginRequest(const char *keyword, BlockEffect block) {
-    requestKeyword_ = keyword;
-    nonFiniteSeen_ = nonFiniteFormatted;  // the context may have moved to this thread
+void RibWriter::indent(BlockEffect block) {
     // A request stands four blanks further in for every block open around it;
     // these are the only blanks the style adds, so that taking them away
     // gives the plain stream. A line another request left open gets none.
-    if (indented_ && stream.atLineStart()) {
-        if ((block == BlockEffect::closes || block == BlockEffect::reopens) && blockDepth_ > 0) --blockDepth_;
-        const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
-        char *out = stream.reserve(4 * kMaxIndentedDepth);
-        std::memset(out, ' ', 4 * static_cast<size_t>(depth));
-        stream.commit(out + 4 * depth);
-        if (block == BlockEffect::opens || block == BlockEffect::reopens) ++blockDepth_;
-    }
-    (this->*encoding_.keyword)(keyword, std::strlen(keyword));
+    if (!stream.atLineStart()) return;
+    if ((block == BlockEffect::closes || block == BlockEffect::reopens) && blockDepth_ > 0) --blockDepth_;
+    const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
+    char *out = stream.reserve(4 * kMaxIndentedDepth);
+    std::memset(out, ' ', 4 * static_cast<size_t>(depth));
+    stream.commit(out + 4 * depth);
+    if (block == BlockEffect::opens || block == BlockEffect::reopens) ++blockDepth_;
 }
 
 void RibWriter::printText(const char *text) {

@@ -2,6 +2,8 @@
 
 #include "ribwriter/values_as_read.h"
 
+#include <cstring>
+
 #include "context/render_context.h"
 #include "ribwriter/rib_writer.h"
 
@@ -36,7 +38,7 @@ void RibWriter::writeValuesAsRead(const ValuesAsRead &values, bool bracketed) {
 }
 
 void RibWriter::writeRequestAsRead(const char *keyword, const ValuesAsRead arguments[], RtInt n) {
-    beginRequest(keyword, blockEffectOf(keyword));
+    beginRequest(keyword, std::strlen(keyword), indented_ ? blockEffectOf(keyword) : BlockEffect::none);
     for (RtInt i = 0; i < n; ++i) {
         encodeText(" ", 1);
         writeValuesAsRead(arguments[i], arguments[i].bracketed);
