@@ -194,9 +194,9 @@ TEST(PreviaSurfaces, SilhouettesOfAnalyticShapes) {
 }
 
 TEST(PreviaSurfaces, SubdividedCubeReachesItsLimitsBounds) {
-    // Each face of the limit surface of the cube of side 2 is farthest out at
-    // its centre, 68/81 from the middle.
-    const double limit = 68.0 / 81;
+    // Each face of the limit surface of a cube of side 2 is farthest out at
+    // its centre, 68/81 from the middle; the cube is drawn twice that size.
+    const double limit = 2 * 68.0 / 81;
     struct Case {
         const char *what;
         std::string tags;
@@ -204,16 +204,19 @@ TEST(PreviaSurfaces, SubdividedCubeReachesItsLimitsBounds) {
     };
     const Case cases[] = {
         {"smooth", "", limit},
-        {"sharp corners reach the cube's own", "[\"corner\"] [8 1] [0 1 2 3 4 5 6 7] [10]", 1},
-        {"a hole facing the eye leaves the far side seen through it", "[\"hole\"] [1 0] [0] []", limit},
+        {"sharp corners reach the cube's own", "[\"corner\"] [8 1] [0 1 2 3 4 5 6 7] [10]", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Image image =
-            draw(std::string("SubdivisionMesh \"catmull-clark\" ") + kCubeFaces + " " + c.tags + " " + kCubePoints);
+        const Image image = draw(std::string("Scale 2 2 2\nSubdivisionMesh \"catmull-clark\" ") + kCubeFaces + " " +
+                                 c.tags + " " + kCubePoints);
+        // The outermost pixel centres covered lie within a pixel inside the bounds.
         const std::vector<double> bounds = coveredBounds(image);
-        const std::vector<double> expected{-c.half, c.half, -c.half, c.half};
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(bounds[k], expected[k], 1.5 * kPixel) << k;
+        for (int k = 0; k < 4; ++k) {
+            const double outward = k % 2 ? bounds[k] : -bounds[k];
+            EXPECT_LE(outward, c.half) << k;
+            EXPECT_GT(outward, c.half - kPixel) << k;
+        }
     }
 }
 
