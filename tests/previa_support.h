@@ -64,8 +64,8 @@ private:
 // file name; `prepare` runs in the child first. A previa that hangs is ended
 // by an alarm.
 inline ChildResult runPrevia(const ScratchDir &dir, const std::string &rib,
-                      const std::vector<std::string> &options = {},
-                      const std::function<void()> &prepare = {}) {
+                             const std::vector<std::string> &options = {},
+                             const std::function<void()> &prepare = {}) {
     std::ofstream(dir / "scene.rib", std::ios::binary) << rib;
     return runInChild([&] {
         if (chdir(dir.str().c_str()) != 0) std::_Exit(98);

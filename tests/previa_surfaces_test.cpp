@@ -296,10 +296,7 @@ TEST(PreviaSurfaces, WorkBeyondTheBudgetStopsWithOneMessage) {
         int line;
     };
     const Case cases[] = {
-        {"trimmed", "TrimCurve [1] [2] [" + trimKnots + "] [0] [" + std::to_string(n - 1) + "] [" +
-                        std::to_string(n) + "] [" + u + "] [" + v + "] [" + w + "]\nNuPatch " + std::to_string(count) +
-                        " 4 [" + knots + "] 0 1 " + std::to_string(count) + " 4 [" + knots + "] 0 1 \"P\" [" +
-                        points + "]\n",
+        {"trimmed", "TrimCurve [1] [2] [" + trimKnots + "] [0] [" + std::to_string(n - 1) + "] [" + std::to_string(n) + "] [" + u + "] [" + v + "] [" + w + "]\nNuPatch " + std::to_string(count) + " 4 [" + knots + "] 0 1 " + std::to_string(count) + " 4 [" + knots + "] 0 1 \"P\" [" + points + "]\n",
          9},
         {"high order", "NuPatch 10000 10000 [" + highKnots + "] 0 1 1 1 [0 1] 0 1 \"P\" [" + high + "]\n", 8},
     };

@@ -62,7 +62,11 @@ Direction Direction::matrix(const double basis[4][4], size_t count, int32_t step
     d.isMatrix_ = true;
     std::memcpy(d.basis_, basis, sizeof d.basis_);
     const size_t s = static_cast<size_t>(step);
-    const size_t segments = periodic ? count / s : count >= 4 ? (count - 4) / s + 1 : 0;
+    size_t segments = 0;
+    if (periodic)
+        segments = count / s;
+    else if (count >= 4)
+        segments = (count - 4) / s + 1;
     for (size_t i = 0; i < segments; ++i) {
         d.starts_.push_back(static_cast<double>(i));
         d.ends_.push_back(static_cast<double>(i + 1));

@@ -56,7 +56,7 @@ private:
     };
     struct Attributes {
         Surface surface;
-        std::shared_ptr<LightList> lights;  // null: none
+        std::shared_ptr<LightList> lights;         // null: none
         std::shared_ptr<const SplineBasis> basis;  // null: Bezier, step 3
         std::shared_ptr<const TrimLoops> trims;    // null: none
     };

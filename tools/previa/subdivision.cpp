@@ -71,11 +71,11 @@ struct Mesh {
 };
 
 struct PointRules {
-    std::vector<Vec3> faceSum, edgeSum;      // smooth rule: face points, edge midpoints
+    std::vector<Vec3> faceSum, edgeSum;  // smooth rule: face points, edge midpoints
     std::vector<uint32_t> faceCount, edgeCount;
-    std::vector<Vec3> creaseSum;             // the far ends of sharp edges
+    std::vector<Vec3> creaseSum;  // the far ends of sharp edges
     std::vector<uint32_t> creaseCount;
-    std::vector<float> creaseSharpness;      // summed over the sharp edges
+    std::vector<float> creaseSharpness;  // summed over the sharp edges
 };
 
 Vec3 lerp(Vec3 a, Vec3 b, double t) { return a + (b - a) * t; }
@@ -279,7 +279,8 @@ void Previewer::subdivisionMesh(const RibRequest &r, RibFixedArguments &a) {
         const std::string_view tag = tags[t];
         if (tag == "interpolateboundary") {
             const int32_t mode = in.empty() ? 1 : in[0];
-            boundary = mode == 1 ? Boundary::EdgeAndCorner : mode == 2 ? Boundary::EdgeOnly : Boundary::None;
+            boundary = mode == 1 ? Boundary::EdgeAndCorner : mode == 2 ? Boundary::EdgeOnly
+                                                                       : Boundary::None;
         } else if (tag == "hole") {
             for (const int32_t f : in)
                 if (f >= 0 && static_cast<size_t>(f) < faceOf.size() && faceOf[f] != UINT32_MAX) mesh.hole[faceOf[f]] = 1;
