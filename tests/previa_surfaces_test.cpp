@@ -249,6 +249,7 @@ TrimCurve [1] [2] [0 0 1 1] [0] [1] [2 2] [0 1] [0 1] [1 1]
 TrimCurve [1] [2] [0 0 1 1] [0] [1] [2] [0 1] [0 1] [1]
 SubdivisionMesh "catmull-clark" [4] [0 1 3 2] ["hole"] [1 0] [] [] "P" [-1 -1 0  1 -1 0  -1 1 0  1 1 0]
 SubdivisionMesh "loop" [4] [0 1 3 2] ["interpolateboundary" "bumpy"] [0 0 0 0] [] [] "P" [-1 -1 0  1 -1 0  -1 1 0  1 1 0]
+SubdivisionMesh "catmull-clark" [4] [0 1 3 2] ["hole"] [1 0] "P" [-1 -1 0  1 -1 0  -1 1 0  1 1 0]
 )",
                              &err);
     EXPECT_EQ(err,
@@ -265,7 +266,8 @@ SubdivisionMesh "loop" [4] [0 1 3 2] ["interpolateboundary" "bumpy"] [0 0 0 0] [
               "count; skipped\n"
               "previa: line 18: SubdivisionMesh: the tags' argument counts do not match their arguments; skipped\n"
               "previa: line 19: SubdivisionMesh: unknown scheme \"loop\"; drawn as catmull-clark\n"
-              "previa: line 19: SubdivisionMesh: unknown tag \"bumpy\"; ignored\n");
+              "previa: line 19: SubdivisionMesh: unknown tag \"bumpy\"; ignored\n"
+              "previa: line 20: SubdivisionMesh: the tags' argument counts do not match their arguments; skipped\n");
     // The last mesh is drawn all the same.
     EXPECT_EQ(misses(image, [](double x, double y) { return box(x, y, 1); }), 0);
 }

@@ -225,12 +225,11 @@ void Previewer::subdivisionMesh(const RibRequest &r, RibFixedArguments &a) {
     std::vector<std::string_view> tags;
     RibSpan<int32_t> counts, intArgs;
     RibSpan<float> floatArgs;
-    if (a.nextKind() == 'S') {
-        tags = a.strings();
-        counts = a.integers();
-        intArgs = a.integers();
-        floatArgs = a.numbers();
-    }
+    // The tag arrays may stop short: those left out are empty.
+    if (a.nextKind() == 'S') tags = a.strings();
+    if (a.nextKind() == 'I') counts = a.integers();
+    if (a.nextKind() == 'I') intArgs = a.integers();
+    if (a.nextKind() == 'F') floatArgs = a.numbers();
     Points points;
     size_t total;
     if (!inWorld(r) || !sumCounts(r, sizes, "vertices", total) || !readPoints(r, a.parameters(), points) ||
