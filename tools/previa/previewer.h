@@ -23,6 +23,7 @@
 #include "quill/ribreader.h"
 #include "recording.h"
 #include "renderer.h"
+#include "surfaces.h"
 #include "work_budget.h"
 
 namespace quill::previa {
@@ -55,7 +56,9 @@ private:
     };
     struct Attributes {
         Surface surface;
-        std::shared_ptr<LightList> lights;  // null: none
+        std::shared_ptr<LightList> lights;         // null: none
+        std::shared_ptr<const SplineBasis> basis;  // null: Bezier, step 3
+        std::shared_ptr<const TrimLoops> trims;    // null: none
     };
     enum class Block { Frame,
                        World,
@@ -94,6 +97,13 @@ private:
                    const int32_t *indices);
     void drawGrid(const Points &points, size_t nu, size_t nv, bool uPeriodic, bool vPeriodic);
     void drawMesh(const RibRequest &r, size_t first, int32_t nu, int32_t nv, bool uPeriodic, bool vPeriodic);
+    // Curved surfaces (patches.cpp, subdivision.cpp).
+    bool readMeshPoints(const RibRequest &r, size_t first, int32_t nu, int32_t nv, Points &points);
+    bool checkKnots(const RibRequest &r, const float *knots, size_t size, int64_t count, int64_t order);
+    const SplineBasis &currentBasis() const;
+    void meanColour(const RibRequest &r, size_t first, Surface &surface);
+    void drawSurface(const RibRequest &r, size_t first, const Points &points, const Direction &u, const Direction &v,
+                     const TrimLoops *trims);
     template <typename SurfacePoint>
     void drawQuadric(const RibRequest &r, size_t first, double thetaMax, size_t vSteps, SurfacePoint point);
     Matrix objectToCamera() const { return transform_ * camera_; }
@@ -127,6 +137,8 @@ private:
     void scale(const RibRequest &r, RibFixedArguments &a);
     // Shading.
     void color(const RibRequest &r, RibFixedArguments &a);
+    void basis(const RibRequest &r, RibFixedArguments &a);
+    void trimCurve(const RibRequest &r, RibFixedArguments &a);
     void surface(const RibRequest &r, RibFixedArguments &a);
     void lightSource(const RibRequest &r, RibFixedArguments &a);
     void illuminate(const RibRequest &r, RibFixedArguments &a);
@@ -187,6 +199,7 @@ private:
     std::vector<uint32_t> faceSizes_;
     std::vector<int32_t> gridIndices_, gridSizes_;
     std::vector<float> quadricPoints_;
+    SurfaceScratch surfaceScratch_;
 };
 
 }  // namespace quill::previa

@@ -119,85 +119,11 @@ void Previewer::pointsGeneralPolygons(const RibRequest &r, RibFixedArguments &a)
     drawFaces(points, loops.size(), loops.data(), sizes.data(), indices.data());
 }
 
-// The faces of the control mesh; tags are not applied.
-void Previewer::subdivisionMesh(const RibRequest &r, RibFixedArguments &a) {
-    Points points;
-    size_t total;
-    a.string();  // the scheme
-    const RibSpan<int32_t> sizes = a.integers(), indices = a.integers();
-    if (!inWorld(r) || !sumCounts(r, sizes, "vertices", total) || !readPoints(r, a.parameters(), points) ||
-        !checkIndices(r, indices, total, points.count))
-        return;
-    drawFaces(points, sizes.size(), nullptr, sizes.data(), indices.data());
-}
-
-namespace {
-
-// The points on a side of a patch of `type`; 0 for an unknown type.
-size_t patchSide(std::string_view type) { return type == "bilinear" ? 2 : type == "bicubic" ? 4
-                                                                                            : 0; }
-
-}  // namespace
-
-void Previewer::patch(const RibRequest &r, RibFixedArguments &a) {
-    Points points;
-    const std::string_view type = a.string();
-    const size_t side = patchSide(type);
-    if (!inWorld(r)) return;
-    if (side == 0) {
-        problem(r, "unknown patch type \"" + ribPrintable(type) + "\"; skipped");
-        return;
-    }
-    if (!readPoints(r, a.parameters(), points)) return;
-    if (points.count != side * side) {
-        problem(r, "a " + std::string(type) + " patch has " + std::to_string(side * side) + " points, not " +
-                       std::to_string(points.count) + "; skipped");
-        return;
-    }
-    drawGrid(points, side, side, false, false);
-}
-
-void Previewer::patchMesh(const RibRequest &r, RibFixedArguments &a) {
-    const std::string_view type = a.string();
-    const int32_t nu = a.integer();
-    const bool uPeriodic = a.string() == "periodic";
-    const int32_t nv = a.integer();
-    const bool vPeriodic = a.string() == "periodic";
-    if (!inWorld(r)) return;
-    if (patchSide(type) == 0) {
-        problem(r, "unknown patch type \"" + ribPrintable(type) + "\"; skipped");
-        return;
-    }
-    drawMesh(r, a.parameters(), nu, nv, uPeriodic, vPeriodic);
-}
-
-// The control points as a bilinear mesh; knots, orders and ranges are not applied.
-void Previewer::nuPatch(const RibRequest &r, RibFixedArguments &a) {
-    const int32_t nu = a.integer();
-    // uorder, uknot, umin and umax
-    a.integer();
-    a.numbers();
-    a.number();
-    a.number();
-    const int32_t nv = a.integer();
-    if (inWorld(r)) drawMesh(r, a.parameters(), nu, nv, false, false);
-}
-
 // The nu by nv points of the parameter list from `first` as a grid.
 void Previewer::drawMesh(const RibRequest &r, size_t first, int32_t nu, int32_t nv, bool uPeriodic, bool vPeriodic) {
     Points points;
-    if (nu < 1 || nv < 1) {
-        problem(r, "nu and nv must be at least 1; skipped");
-        return;
-    }
-    if (!readPoints(r, first, points)) return;
-    const size_t count = static_cast<size_t>(nu) * static_cast<size_t>(nv);
-    if (points.count != count) {
-        problem(r, "nu times nv is " + std::to_string(count) + ", there are " + std::to_string(points.count) +
-                       " points; skipped");
-        return;
-    }
-    drawGrid(points, static_cast<size_t>(nu), static_cast<size_t>(nv), uPeriodic, vPeriodic);
+    if (readMeshPoints(r, first, nu, nv, points))
+        drawGrid(points, static_cast<size_t>(nu), static_cast<size_t>(nv), uPeriodic, vPeriodic);
 }
 
 // A surface of revolution: `point(theta, v)` with theta in radians from 0 to
