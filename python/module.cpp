@@ -7,6 +7,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -232,6 +233,8 @@ struct Call {
     std::vector<RtToken> tokens;
     std::vector<RtPointer> values;
     std::vector<long long> lengths;
+    // Values per vertex of each pair: 0 unless its class is vertex or varying.
+    std::vector<long long> perVertex;
     std::vector<PyObject *> held;
     RtInt n = 0;
     ~Call() {
@@ -270,6 +273,7 @@ bool convertParams(RiObject *self, PyObject *dict, bool ribOption, Call &call) {
     call.tokens.reserve(static_cast<size_t>(size));
     call.values.reserve(static_cast<size_t>(size));
     call.lengths.reserve(static_cast<size_t>(size));
+    call.perVertex.reserve(static_cast<size_t>(size));
     call.held.reserve(static_cast<size_t>(2 * size));
     Py_ssize_t position = 0;
     PyObject *key = nullptr, *value = nullptr;
@@ -287,6 +291,7 @@ bool convertParams(RiObject *self, PyObject *dict, bool ribOption, Call &call) {
         if (!stringArgument(key, "parameter name", &token)) return false;
         Kind kind = Kind::Float;
         bool declared = true;
+        long long perVertex = 0;
         if (ribOption) {
             kind = ribOptionKind(token);
         } else {
@@ -296,18 +301,24 @@ bool convertParams(RiObject *self, PyObject *dict, bool ribOption, Call &call) {
             else if (declaration->valueType == quill::TypeString) kind = Kind::String;
             else if (declaration->valueType == quill::TypeInteger) kind = Kind::Int;
             else if (quill::floatsPerElement(declaration->valueType) == 0) declared = false;
+            if (declared && (declaration->storageClass == quill::StorageVertex ||
+                             declaration->storageClass == quill::StorageVarying))
+                perVertex = std::max(quill::floatsPerElement(declaration->valueType), 1) *
+                            std::max<long long>(declaration->arrayLength, 1);
         }
         call.tokens.push_back(token);
         if (!declared) {
             // The library leaves it out with its report and reads none of it.
             call.values.push_back(undeclaredValues);
             call.lengths.push_back(0);
+            call.perVertex.push_back(0);
             continue;
         }
         Values *values = call.newValues();
         if (!values->convert(value, kind, token)) return false;
         call.values.push_back(values->data());
         call.lengths.push_back(values->count());
+        call.perVertex.push_back(perVertex);
     }
     call.n = static_cast<RtInt>(call.tokens.size());
     return true;
@@ -422,12 +433,15 @@ struct Procedure {
 #define GIVE(...) [](Call &c) -> RtPointer { (void)c; return __VA_ARGS__; }
 #define CHECK(...) [](Call &c) -> bool { return __VA_ARGS__; }
 
-// The vertices of a Polygon or Points request, from its positions.
-RtInt positionsCount(const Call &c) {
+// The vertices of a Polygon or Points request: from its positions, else from
+// the first value array of a vertex or varying token.
+RtInt vertexCount(const Call &c) {
     long long n = c.lengthOf("P");
     if (n >= 0) return static_cast<RtInt>(n / 3);
     if ((n = c.lengthOf("Pw")) >= 0) return static_cast<RtInt>(n / 4);
     if ((n = c.lengthOf("Pz")) >= 0) return static_cast<RtInt>(n);
+    for (size_t k = 0; k < c.perVertex.size(); ++k)
+        if (c.perVertex[k] > 0) return static_cast<RtInt>(c.lengths[k] / c.perVertex[k]);
     return 0;
 }
 
@@ -530,7 +544,7 @@ const Procedure kProcedures[] = {
     {"Hyperboloid",             "ppfL",     DO(RiHyperboloidV(FA(0), FA(1), F(2), PL)), nullptr, Result::None},
     {"Paraboloid",              "ffffL",    DO(RiParaboloidV(F(0), F(1), F(2), F(3), PL)), nullptr, Result::None},
     {"Torus",                   "fffffL",   DO(RiTorusV(F(0), F(1), F(2), F(3), F(4), PL)), nullptr, Result::None},
-    {"Polygon",                 "L",        DO(RiPolygonV(positionsCount(c), PL)), nullptr, Result::None},
+    {"Polygon",                 "L",        DO(RiPolygonV(vertexCount(c), PL)), nullptr, Result::None},
     {"GeneralPolygon",          "IL",       DO(RiGeneralPolygonV(N(0), IA(0), PL)), nullptr, Result::None},
     {"PointsPolygons",          "IIL",      DO(RiPointsPolygonsV(N(0), IA(0), IA(1), PL)),
                                             CHECK(nonNegative(*c.a[0].v, "nvertices") && lengthIs(*c.a[1].v, sumOf(*c.a[0].v), "PointsPolygons vertices")), Result::None},
@@ -545,7 +559,7 @@ const Procedure kProcedures[] = {
     {"NuPatch",                 "iiFffiiFffL", DO(RiNuPatchV(I(0), I(1), FA(2), F(3), F(4), I(5), I(6), FA(7), F(8), F(9), PL)),
                                             CHECK(lengthIs(*c.a[2].v, 1LL * I(0) + I(1), "NuPatch uknot") && lengthIs(*c.a[7].v, 1LL * I(5) + I(6), "NuPatch vknot")), Result::None},
     {"Curves",                  "sIsL",     DO(RiCurvesV(S(0), N(1), IA(1), S(2), PL)), nullptr, Result::None},
-    {"Points",                  "L",        DO(RiPointsV(positionsCount(c), PL)), nullptr, Result::None},
+    {"Points",                  "L",        DO(RiPointsV(vertexCount(c), PL)), nullptr, Result::None},
     {"SubdivisionMesh",         "sIISIIFL", DO(RiSubdivisionMeshV(S(0), N(1), IA(1), IA(2), N(3), SA(3), IA(4), IA(5), FA(6), PL)), subdivisionFits, Result::None},
     {"Blobby",                  "iIFSL",    DO(RiBlobbyV(I(0), N(1), IA(1), N(2), FA(2), N(3), SA(3), PL)), nullptr, Result::None},
     {"Procedural",              "SBP",      DO(RiProcedural(SA(0), FA(1), reinterpret_cast<RtProcSubdivFunc>(P(2)), nullptr)), proceduralFits, Result::None},
@@ -931,6 +945,18 @@ bool addErrorCodes(PyObject *module) {
     return true;
 }
 
+// Each method's argument letters, for the tests that replay streams.
+bool addSignatures(PyObject *module) {
+    PyObject *signatures = PyDict_New();
+    if (signatures == nullptr) return false;
+    for (const Procedure &procedure : kProcedures)
+        if (!addName(signatures, procedure.name, PyUnicode_FromString(procedure.letters))) {
+            Py_DECREF(signatures);
+            return false;
+        }
+    return PyModule_AddObject(module, "_signatures", signatures) == 0;
+}
+
 PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "_quill", "Writes RIB through the Quill library.", -1,
                          nullptr, nullptr, nullptr, nullptr, nullptr};
 
@@ -969,7 +995,7 @@ PyMODINIT_FUNC PyInit__quill(void) {
     Py_INCREF(handleType);
     if (PyModule_AddObject(module, "Ri", riType) != 0 || PyModule_AddObject(module, "RiError", riErrorType) != 0 ||
         PyModule_AddObject(module, "Handle", reinterpret_cast<PyObject *>(handleType)) != 0 ||
-        !addErrorCodes(module)) {
+        !addErrorCodes(module) || !addSignatures(module)) {
         Py_DECREF(module);
         return nullptr;
     }
