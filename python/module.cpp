@@ -180,7 +180,33 @@ struct Arg {
     RtString s = nullptr;
     RtPointer p = nullptr;
     Values *v = nullptr;
+    RtFloat *fa = nullptr;  // the floats of an array: `fixed` or v's
+    RtFloat fixed[16];
 };
+
+// A list or tuple of exactly n Python floats or ints into `out`: the common
+// colour, point or matrix, without the general conversion. False for anything
+// else, which the general conversion then takes (and reports).
+bool plainFloats(PyObject *object, Py_ssize_t n, RtFloat *out) {
+    if (!(PyList_CheckExact(object) || PyTuple_CheckExact(object)) || PySequence_Fast_GET_SIZE(object) != n)
+        return false;
+    PyObject **items = PySequence_Fast_ITEMS(object);
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        if (PyFloat_CheckExact(items[k])) {
+            out[k] = toFloat(PyFloat_AS_DOUBLE(items[k]));
+        } else if (PyLong_CheckExact(items[k])) {
+            const double value = PyLong_AsDouble(items[k]);
+            if (value == -1.0 && PyErr_Occurred()) {
+                PyErr_Clear();
+                return false;
+            }
+            out[k] = toFloat(value);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 constexpr int kMaxArgs = 12;
 
@@ -332,6 +358,7 @@ bool convertArg(RiObject *self, char letter, PyObject *object, const char *what,
             PyErr_Format(PyExc_ValueError, "%s: %lld numbers expected, %lld given", what, exactly, arg.v->count());
             return false;
         }
+        if (kind == Kind::Float) arg.fa = arg.v->floats();
         return true;
     };
     switch (letter) {
@@ -425,7 +452,7 @@ struct Procedure {
 #define S(k) c.a[k].s
 #define P(k) c.a[k].p
 #define N(k) c.a[k].v->length()
-#define FA(k) c.a[k].v->floats()
+#define FA(k) c.a[k].fa
 #define IA(k) c.a[k].v->ints()
 #define SA(k) c.a[k].v->strings()
 #define PL c.n, c.tokens.data(), c.values.data()
@@ -620,9 +647,22 @@ PyObject *dispatch(PyObject *selfObject, const Procedure &procedure, PyObject *c
 
     Call call;
     for (Py_ssize_t k = 0; k < required; ++k) {
+        // The common forms first: per-call overhead is the whole cost of a small request.
+        const char letter = procedure.letters[k];
+        PyObject *const object = args[k];
+        Arg &arg = call.a[k];
+        if (letter == 'f' && PyFloat_CheckExact(object)) {
+            arg.f = toFloat(PyFloat_AS_DOUBLE(object));
+            continue;
+        }
+        const int size = letter == 'c' || letter == 'p' ? 3 : letter == 'B' ? 6 : letter == 'm' ? 16 : 0;
+        if (size > 0 && plainFloats(object, size, arg.fixed)) {
+            arg.fa = arg.fixed;
+            continue;
+        }
         char what[80];
         std::snprintf(what, sizeof what, "%s() argument %zd", procedure.name, k + 1);
-        if (!convertArg(self, procedure.letters[k], args[k], what, call, call.a[k])) return nullptr;
+        if (!convertArg(self, letter, object, what, call, arg)) return nullptr;
     }
     // The "rib" option sets the streams to come and needs none open.
     const bool ribOption = std::strcmp(procedure.name, "Option") == 0 && isRibOption(call.a[0].s);

@@ -19,13 +19,6 @@ constexpr int kMaxDepth = 32;
 // Elements an RtInt can count.
 constexpr long long kMaxElements = INT_MAX;
 
-RtFloat toFloat(double value) {
-    // Out of range is infinite, as a C cast would make it where it is defined.
-    if (value > FLT_MAX) return HUGE_VALF;
-    if (value < -FLT_MAX) return -HUGE_VALF;
-    return static_cast<RtFloat>(value);
-}
-
 bool fitsInt(long long value) { return value >= INT_MIN && value <= INT_MAX; }
 
 // The element of a buffer format: its code and whether it is read natively.

@@ -7,11 +7,20 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "ri/ri.h"
 
 namespace quillpy {
+
+inline RtFloat toFloat(double value) {
+    // Out of range is infinite, as a C cast would make it where it is defined.
+    if (value > FLT_MAX) return HUGE_VALF;
+    if (value < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<RtFloat>(value);
+}
 
 enum class Kind { Float,
                   Int,
