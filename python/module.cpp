@@ -221,8 +221,10 @@ RtPointer asPointer(F function) {
 }
 
 const StandardName kFilters[] = {
-    {"gaussian", asPointer(RiGaussianFilter)}, {"box", asPointer(RiBoxFilter)},
-    {"triangle", asPointer(RiTriangleFilter)}, {"catmull-rom", asPointer(RiCatmullRomFilter)},
+    {"gaussian", asPointer(RiGaussianFilter)},
+    {"box", asPointer(RiBoxFilter)},
+    {"triangle", asPointer(RiTriangleFilter)},
+    {"catmull-rom", asPointer(RiCatmullRomFilter)},
     {"sinc", asPointer(RiSincFilter)},
 };
 const StandardName kProcedurals[] = {
@@ -231,11 +233,16 @@ const StandardName kProcedurals[] = {
     {"DynamicLoad", asPointer(RiProcDynamicLoad)},
 };
 const StandardName kErrorHandlers[] = {
-    {"print", asPointer(RiErrorPrint)}, {"abort", asPointer(RiErrorAbort)}, {"ignore", asPointer(RiErrorIgnore)},
+    {"print", asPointer(RiErrorPrint)},
+    {"abort", asPointer(RiErrorAbort)},
+    {"ignore", asPointer(RiErrorIgnore)},
 };
 const StandardName kBases[] = {
-    {"bezier", RiBezierBasis}, {"b-spline", RiBSplineBasis}, {"catmull-rom", RiCatmullRomBasis},
-    {"hermite", RiHermiteBasis}, {"power", RiPowerBasis},
+    {"bezier", RiBezierBasis},
+    {"b-spline", RiBSplineBasis},
+    {"catmull-rom", RiCatmullRomBasis},
+    {"hermite", RiHermiteBasis},
+    {"power", RiPowerBasis},
 };
 
 template <size_t N>
@@ -323,10 +330,14 @@ bool convertParams(RiObject *self, PyObject *dict, bool ribOption, Call &call) {
         } else {
             const quill::TokenDeclaration *declaration =
                 self->context != nullptr ? quill::declarationInContext(self->context, token) : nullptr;
-            if (declaration == nullptr) declared = false;
-            else if (declaration->valueType == quill::TypeString) kind = Kind::String;
-            else if (declaration->valueType == quill::TypeInteger) kind = Kind::Int;
-            else if (quill::floatsPerElement(declaration->valueType) == 0) declared = false;
+            if (declaration == nullptr)
+                declared = false;
+            else if (declaration->valueType == quill::TypeString)
+                kind = Kind::String;
+            else if (declaration->valueType == quill::TypeInteger)
+                kind = Kind::Int;
+            else if (quill::floatsPerElement(declaration->valueType) == 0)
+                declared = false;
             if (declared && (declaration->storageClass == quill::StorageVertex ||
                              declaration->storageClass == quill::StorageVarying))
                 perVertex = std::max(quill::floatsPerElement(declaration->valueType), 1) *
@@ -655,7 +666,9 @@ PyObject *dispatch(PyObject *selfObject, const Procedure &procedure, PyObject *c
             arg.f = toFloat(PyFloat_AS_DOUBLE(object));
             continue;
         }
-        const int size = letter == 'c' || letter == 'p' ? 3 : letter == 'B' ? 6 : letter == 'm' ? 16 : 0;
+        const int size = letter == 'c' || letter == 'p' ? 3 : letter == 'B' ? 6
+                                                          : letter == 'm'   ? 16
+                                                                            : 0;
         if (size > 0 && plainFloats(object, size, arg.fixed)) {
             arg.fa = arg.fixed;
             continue;
@@ -679,9 +692,9 @@ PyObject *dispatch(PyObject *selfObject, const Procedure &procedure, PyObject *c
     quill::setSuppliedLengths(&supplied);
     RtPointer result = nullptr;
     Py_BEGIN_ALLOW_THREADS
-    result = procedure.body(call);
+        result = procedure.body(call);
     Py_END_ALLOW_THREADS
-    quill::setSuppliedLengths(nullptr);
+        quill::setSuppliedLengths(nullptr);
     quill::setThreadReportCatcher(previous);
     if (reports.any()) {
         reports.raise();
@@ -724,18 +737,28 @@ bool takeSetting(quill::StreamSettings &settings, const char *key, PyObject *val
     if (!stringArgument(value, key, &text)) return false;
     const std::string name = text != nullptr ? text : "";
     if (std::strcmp(key, "format") == 0) {
-        if (name == "ascii") settings.format = Format::Text;
-        else if (name == "binary") settings.format = Format::Binary;
-        else if (name == "fullbinary") settings.format = Format::FullBinary;
-        else goto bad;
+        if (name == "ascii")
+            settings.format = Format::Text;
+        else if (name == "binary")
+            settings.format = Format::Binary;
+        else if (name == "fullbinary")
+            settings.format = Format::FullBinary;
+        else
+            goto bad;
     } else if (std::strcmp(key, "compression") == 0) {
-        if (name == "none") settings.compression = Compression::None;
-        else if (name == "gzip") settings.compression = Compression::Gzip;
-        else goto bad;
+        if (name == "none")
+            settings.compression = Compression::None;
+        else if (name == "gzip")
+            settings.compression = Compression::Gzip;
+        else
+            goto bad;
     } else if (std::strcmp(key, "asciistyle") == 0) {
-        if (name == "plain") settings.asciiStyle = Style::Plain;
-        else if (name == "indented") settings.asciiStyle = Style::Indented;
-        else goto bad;
+        if (name == "plain")
+            settings.asciiStyle = Style::Plain;
+        else if (name == "indented")
+            settings.asciiStyle = Style::Indented;
+        else
+            goto bad;
     } else {
         PyErr_Format(PyExc_TypeError, "quill.Ri() got an unexpected keyword argument '%s'", key);
         return false;
@@ -758,9 +781,9 @@ bool begin(RiObject *self, PyObject *name) {
     quill::ReportCatcher *const previous = quill::setThreadReportCatcher(&reports);
     RtContextHandle handle = nullptr;
     Py_BEGIN_ALLOW_THREADS
-    handle = quill::beginWithSettings(text, settings);
+        handle = quill::beginWithSettings(text, settings);
     Py_END_ALLOW_THREADS
-    quill::setThreadReportCatcher(previous);
+        quill::setThreadReportCatcher(previous);
     if (handle == nullptr) {
         PyErr_Format(PyExc_OSError, "quill: cannot open the stream '%s'", text != nullptr ? text : "");
         return false;
@@ -784,7 +807,7 @@ bool end(RiObject *self) {
     Py_BEGIN_ALLOW_THREADS
     RiEnd();
     Py_END_ALLOW_THREADS
-    quill::setThreadReportCatcher(previous);
+        quill::setThreadReportCatcher(previous);
     self->handle = nullptr;
     if (reports.any()) {
         reports.raise();
@@ -941,12 +964,22 @@ bool addNames(PyObject *dict) {
         const char *attribute;
         const char *name;
     } functions[] = {
-        {"GaussianFilter", "gaussian"}, {"BoxFilter", "box"}, {"TriangleFilter", "triangle"},
-        {"CatmullRomFilter", "catmull-rom"}, {"SincFilter", "sinc"},
-        {"ProcDelayedReadArchive", "DelayedReadArchive"}, {"ProcRunProgram", "RunProgram"},
-        {"ProcDynamicLoad", "DynamicLoad"}, {"ErrorPrint", "print"}, {"ErrorAbort", "abort"},
-        {"ErrorIgnore", "ignore"}, {"BezierBasis", "bezier"}, {"BSplineBasis", "b-spline"},
-        {"CatmullRomBasis", "catmull-rom"}, {"HermiteBasis", "hermite"}, {"PowerBasis", "power"},
+        {"GaussianFilter", "gaussian"},
+        {"BoxFilter", "box"},
+        {"TriangleFilter", "triangle"},
+        {"CatmullRomFilter", "catmull-rom"},
+        {"SincFilter", "sinc"},
+        {"ProcDelayedReadArchive", "DelayedReadArchive"},
+        {"ProcRunProgram", "RunProgram"},
+        {"ProcDynamicLoad", "DynamicLoad"},
+        {"ErrorPrint", "print"},
+        {"ErrorAbort", "abort"},
+        {"ErrorIgnore", "ignore"},
+        {"BezierBasis", "bezier"},
+        {"BSplineBasis", "b-spline"},
+        {"CatmullRomBasis", "catmull-rom"},
+        {"HermiteBasis", "hermite"},
+        {"PowerBasis", "power"},
     };
     for (const auto &function : functions)
         if (!addName(dict, function.attribute, PyUnicode_FromString(function.name))) return false;
@@ -954,8 +987,13 @@ bool addNames(PyObject *dict) {
         const char *name;
         long value;
     } integers[] = {
-        {"FALSE", RI_FALSE}, {"TRUE", RI_TRUE}, {"BEZIERSTEP", RI_BEZIERSTEP}, {"BSPLINESTEP", RI_BSPLINESTEP},
-        {"CATMULLROMSTEP", RI_CATMULLROMSTEP}, {"HERMITESTEP", RI_HERMITESTEP}, {"POWERSTEP", RI_POWERSTEP},
+        {"FALSE", RI_FALSE},
+        {"TRUE", RI_TRUE},
+        {"BEZIERSTEP", RI_BEZIERSTEP},
+        {"BSPLINESTEP", RI_BSPLINESTEP},
+        {"CATMULLROMSTEP", RI_CATMULLROMSTEP},
+        {"HERMITESTEP", RI_HERMITESTEP},
+        {"POWERSTEP", RI_POWERSTEP},
     };
     for (const auto &integer : integers)
         if (!addName(dict, integer.name, PyLong_FromLong(integer.value))) return false;
@@ -969,16 +1007,37 @@ bool addErrorCodes(PyObject *module) {
         const char *name;
         long value;
     } codes[] = {
-        {"RIE_NOERROR", RIE_NOERROR}, {"RIE_NOMEM", RIE_NOMEM}, {"RIE_SYSTEM", RIE_SYSTEM},
-        {"RIE_NOFILE", RIE_NOFILE}, {"RIE_BADFILE", RIE_BADFILE}, {"RIE_VERSION", RIE_VERSION},
-        {"RIE_DISKFULL", RIE_DISKFULL}, {"RIE_INCAPABLE", RIE_INCAPABLE}, {"RIE_UNIMPLEMENT", RIE_UNIMPLEMENT},
-        {"RIE_LIMIT", RIE_LIMIT}, {"RIE_BUG", RIE_BUG}, {"RIE_NOTSTARTED", RIE_NOTSTARTED},
-        {"RIE_NESTING", RIE_NESTING}, {"RIE_NOTOPTIONS", RIE_NOTOPTIONS}, {"RIE_NOTATTRIBS", RIE_NOTATTRIBS},
-        {"RIE_NOTPRIMS", RIE_NOTPRIMS}, {"RIE_ILLSTATE", RIE_ILLSTATE}, {"RIE_BADMOTION", RIE_BADMOTION},
-        {"RIE_BADSOLID", RIE_BADSOLID}, {"RIE_BADTOKEN", RIE_BADTOKEN}, {"RIE_RANGE", RIE_RANGE},
-        {"RIE_CONSISTENCY", RIE_CONSISTENCY}, {"RIE_BADHANDLE", RIE_BADHANDLE}, {"RIE_NOSHADER", RIE_NOSHADER},
-        {"RIE_MISSINGDATA", RIE_MISSINGDATA}, {"RIE_SYNTAX", RIE_SYNTAX}, {"RIE_MATH", RIE_MATH},
-        {"RIE_INFO", RIE_INFO}, {"RIE_WARNING", RIE_WARNING}, {"RIE_ERROR", RIE_ERROR}, {"RIE_SEVERE", RIE_SEVERE},
+        {"RIE_NOERROR", RIE_NOERROR},
+        {"RIE_NOMEM", RIE_NOMEM},
+        {"RIE_SYSTEM", RIE_SYSTEM},
+        {"RIE_NOFILE", RIE_NOFILE},
+        {"RIE_BADFILE", RIE_BADFILE},
+        {"RIE_VERSION", RIE_VERSION},
+        {"RIE_DISKFULL", RIE_DISKFULL},
+        {"RIE_INCAPABLE", RIE_INCAPABLE},
+        {"RIE_UNIMPLEMENT", RIE_UNIMPLEMENT},
+        {"RIE_LIMIT", RIE_LIMIT},
+        {"RIE_BUG", RIE_BUG},
+        {"RIE_NOTSTARTED", RIE_NOTSTARTED},
+        {"RIE_NESTING", RIE_NESTING},
+        {"RIE_NOTOPTIONS", RIE_NOTOPTIONS},
+        {"RIE_NOTATTRIBS", RIE_NOTATTRIBS},
+        {"RIE_NOTPRIMS", RIE_NOTPRIMS},
+        {"RIE_ILLSTATE", RIE_ILLSTATE},
+        {"RIE_BADMOTION", RIE_BADMOTION},
+        {"RIE_BADSOLID", RIE_BADSOLID},
+        {"RIE_BADTOKEN", RIE_BADTOKEN},
+        {"RIE_RANGE", RIE_RANGE},
+        {"RIE_CONSISTENCY", RIE_CONSISTENCY},
+        {"RIE_BADHANDLE", RIE_BADHANDLE},
+        {"RIE_NOSHADER", RIE_NOSHADER},
+        {"RIE_MISSINGDATA", RIE_MISSINGDATA},
+        {"RIE_SYNTAX", RIE_SYNTAX},
+        {"RIE_MATH", RIE_MATH},
+        {"RIE_INFO", RIE_INFO},
+        {"RIE_WARNING", RIE_WARNING},
+        {"RIE_ERROR", RIE_ERROR},
+        {"RIE_SEVERE", RIE_SEVERE},
     };
     for (const auto &code : codes)
         if (PyModule_AddIntConstant(module, code.name, code.value) != 0) return false;
@@ -1019,7 +1078,7 @@ PyMODINIT_FUNC PyInit__quill(void) {
         {Py_tp_methods, riMethods().data()},
         {Py_tp_getset, riGetSet},
         {Py_tp_doc, const_cast<char *>("An interface with a stream of its own: Ri(name=None, format=..., "
-                                        "compression=..., precision=..., asciistyle=..., errors='print').")},
+                                       "compression=..., precision=..., asciistyle=..., errors='print').")},
         {0, nullptr},
     };
     static PyType_Spec riSpec = {"quill.Ri", sizeof(RiObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, riSlots};

@@ -49,18 +49,73 @@ bool isFloatCode(char code) { return code == 'f' || code == 'd'; }
 // One element of a buffer, read through its format.
 bool readElement(const char *at, char code, double *asFloat, long long *asInt) {
     switch (code) {
-        case 'f': { float v; std::memcpy(&v, at, sizeof v); *asFloat = v; return true; }
-        case 'd': { double v; std::memcpy(&v, at, sizeof v); *asFloat = v; return true; }
-        case 'b': { signed char v; std::memcpy(&v, at, 1); *asInt = v; break; }
-        case 'B': case '?': { unsigned char v; std::memcpy(&v, at, 1); *asInt = v; break; }
-        case 'h': { short v; std::memcpy(&v, at, sizeof v); *asInt = v; break; }
-        case 'H': { unsigned short v; std::memcpy(&v, at, sizeof v); *asInt = v; break; }
-        case 'i': { int v; std::memcpy(&v, at, sizeof v); *asInt = v; break; }
-        case 'I': { unsigned v; std::memcpy(&v, at, sizeof v); *asInt = v; break; }
-        case 'l': case 'n': { long v; std::memcpy(&v, at, sizeof v); *asInt = v; break; }
-        case 'q': { long long v; std::memcpy(&v, at, sizeof v); *asInt = v; break; }
-        case 'L': case 'N': case 'Q': {
-            unsigned long long v; std::memcpy(&v, at, sizeof v);
+        case 'f': {
+            float v;
+            std::memcpy(&v, at, sizeof v);
+            *asFloat = v;
+            return true;
+        }
+        case 'd': {
+            double v;
+            std::memcpy(&v, at, sizeof v);
+            *asFloat = v;
+            return true;
+        }
+        case 'b': {
+            signed char v;
+            std::memcpy(&v, at, 1);
+            *asInt = v;
+            break;
+        }
+        case 'B':
+        case '?': {
+            unsigned char v;
+            std::memcpy(&v, at, 1);
+            *asInt = v;
+            break;
+        }
+        case 'h': {
+            short v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'H': {
+            unsigned short v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'i': {
+            int v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'I': {
+            unsigned v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'l':
+        case 'n': {
+            long v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'q': {
+            long long v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'L':
+        case 'N':
+        case 'Q': {
+            unsigned long long v;
+            std::memcpy(&v, at, sizeof v);
             *asInt = v > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
             break;
         }
@@ -138,8 +193,10 @@ bool Values::appendBuffer(const Py_buffer &view, Kind kind, const char *what) {
         PyErr_Format(PyExc_ValueError, "%s: %lld values are more than a request can count", what, total + already);
         return false;
     }
-    if (kind == Kind::Float) floats_.reserve(static_cast<size_t>(already + total));
-    else ints_.reserve(static_cast<size_t>(already + total));
+    if (kind == Kind::Float)
+        floats_.reserve(static_cast<size_t>(already + total));
+    else
+        ints_.reserve(static_cast<size_t>(already + total));
 
     // Every index of every dimension, last dimension fastest.
     const int ndim = view.ndim;

@@ -11,7 +11,7 @@ namespace quill {
 
 struct SuppliedLengths {
     RtInt n = 0;
-    const RtPointer *values = nullptr;  // the value arrays of the call
+    const RtPointer *values = nullptr;   // the value arrays of the call
     const long long *lengths = nullptr;  // elements of each: floats, integers or strings
 };
 

@@ -1,11 +1,11 @@
 #include "golden_dump.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 #include "output_settings.h"
 

@@ -57,8 +57,10 @@ PyObject *read(PyObject *, PyObject *data) {
         PyObject *args = PyList_New(static_cast<Py_ssize_t>(request.argumentCount()));
         for (size_t i = 0; args != nullptr && i < request.argumentCount(); ++i) {
             PyObject *value = argument(request, i);
-            if (value == nullptr) Py_CLEAR(args);
-            else PyList_SET_ITEM(args, static_cast<Py_ssize_t>(i), value);
+            if (value == nullptr)
+                Py_CLEAR(args);
+            else
+                PyList_SET_ITEM(args, static_cast<Py_ssize_t>(i), value);
         }
         PyObject *entry = args != nullptr ? Py_BuildValue("(sN)", request.keyword().c_str(), args) : nullptr;
         if (entry == nullptr || PyList_Append(requests, entry) != 0) Py_CLEAR(requests);
