@@ -149,14 +149,20 @@ def threads_scenario(args, mesh):
             thread.join()
 
     best = [float("inf")] * 2
+    busy = 0.0  # CPU seconds per wall second of the best two-thread run
     for _ in range(args.repeat):
         for k, run in enumerate((one_thread, two_threads)):
-            start = time.perf_counter()
+            start, cpu = time.perf_counter(), time.process_time()
             run()
-            best[k] = min(best[k], time.perf_counter() - start)
+            wall = time.perf_counter() - start
+            if wall < best[k]:
+                best[k] = wall
+                if k == 1:
+                    busy = (time.process_time() - cpu) / wall
     ratio = best[0] / best[1]
     print(f"threads  one thread {best[0]:.3f} s, two threads {best[1]:.3f} s (wall): {ratio:.2f}x the throughput "
-          f"(>= 1.6x: {'yes' if ratio >= 1.6 else 'NO'}; needs two idle cores)")
+          f"(>= 1.6x: {'yes' if ratio >= 1.6 else 'NO'}; needs two idle cores); "
+          f"two threads kept {busy:.2f} cores busy")
     for path in paths:
         os.remove(path)
 
