@@ -136,6 +136,11 @@ void raiseRiError(RtInt code, RtInt severity, const char *message) {
 struct RiObject {
     PyObject_HEAD RtContextHandle handle;
     quill::RenderContext *context;  // null while no stream is open
+    // With errors="raise", every call is first tried on a stream of its own
+    // that writes nowhere, and made on the real one only when the trial
+    // reported nothing: a call that raises has written nothing.
+    RtContextHandle trialHandle;
+    quill::RenderContext *trialContext;
     quill::StreamSettings settings;
     bool hasSettings;  // given to the constructor; else the "rib" option at Begin
     ErrorMode errors;
@@ -161,8 +166,21 @@ private:
     RiObject *self_;
 };
 
-void makeCurrent(RiObject *self) {
-    if (quill::currentContext() != self->context) RiContext(self->handle);
+void makeCurrent(RtContextHandle handle, quill::RenderContext *context) {
+    if (quill::currentContext() != context) RiContext(handle);
+}
+
+void makeCurrent(RiObject *self) { makeCurrent(self->handle, self->context); }
+
+// Runs `work` with the GIL released, and the calling thread's reports going
+// to `reports`.
+template <typename Work>
+void inLibrary(CallReports &reports, Work &&work) {
+    quill::ReportCatcher *const previous = quill::setThreadReportCatcher(&reports);
+    PyThreadState *const state = PyEval_SaveThread();
+    work();
+    PyEval_RestoreThread(state);
+    quill::setThreadReportCatcher(previous);
 }
 
 // ---- Arguments -------------------------------------------------------------------
@@ -685,17 +703,19 @@ PyObject *dispatch(PyObject *selfObject, const Procedure &procedure, PyObject *c
         return nullptr;
     if (procedure.check != nullptr && !procedure.check(call)) return nullptr;
 
-    if (self->context != nullptr) makeCurrent(self);
-    CallReports reports(self->errors);
-    quill::ReportCatcher *const previous = quill::setThreadReportCatcher(&reports);
     const quill::SuppliedLengths supplied{call.n, call.values.data(), call.lengths.data()};
     quill::setSuppliedLengths(&supplied);
     RtPointer result = nullptr;
-    Py_BEGIN_ALLOW_THREADS
-        result = procedure.body(call);
-    Py_END_ALLOW_THREADS
-        quill::setSuppliedLengths(nullptr);
-    quill::setThreadReportCatcher(previous);
+    CallReports reports(self->errors);
+    if (self->trialContext != nullptr) {
+        makeCurrent(self->trialHandle, self->trialContext);
+        inLibrary(reports, [&] { procedure.body(call); });
+    }
+    if (!reports.any()) {
+        if (self->context != nullptr) makeCurrent(self);
+        inLibrary(reports, [&] { result = procedure.body(call); });
+    }
+    quill::setSuppliedLengths(nullptr);
     if (reports.any()) {
         reports.raise();
         return nullptr;
@@ -769,6 +789,15 @@ bad:
     return false;
 }
 
+void endTrial(RiObject *self) {
+    if (self->trialContext == nullptr) return;
+    makeCurrent(self->trialHandle, self->trialContext);
+    self->trialContext = nullptr;
+    self->trialHandle = nullptr;
+    CallReports reports(ErrorMode::Print);
+    inLibrary(reports, [] { RiEnd(); });
+}
+
 bool begin(RiObject *self, PyObject *name) {
     if (self->context != nullptr) {
         raiseRiError(RIE_NESTING, RIE_ERROR, "Begin: the stream of this object is open (End it first)");
@@ -778,13 +807,16 @@ bool begin(RiObject *self, PyObject *name) {
     if (!stringArgument(name, "Begin() argument", &text)) return false;
     const quill::StreamSettings settings = self->hasSettings ? self->settings : quill::ribOptionNow();
     CallReports reports(self->errors);
-    quill::ReportCatcher *const previous = quill::setThreadReportCatcher(&reports);
+    if (self->errors == ErrorMode::Raise) {
+        quill::StreamSettings trial = settings;
+        trial.compression = quill::RibStream::Compression::None;
+        inLibrary(reports, [&] { self->trialHandle = quill::beginWithSettings(const_cast<RtString>("/dev/null"), trial); });
+        self->trialContext = self->trialHandle != nullptr ? quill::currentContext() : nullptr;
+    }
     RtContextHandle handle = nullptr;
-    Py_BEGIN_ALLOW_THREADS
-        handle = quill::beginWithSettings(text, settings);
-    Py_END_ALLOW_THREADS
-        quill::setThreadReportCatcher(previous);
+    inLibrary(reports, [&] { handle = quill::beginWithSettings(text, settings); });
     if (handle == nullptr) {
+        endTrial(self);
         PyErr_Format(PyExc_OSError, "quill: cannot open the stream '%s'", text != nullptr ? text : "");
         return false;
     }
@@ -800,14 +832,11 @@ bool begin(RiObject *self, PyObject *name) {
 // Ends the object's stream, if open; false with a Python error set.
 bool end(RiObject *self) {
     if (self->context == nullptr) return true;
+    endTrial(self);
     makeCurrent(self);
     self->context = nullptr;
     CallReports reports(self->errors);
-    quill::ReportCatcher *const previous = quill::setThreadReportCatcher(&reports);
-    Py_BEGIN_ALLOW_THREADS
-    RiEnd();
-    Py_END_ALLOW_THREADS
-        quill::setThreadReportCatcher(previous);
+    inLibrary(reports, [] { RiEnd(); });
     self->handle = nullptr;
     if (reports.any()) {
         reports.raise();
@@ -895,6 +924,8 @@ PyObject *riNew(PyTypeObject *type, PyObject *, PyObject *) {
     if (self == nullptr) return nullptr;
     self->handle = nullptr;
     self->context = nullptr;
+    self->trialHandle = nullptr;
+    self->trialContext = nullptr;
     new (&self->settings) quill::StreamSettings();
     self->hasSettings = false;
     self->errors = ErrorMode::Print;

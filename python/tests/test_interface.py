@@ -124,12 +124,15 @@ def test_errors_raise_with_the_report(tmp_path):
     with pytest.raises(quill.RiError) as raised:
         ri.Sphere(1, -1, 1, 360, {"nope": 1})
     assert (raised.value.code, raised.value.message) == (quill.RIE_NOERROR, 'quillcore error: undeclared parameter "nope"')
+    ri.Sphere(2, -2, 2, 360)
     ri.End()
     with pytest.raises(quill.RiError) as raised:
         ri.Sphere(1, -1, 1, 360)
     assert (raised.value.code, raised.value.severity) == (quill.RIE_NOTSTARTED, quill.RIE_SEVERE)
     with pytest.raises(quill.RiError):
         ri.End()
+    # Nothing of a request that raised was written.
+    assert path.read_text() == HEADER + "Sphere 2 -2 2 360\n\n"
 
 
 def test_a_stream_that_cannot_open_raises(tmp_path):
