@@ -35,7 +35,13 @@ PyTypeObject *handleType = nullptr;
 // ---- Handles ------------------------------------------------------------------
 
 enum class HandleKind { Light,
-                        Object };
+                        Object,
+                        Archive };
+
+const char *handleKindName(HandleKind kind) {
+    return kind == HandleKind::Light ? "light" : kind == HandleKind::Object ? "object"
+                                                                            : "archive";
+}
 
 struct HandleObject {
     PyObject_HEAD RtPointer pointer;
@@ -53,8 +59,7 @@ PyObject *makeHandle(RtPointer pointer, HandleKind kind) {
 
 PyObject *handleRepr(PyObject *self) {
     auto *handle = reinterpret_cast<HandleObject *>(self);
-    return PyUnicode_FromFormat("<quill %s handle %zu>", handle->kind == HandleKind::Light ? "light" : "object",
-                                reinterpret_cast<size_t>(handle->pointer));
+    return PyUnicode_FromFormat("<quill %s handle %p>", handleKindName(handle->kind), handle->pointer);
 }
 
 PyObject *handleCompare(PyObject *a, PyObject *b, int op) {
@@ -187,7 +192,8 @@ void inLibrary(CallReports &reports, Work &&work) {
 
 // Argument letters:
 //   f float   i integer   b boolean   s string or None   h light handle
-//   o object handle   F I S arrays of floats, integers, strings of any length
+//   o object handle   a archive name or archive handle
+//   F I S arrays of floats, integers, strings of any length
 //   c color (3 floats)   p point (3)   B bound (6)   m matrix (16)
 //   M basis (a standard name or 16 floats)   x filter function (a name)
 //   P procedural function (a name)   E error handler (a name)
@@ -371,6 +377,11 @@ bool convertParams(RiObject *self, PyObject *dict, bool ribOption, Call &call) {
         }
         Values *values = call.newValues();
         if (!values->convert(value, kind, token)) return false;
+        if (ribOption && values->count() != 1) {
+            // The option reads one value of each token.
+            PyErr_Format(PyExc_ValueError, "\"rib\" \"%s\": one value expected, %lld given", token, values->count());
+            return false;
+        }
         call.values.push_back(values->data());
         call.lengths.push_back(values->count());
         call.perVertex.push_back(perVertex);
@@ -417,12 +428,21 @@ bool convertArg(RiObject *self, char letter, PyObject *object, const char *what,
         case 'x': return standardNamed(object, kFilters, what, &arg.p);
         case 'P': return standardNamed(object, kProcedurals, what, &arg.p);
         case 'E': return standardNamed(object, kErrorHandlers, what, &arg.p);
+        case 'a':
+            // An archive's name, or the handle an archive block returned.
+            if (PyObject_TypeCheck(object, handleType) &&
+                reinterpret_cast<HandleObject *>(object)->kind == HandleKind::Archive) {
+                arg.s = static_cast<RtString>(reinterpret_cast<HandleObject *>(object)->pointer);
+                return true;
+            }
+            return stringArgument(object, what, &arg.s);
         case 'h':
         case 'o': {
             const HandleKind kind = letter == 'h' ? HandleKind::Light : HandleKind::Object;
+            arg.p = nullptr;
             if (object == Py_None) return true;  // null, which the library reports
             if (!PyObject_TypeCheck(object, handleType) || reinterpret_cast<HandleObject *>(object)->kind != kind) {
-                PyErr_Format(PyExc_TypeError, "%s: a %s handle expected", what, letter == 'h' ? "light" : "object");
+                PyErr_Format(PyExc_TypeError, "%s: a %s handle expected", what, handleKindName(kind));
                 return false;
             }
             arg.p = reinterpret_cast<HandleObject *>(object)->pointer;
@@ -466,6 +486,7 @@ using Check = bool (*)(Call &);
 enum class Result { None,
                     Light,
                     Object,
+                    Archive,
                     Token };
 
 struct Procedure {
@@ -632,7 +653,7 @@ const Procedure kProcedures[] = {
     {"MakeShadow",              "ssL",      DO(RiMakeShadowV(S(0), S(1), PL)), nullptr, Result::None},
     {"Declare",                 "ss",       GIVE(RiDeclare(S(0), S(1))), nullptr, Result::Token},
     {"ArchiveRecord",           "ss",       DO(RiArchiveRecord(S(0), const_cast<char *>("%s"), S(1) != nullptr ? S(1) : "")), nullptr, Result::None},
-    {"ReadArchive",             "sL",       DO(RiReadArchiveV(S(0), nullptr, PL)), nullptr, Result::None},
+    {"ReadArchive",             "aL",       DO(RiReadArchiveV(S(0), nullptr, PL)), nullptr, Result::None},
     {"ErrorHandler",            "E",        DO(RiErrorHandler(reinterpret_cast<RtErrorHandler>(P(0)))), nullptr, Result::None},
 };
 // clang-format on
@@ -723,6 +744,7 @@ PyObject *dispatch(PyObject *selfObject, const Procedure &procedure, PyObject *c
     switch (procedure.result) {
         case Result::Light: return makeHandle(result, HandleKind::Light);
         case Result::Object: return makeHandle(result, HandleKind::Object);
+        case Result::Archive: return makeHandle(result, HandleKind::Archive);
         case Result::Token:
             if (result == nullptr) Py_RETURN_NONE;
             return PyUnicode_FromString(static_cast<const char *>(result));

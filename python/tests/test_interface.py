@@ -185,6 +185,7 @@ HOSTILE = {
                                 ValueError),
     "subdivision args short": (lambda ri: ri.SubdivisionMesh("catmull-clark", [3], [0, 1, 2], ["crease"], [2, 1],
                                                               [0], [1.0]), ValueError),
+    "no value for the rib option": (lambda ri: ri.Option("rib", {"precision": []}), ValueError),
     "procedural data short": (lambda ri: ri.Procedural(["prog"], [0] * 6, ri.ProcRunProgram), ValueError),
 }
 
