@@ -109,6 +109,12 @@ RtInt *RiLastErrorLocation(void) { return &quill::lastError; }
 
 RtVoid RiErrorPrint(RtInt code, RtInt severity, RtString message) {
     using namespace quill;
+    if (ReportCatcher *catcher = threadReportCatcher()) {
+        if (catcher->caught(code, severity, message != nullptr ? message : "")) {
+            lastError = code;
+            return;
+        }
+    }
     RepeatState &state = repeats;
     if (isRepeat(code, message)) {
         ++state.repeatCount;

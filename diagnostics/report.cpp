@@ -13,7 +13,17 @@ namespace {
 // Constant-initialised, so that reports made before main find it set.
 ReportSink currentSink;
 
+thread_local ReportCatcher *threadCatcher = nullptr;
+
 }  // namespace
+
+ReportCatcher *setThreadReportCatcher(ReportCatcher *catcher) {
+    ReportCatcher *const previous = threadCatcher;
+    threadCatcher = catcher;
+    return previous;
+}
+
+ReportCatcher *threadReportCatcher() { return threadCatcher; }
 
 ReportSink setReportSink(ReportSink sink) {
     const ReportSink previous = currentSink;
@@ -22,6 +32,14 @@ ReportSink setReportSink(ReportSink sink) {
 }
 
 void reportText(const char *text, std::size_t length) {
+    if (threadCatcher != nullptr) {
+        // The catcher takes a string; a report is short, and a long one cut.
+        char message[1024];
+        const std::size_t kept = length < sizeof message ? length : sizeof message - 1;
+        std::memcpy(message, text, kept);
+        message[kept] = '\0';
+        if (threadCatcher->caught(RIE_NOERROR, RIE_ERROR, message)) return;
+    }
     if (currentSink.write != nullptr) {
         currentSink.write(currentSink.context, text, length);
         return;

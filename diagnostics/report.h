@@ -30,6 +30,23 @@ void reportText(const char *text);
 // memory lasts.
 void reportf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Takes the calling thread's reports before they are printed, for a caller
+// that turns them into its own errors (the Python module). `caught` returns
+// whether it took the report; one it leaves goes on as usual. A report without
+// a code of its own ("quill: ...") comes with RIE_NOERROR and RIE_ERROR.
+class ReportCatcher {
+public:
+    virtual bool caught(RtInt code, RtInt severity, const char *message) = 0;
+
+protected:
+    ~ReportCatcher() = default;
+};
+
+// Sets the calling thread's catcher (null for none) and returns the one it
+// replaces.
+ReportCatcher *setThreadReportCatcher(ReportCatcher *catcher);
+ReportCatcher *threadReportCatcher();
+
 // A report through RiErrorPrint, which ends the program at RIE_SEVERE.
 inline void reportError(RtInt code, RtInt severity, const char *message) {
     RiErrorPrint(code, severity, const_cast<char *>(message));

@@ -105,18 +105,20 @@ __attribute__((noinline)) RenderContext *recheck(ThreadChoice &choice) {
 
 // Opens the destination `name` chooses and a writer onto it, which starts
 // with the declarations this thread has made. A destination that cannot be
-// opened ends the program with status 1; a writer that cannot be allocated
+// opened ends the program with status 1, or when not `exitOnFailure` is
+// reported and makes no context; a writer that cannot be allocated
 // is reported, and no context is made. The new context is live, and current
 // when `makeCurrent`; the result is its handle.
 RtContextHandle openWriter(const char *procedure, RtToken name, const StreamSettings &settings,
-                           bool makeCurrent) {
+                           bool makeCurrent, bool exitOnFailure = true) {
     Destination destination = openDestination(name);
     if (destination.file == nullptr) {
         if (destination.sink == RibStream::Sink::Pipe)
             reportf("Error opening pipe to %s\n", destination.description);
         else
             reportf("Error making RIB file: bad filename\n");
-        std::exit(1);
+        if (exitOnFailure) std::exit(1);
+        return nullptr;
     }
     auto *writer = new (std::nothrow) RibWriter(destination, settings);
     if (writer == nullptr) {
@@ -152,6 +154,10 @@ void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPo
 }
 
 }  // namespace
+
+RtContextHandle beginWithSettings(RtToken name, const StreamSettings &settings) {
+    return guarded("RiBegin", [&] { return openWriter("RiBegin", name, settings, true, false); });
+}
 
 StreamSettings ribOptionNow() {
     const std::lock_guard<std::mutex> lock(controlMutex);

@@ -16,6 +16,12 @@ RenderContext *currentContext();
 // return a value pass null.
 RenderContext *contextFor(const char *procedure);
 
+// Opens a stream as RiBegin does, written with `settings` rather than the
+// "rib" option's, and makes it current in the calling thread. A destination
+// that cannot be opened is reported and gives null instead of ending the
+// program: for callers whose own errors say so (the Python module).
+RtContextHandle beginWithSettings(RtToken name, const StreamSettings &settings);
+
 // The "rib" settings a stream opened now would take.
 StreamSettings ribOptionNow();
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "golden_dump.h"
 #include "output_settings.h"
 #include "test_support.h"
 
@@ -32,6 +33,7 @@ class GoldenTest : public testing::TestWithParam<Golden> {
 protected:
     void expectWritten() const {
         EXPECT_EQ(requestsOf(GetParam().calls, GetParam().roundTrip), GetParam().expected);
+        dumpGoldenStreams(GetParam().calls, GetParam().roundTrip);
     }
     void expectEveryOutputSettingKeepsTheContent() const {
         quilltest::expectEveryOutputSettingKeepsTheContent(GetParam().calls, GetParam().roundTrip, GetParam().fullBinary);

@@ -1,0 +1,102 @@
+"""Replays the requests of a RIB stream through the quill module.
+
+The requests come from the project's RIB reader; each is written through the
+method of its keyword, with the arguments in the method's order.
+"""
+
+import quill
+from quill import _quill
+
+# Arrays a stream may write as loose numbers.
+LOOSE_SIZES = {"c": 3, "p": 3, "B": 6, "m": 16}
+
+
+class NotExpressible(Exception):
+    """A stream the module's interface cannot say, such as a parameter list
+    naming one token twice, which a dict cannot hold."""
+
+
+def params_of(values):
+    tokens = values[0::2]
+    if len(set(tokens)) != len(tokens):
+        raise NotExpressible("a token twice in one parameter list")
+    return dict(zip(tokens, values[1::2]))
+
+
+class Replayer:
+    def __init__(self, ri):
+        self.ri = ri
+        self.lights = {}
+        self.objects = {}
+
+    def replay(self, requests):
+        # The header is Begin's own.
+        for keyword, args in requests[2:]:
+            special = getattr(self, "request_" + keyword.replace("#", "comment"), None)
+            if special is not None:
+                special(args)
+            else:
+                self.generic(keyword, args)
+
+    def generic(self, keyword, args):
+        letters = _quill._signatures.get(keyword)
+        if letters is None:
+            raise NotExpressible("no method for " + keyword)
+        out, k, spread = [], 0, []
+        for letter in letters.rstrip("L"):
+            size = LOOSE_SIZES.get(letter)
+            if letter in "fi" and (spread or isinstance(args[k], list)):
+                # Numbers a stream may write in brackets.
+                if not spread:
+                    spread = list(args[k])
+                    k += 1
+                out.append(spread.pop(0))
+            elif size is not None and not isinstance(args[k], list):
+                out.append(args[k:k + size])
+                k += size
+            else:
+                if letter == "x" and args[k] == "":
+                    raise NotExpressible("a filter function of the caller's own")
+                out.append(args[k])
+                k += 1
+        if letters.endswith("L"):
+            out.append(params_of(args[k:]))
+        getattr(self.ri, keyword)(*out)
+
+    def light(self, method, args):
+        self.lights[args[1]] = method(args[0], params_of(args[2:]))
+
+    def request_LightSource(self, args):
+        self.light(self.ri.LightSource, args)
+
+    def request_AreaLightSource(self, args):
+        self.light(self.ri.AreaLightSource, args)
+
+    def request_Illuminate(self, args):
+        if args[0] not in self.lights:
+            raise NotExpressible("a light number no light request gave")
+        self.ri.Illuminate(self.lights[args[0]], args[1])
+
+    def request_ObjectBegin(self, args):
+        self.objects[args[0]] = self.ri.ObjectBegin()
+
+    def request_ObjectInstance(self, args):
+        if args[0] not in self.objects:
+            raise NotExpressible("an object number no ObjectBegin gave")
+        self.ri.ObjectInstance(self.objects[args[0]])
+
+    def request_Procedural(self, args):
+        self.ri.Procedural(args[1], args[2], args[0])
+
+    def request_SubdivisionMesh(self, args):
+        # A mesh without tags is written without their four arrays.
+        if len(args) < 4 or not isinstance(args[3], list):
+            args = args[:3] + [[], [], [], []] + args[3:]
+        self.generic("SubdivisionMesh", args)
+
+    def request_comment(self, args):
+        text = args[0]
+        if text.startswith("#"):
+            self.ri.ArchiveRecord(quill.Ri.STRUCTURE, text[1:])
+        else:
+            self.ri.ArchiveRecord(quill.Ri.COMMENT, text[1:] if text.startswith(" ") else text)

@@ -1,0 +1,229 @@
+"""What the Python interface adds to the C binding: counts from arrays, values
+in any Python form, handles as objects, per-stream settings, errors."""
+
+import array
+import gzip
+import os
+import subprocess
+import sys
+import threading
+
+import numpy as np
+import pytest
+
+import quill
+
+HEADER = "##RenderMan RIB-Structure 1.0\nversion 3.03\n"
+
+
+def in_fresh_thread(work):
+    # A thread's declarations reach every stream it begins later: each stream
+    # of a test starts in a thread of its own.
+    outcome = {}
+
+    def run():
+        try:
+            outcome["result"] = work()
+        except BaseException as error:  # handed to the test's thread
+            outcome["error"] = error
+
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+    if "error" in outcome:
+        raise outcome["error"]
+    return outcome.get("result")
+
+
+def written(tmp_path, calls, **settings):
+    path = tmp_path / "out.rib"
+
+    def write():
+        with quill.Ri(str(path), **settings) as ri:
+            calls(ri)
+    in_fresh_thread(write)
+    return path.read_bytes()
+
+
+def requests(tmp_path, calls, **settings):
+    """What stands between the header and the last line feed."""
+    text = written(tmp_path, calls, **settings).decode()
+    assert text.startswith(HEADER) and text.endswith("\n")
+    return text[len(HEADER):-1]
+
+
+# Each call as Python writes it and the whole text it must write.
+CALLS = [
+    ("handles", lambda ri: (ri.Illuminate(ri.LightSource("spotlight", {"intensity": 2}), 0),
+                            ri.ObjectInstance(ri.ObjectBegin())),
+     'LightSource "spotlight" 1 "intensity" [2]\nIlluminate 1 0\nObjectBegin 1\nObjectInstance 1\n'),
+    ("counts from arrays", lambda ri: (ri.MotionBegin([0, 1]), ri.MotionEnd(),
+                                       ri.Curves("linear", [2], "nonperiodic", {"P": [0, 0, 0, 1, 1, 1]})),
+     'MotionBegin [0 1]\nMotionEnd\nCurves "linear"[2 ] "nonperiodic"  "P" [0 0 0 1 1 1]\n'),
+    ("polygon vertices from P", lambda ri: ri.Polygon({ri.P: [[0, 0, 0], [1, 0, 0], [1, 1, 0]], "Cs": [1] * 9}),
+     'Polygon "P" [0 0 0 1 0 0 1 1 0] "Cs" [1 1 1 1 1 1 1 1 1]\n'),
+    ("inline declarations and types", lambda ri: ri.Surface("s", {"uniform integer n": 3,
+                                                                  "string name": "a\"b", "float[2] w": (1, 2)}),
+     'Surface "s" "uniform integer n" [3 ] "string name" ["a\\"b"] "float[2] w" [1 2]\n'),
+    ("standard names", lambda ri: (ri.PixelFilter(ri.GaussianFilter, 2, 2),
+                                   ri.Basis(ri.BezierBasis, ri.BEZIERSTEP, list(range(16)), 1),
+                                   ri.Procedural([ "a.rib"], [0, 1, 0, 1, 0, 1], ri.ProcDelayedReadArchive)),
+     'PixelFilter "gaussian" 2 2\nBasis "bezier" 3 [0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15] 1\n'
+     'Procedural "DelayedReadArchive" ["a.rib"] [0 1 0 1 0 1]\n'),
+    ("records and declarations", lambda ri: (ri.ArchiveRecord(ri.COMMENT, "100% %d"),
+                                             ri.Declare("k", "uniform float"), ri.Attribute("a", {"k": 1})),
+     '# 100% %d\nDeclare "k" "uniform float"\nAttribute "a" "k" [1]\n'),
+]
+
+
+@pytest.mark.parametrize("calls, expected", [c[1:] for c in CALLS], ids=[c[0] for c in CALLS])
+def test_calls_write_exactly(tmp_path, calls, expected):
+    assert requests(tmp_path, calls) == expected
+
+
+POINTS = [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]
+# Every form a list of four points may take: each writes the same request.
+POINT_FORMS = {
+    "nested list": POINTS,
+    "flat tuple": tuple(sum(POINTS, [])),
+    "float32 (4, 3)": np.array(POINTS, dtype=np.float32),
+    "float64": np.array(POINTS, dtype=np.float64),
+    "int32": np.array(POINTS, dtype=np.int32),
+    "int64": np.array(POINTS, dtype=np.int64),
+    "every other row of 8": np.repeat(np.array(POINTS, dtype=np.float32), 2, axis=0)[::2],
+    "fortran order": np.asfortranarray(np.array(POINTS, dtype=np.float32)),
+    "transposed back": np.array(POINTS, dtype=np.float32).T.copy().T,
+    "array.array": array.array("f", sum(POINTS, [])),
+    "memoryview": memoryview(np.array(POINTS, dtype=np.float32)),
+    "list of arrays": [np.array(p, dtype=np.float64) for p in POINTS],
+    "numpy scalars": [np.float32(x) for x in sum(POINTS, [])],
+}
+
+
+@pytest.mark.parametrize("form", POINT_FORMS.values(), ids=POINT_FORMS.keys())
+def test_every_value_form_writes_the_same(tmp_path, form):
+    def calls(ri):
+        ri.PointsPolygons(np.array([4], dtype=np.int32), [0, 1, 2, 3], {ri.P: form})
+    assert requests(tmp_path, calls) == 'PointsPolygons[4 ] [0 1 2 3 ]  "P" [0 0 0 1 0 0 1 1 0 0 1 0]\n'
+
+
+def test_a_value_array_of_the_wrong_length_is_reported_and_left_out(tmp_path, capfd):
+    text = requests(tmp_path, lambda ri: ri.PointsPolygons([3], [0, 1, 2], {"P": [0] * 9, "Cs": [1] * 6}))
+    assert text == 'PointsPolygons[3 ] [0 1 2 ]  "P" [0 0 0 0 0 0 0 0 0]\n'
+    assert 'parameter "Cs" has 6 values instead of 9; left out' in capfd.readouterr().err
+
+
+def test_errors_raise_with_the_report(tmp_path):
+    path = tmp_path / "out.rib"
+    ri = quill.Ri(str(path), errors="raise")
+    with pytest.raises(quill.RiError) as raised:
+        ri.Polygon({"P": [0, 0, 0, 1]})
+    assert (raised.value.code, raised.value.severity) == (quill.RIE_CONSISTENCY, quill.RIE_ERROR)
+    assert raised.value.message == 'parameter "P" has 4 values instead of 3; left out'
+    # A report of the library's own, without a code.
+    with pytest.raises(quill.RiError) as raised:
+        ri.Sphere(1, -1, 1, 360, {"nope": 1})
+    assert (raised.value.code, raised.value.message) == (quill.RIE_NOERROR, 'quillcore error: undeclared parameter "nope"')
+    ri.Sphere(2, -2, 2, 360)
+    ri.End()
+    with pytest.raises(quill.RiError) as raised:
+        ri.Sphere(1, -1, 1, 360)
+    assert (raised.value.code, raised.value.severity) == (quill.RIE_NOTSTARTED, quill.RIE_SEVERE)
+    with pytest.raises(quill.RiError):
+        ri.End()
+    # Nothing of a request that raised was written.
+    assert path.read_text() == HEADER + "Sphere 2 -2 2 360\n\n"
+
+
+def test_a_stream_that_cannot_open_raises(tmp_path):
+    with pytest.raises(OSError):
+        quill.Ri(str(tmp_path / "no" / "such" / "folder.rib"))
+
+
+def test_settings_of_one_stream_leave_the_rib_option_alone(tmp_path):
+    ri = quill.Ri()
+    binary = written(tmp_path, lambda ri: ri.Color([0.5, 1, 2]), format="binary", compression="gzip")
+    assert gzip.decompress(binary).startswith((HEADER + "Color").encode())
+    assert b"[0.5 1 2]" not in gzip.decompress(binary)
+    assert requests(tmp_path, lambda ri: ri.Color([0.5, 1, 2])) == "Color [0.5 1 2]\n"
+    # The option itself applies to the streams begun after it, as in C.
+    ri.Option("rib", {"asciistyle": "indented"})
+    try:
+        assert requests(tmp_path, lambda ri: (ri.WorldBegin(), ri.Identity(), ri.WorldEnd())) == \
+            "WorldBegin\n    Identity\nWorldEnd\n"
+    finally:
+        ri.Option("rib", {"asciistyle": "plain"})
+
+
+HOSTILE = {
+    "too few arguments": (lambda ri: ri.Sphere(1, 2, 3), TypeError),
+    "too many arguments": (lambda ri: ri.WorldBegin(1), TypeError),
+    "string for a float": (lambda ri: ri.Translate("1", 0, 0), TypeError),
+    "float for an integer": (lambda ri: ri.FrameBegin(1.5), TypeError),
+    "list for a dict": (lambda ri: ri.Surface("s", [1]), TypeError),
+    "key not a string": (lambda ri: ri.Surface("s", {1: 2}), TypeError),
+    "NUL in a name": (lambda ri: ri.Surface("a\0b"), ValueError),
+    "NUL in a value": (lambda ri: ri.Surface("s", {"string n": "a\0b"}), ValueError),
+    "string for numbers": (lambda ri: ri.Polygon({"P": "abc"}), TypeError),
+    "numbers for strings": (lambda ri: ri.Surface("s", {"string n": [1]}), TypeError),
+    "bytes": (lambda ri: ri.Polygon({"P": b"\0" * 12}), TypeError),
+    "complex dtype": (lambda ri: ri.Polygon({"P": np.zeros(3, dtype=np.complex64)}), TypeError),
+    "floats for integers": (lambda ri: ri.PointsPolygons(np.array([3.0]), [0, 1, 2]), TypeError),
+    "big-endian array": (lambda ri: ri.Polygon({"P": np.zeros(3, dtype=">f4")}), TypeError),
+    "object array": (lambda ri: ri.Polygon({"P": np.array([object()] * 3)}), TypeError),
+    "negative count": (lambda ri: ri.PointsPolygons([-3], [0, 1, 2]), ValueError),
+    "count past the indices": (lambda ri: ri.PointsPolygons([2 ** 31 - 1], [0, 1, 2]), ValueError),
+    "integer past 32 bits": (lambda ri: ri.Sides(2 ** 40), OverflowError),
+    "int64 past 32 bits": (lambda ri: ri.PointsPolygons(np.array([2 ** 40]), [0]), OverflowError),
+    "short colour": (lambda ri: ri.Color([1, 2]), ValueError),
+    "number for a handle": (lambda ri: ri.Illuminate(1, 1), TypeError),
+    "object handle for a light": (lambda ri: ri.Illuminate(ri.ObjectBegin(), 1), TypeError),
+    "unknown filter": (lambda ri: ri.PixelFilter("mitchell", 2, 2), ValueError),
+    "list in itself": (lambda ri: ri.Polygon({"P": (lambda l: (l.append(l), l)[1])([])}), ValueError),
+    "knots short of nu + order": (lambda ri: ri.NuPatch(4, 4, [0] * 7, 0, 1, 2, 2, [0] * 4, 0, 1), ValueError),
+    "trim curve arrays apart": (lambda ri: ri.TrimCurve([1], [2], [0, 0, 1], [0], [1], [2], [0], [0, 1], [1, 1]),
+                                ValueError),
+    "subdivision args short": (lambda ri: ri.SubdivisionMesh("catmull-clark", [3], [0, 1, 2], ["crease"], [2, 1],
+                                                              [0], [1.0]), ValueError),
+    "no value for the rib option": (lambda ri: ri.Option("rib", {"precision": []}), ValueError),
+    "procedural data short": (lambda ri: ri.Procedural(["prog"], [0] * 6, ri.ProcRunProgram), ValueError),
+}
+
+
+@pytest.mark.parametrize("call, error", HOSTILE.values(), ids=HOSTILE.keys())
+def test_hostile_calls_raise_and_write_nothing(tmp_path, call, error):
+    def calls(ri):
+        with pytest.raises(error):
+            call(ri)
+    # An object handle for a light leaves its ObjectBegin, which raised nothing.
+    assert requests(tmp_path, calls) in ("", "ObjectBegin 1\n")
+
+
+def test_two_threads_write_two_streams_at_once(tmp_path):
+    points = np.random.default_rng(1).random((20000, 3), dtype=np.float32)
+
+    def scene(path):
+        with quill.Ri(str(path), format="binary") as ri:
+            for _ in range(20):
+                ri.Points({ri.P: points})
+
+    scene(tmp_path / "alone.rib")
+    threads = [threading.Thread(target=scene, args=(tmp_path / f"{k}.rib",)) for k in range(2)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    alone = (tmp_path / "alone.rib").read_bytes()
+    assert (tmp_path / "0.rib").read_bytes() == alone == (tmp_path / "1.rib").read_bytes()
+
+
+def test_the_example_scene_reads_back(tmp_path):
+    examples = os.environ.get("QUILL_EXAMPLES", os.path.join(os.path.dirname(__file__), "../../examples"))
+    out = tmp_path / "scene.rib"
+    subprocess.run([sys.executable, os.path.join(examples, "python_mesh.py"), str(out)], check=True)
+    text = out.read_text()
+    assert '"facevarying float[2] st"' in text and "LightSource" in text
+    quill_cat = os.environ.get("QUILL_CAT")
+    if quill_cat is None:
+        pytest.skip("QUILL_CAT names no quill-cat")
+    subprocess.run([quill_cat, "--check", str(out)], check=True)

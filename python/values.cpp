@@ -1,0 +1,353 @@
+#include "values.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace quillpy {
+
+namespace {
+
+// What an empty array points to, so that no value array is ever null.
+RtFloat noValues[16] = {};
+
+// Nesting deeper than any list of points, and short of the C stack's end.
+constexpr int kMaxDepth = 32;
+
+// Elements an RtInt can count.
+constexpr long long kMaxElements = INT_MAX;
+
+bool fitsInt(long long value) { return value >= INT_MIN && value <= INT_MAX; }
+
+// The element of a buffer format: its code and whether it is read natively.
+struct ElementFormat {
+    char code = 0;
+    bool native = true;
+};
+
+ElementFormat elementFormat(const char *format) {
+    ElementFormat element;
+    if (format == nullptr) {
+        element.code = 'B';
+        return element;
+    }
+    if (*format == '@' || *format == '=' || *format == '<') {
+        ++format;
+    } else if (*format == '>' || *format == '!') {
+        element.native = false;
+        ++format;
+    }
+    element.code = format[0] != '\0' && format[1] == '\0' ? format[0] : 0;
+    return element;
+}
+
+bool isIntegerCode(char code) { return code != 0 && std::strchr("bBhHiIlLqQnN?", code) != nullptr; }
+bool isFloatCode(char code) { return code == 'f' || code == 'd'; }
+
+// One element of a buffer, read through its format.
+bool readElement(const char *at, char code, double *asFloat, long long *asInt) {
+    switch (code) {
+        case 'f': {
+            float v;
+            std::memcpy(&v, at, sizeof v);
+            *asFloat = v;
+            return true;
+        }
+        case 'd': {
+            double v;
+            std::memcpy(&v, at, sizeof v);
+            *asFloat = v;
+            return true;
+        }
+        case 'b': {
+            signed char v;
+            std::memcpy(&v, at, 1);
+            *asInt = v;
+            break;
+        }
+        case 'B':
+        case '?': {
+            unsigned char v;
+            std::memcpy(&v, at, 1);
+            *asInt = v;
+            break;
+        }
+        case 'h': {
+            short v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'H': {
+            unsigned short v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'i': {
+            int v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'I': {
+            unsigned v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'l':
+        case 'n': {
+            long v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'q': {
+            long long v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v;
+            break;
+        }
+        case 'L':
+        case 'N':
+        case 'Q': {
+            unsigned long long v;
+            std::memcpy(&v, at, sizeof v);
+            *asInt = v > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
+            break;
+        }
+        default: return false;
+    }
+    *asFloat = static_cast<double>(*asInt);
+    return true;
+}
+
+}  // namespace
+
+Values::~Values() {
+    if (hasView_) PyBuffer_Release(&view_);
+    for (PyObject *object : held_) Py_DECREF(object);
+}
+
+bool Values::convert(PyObject *object, Kind kind, const char *what) {
+    // The fast way: a C-contiguous buffer of exactly the library's element type.
+    if (kind != Kind::String && PyObject_CheckBuffer(object) && !PyBytes_Check(object) && !PyByteArray_Check(object)) {
+        if (PyObject_GetBuffer(object, &view_, PyBUF_RECORDS_RO) != 0) return false;
+        hasView_ = true;
+        const ElementFormat element = elementFormat(view_.format);
+        const bool exact = element.native && view_.itemsize == 4 &&
+                           (kind == Kind::Float ? element.code == 'f'
+                                                : element.code == 'i' || (element.code == 'l' && sizeof(long) == 4));
+        if (exact && PyBuffer_IsContiguous(&view_, 'C')) {
+            count_ = view_.len / 4;
+            if (count_ > kMaxElements) {
+                PyErr_Format(PyExc_ValueError, "%s: %lld values are more than a request can count", what, count_);
+                return false;
+            }
+            data_ = count_ > 0 ? view_.buf : static_cast<RtPointer>(noValues);
+            return true;
+        }
+        const bool ok = appendBuffer(view_, kind, what);
+        PyBuffer_Release(&view_);
+        hasView_ = false;
+        if (!ok) return false;
+        finish(kind);
+        return true;
+    }
+    if (!append(object, kind, what, 0)) return false;
+    finish(kind);
+    return true;
+}
+
+void Values::finish(Kind kind) {
+    switch (kind) {
+        case Kind::Float: data_ = floats_.data(), count_ = static_cast<long long>(floats_.size()); break;
+        case Kind::Int: data_ = ints_.data(), count_ = static_cast<long long>(ints_.size()); break;
+        case Kind::String: data_ = strings_.data(), count_ = static_cast<long long>(strings_.size()); break;
+    }
+    if (count_ == 0) data_ = noValues;
+}
+
+bool Values::appendBuffer(const Py_buffer &view, Kind kind, const char *what) {
+    const ElementFormat element = elementFormat(view.format);
+    if (kind == Kind::String) {
+        PyErr_Format(PyExc_TypeError, "%s: strings expected, not an array of numbers", what);
+        return false;
+    }
+    if (!element.native || view.suboffsets != nullptr ||
+        !(isFloatCode(element.code) || isIntegerCode(element.code))) {
+        PyErr_Format(PyExc_TypeError, "%s: arrays of element format '%s' are not taken", what,
+                     view.format != nullptr ? view.format : "B");
+        return false;
+    }
+    if (kind == Kind::Int && isFloatCode(element.code)) {
+        PyErr_Format(PyExc_TypeError, "%s: integers expected, not an array of floats", what);
+        return false;
+    }
+    const long long total = view.itemsize > 0 ? view.len / view.itemsize : 0;
+    const long long already = kind == Kind::Float ? static_cast<long long>(floats_.size()) : static_cast<long long>(ints_.size());
+    if (total + already > kMaxElements) {
+        PyErr_Format(PyExc_ValueError, "%s: %lld values are more than a request can count", what, total + already);
+        return false;
+    }
+    if (kind == Kind::Float)
+        floats_.reserve(static_cast<size_t>(already + total));
+    else
+        ints_.reserve(static_cast<size_t>(already + total));
+
+    // Every index of every dimension, last dimension fastest.
+    const int ndim = view.ndim;
+    std::vector<Py_ssize_t> index(static_cast<size_t>(ndim > 0 ? ndim : 0), 0);
+    for (long long done = 0; done < total; ++done) {
+        const char *at = static_cast<const char *>(view.buf);
+        for (int d = 0; d < ndim; ++d)
+            at += index[static_cast<size_t>(d)] * (view.strides != nullptr ? view.strides[d] : view.itemsize);
+        double asFloat = 0;
+        long long asInt = 0;
+        readElement(at, element.code, &asFloat, &asInt);
+        if (kind == Kind::Float) {
+            floats_.push_back(toFloat(asFloat));
+        } else {
+            if (!fitsInt(asInt)) {
+                PyErr_Format(PyExc_OverflowError, "%s: %lld does not fit a 32-bit integer", what, asInt);
+                return false;
+            }
+            ints_.push_back(static_cast<RtInt>(asInt));
+        }
+        for (int d = ndim - 1; d >= 0; --d) {
+            if (++index[static_cast<size_t>(d)] < view.shape[d]) break;
+            index[static_cast<size_t>(d)] = 0;
+        }
+    }
+    return true;
+}
+
+bool Values::appendNumber(PyObject *object, Kind kind, const char *what) {
+    if (kind == Kind::Float) {
+        RtFloat value;
+        if (!floatArgument(object, what, &value)) return false;
+        floats_.push_back(value);
+    } else {
+        RtInt value;
+        if (!intArgument(object, what, &value)) return false;
+        ints_.push_back(value);
+    }
+    return true;
+}
+
+bool Values::append(PyObject *object, Kind kind, const char *what, int depth) {
+    if (depth > kMaxDepth) {
+        PyErr_Format(PyExc_ValueError, "%s: sequences nested more than %d deep", what, kMaxDepth);
+        return false;
+    }
+    if (PyUnicode_Check(object)) {
+        if (kind != Kind::String) {
+            PyErr_Format(PyExc_TypeError, "%s: numbers expected, not str", what);
+            return false;
+        }
+        RtString text;
+        if (!stringArgument(object, what, &text)) return false;
+        Py_INCREF(object);
+        held_.push_back(object);
+        strings_.push_back(text);
+        return true;
+    }
+    if (PyFloat_Check(object) || PyLong_Check(object)) {
+        if (kind == Kind::String) {
+            PyErr_Format(PyExc_TypeError, "%s: strings expected, not %.50s", what, Py_TYPE(object)->tp_name);
+            return false;
+        }
+        return appendNumber(object, kind, what);
+    }
+    if (PyBytes_Check(object) || PyByteArray_Check(object)) {
+        PyErr_Format(PyExc_TypeError, "%s: bytes are neither numbers nor strings", what);
+        return false;
+    }
+    if (kind != Kind::String && PyObject_CheckBuffer(object)) {
+        Py_buffer view;
+        if (PyObject_GetBuffer(object, &view, PyBUF_RECORDS_RO) != 0) return false;
+        const bool ok = appendBuffer(view, kind, what);
+        PyBuffer_Release(&view);
+        return ok;
+    }
+    if (PyList_Check(object) || PyTuple_Check(object) || PySequence_Check(object)) {
+        PyObject *fast = PySequence_Fast(object, "a sequence");
+        if (fast == nullptr) return false;
+        const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast);
+        bool ok = true;
+        for (Py_ssize_t i = 0; ok && i < n; ++i) {
+            ok = append(PySequence_Fast_GET_ITEM(fast, i), kind, what, depth + 1);
+            const size_t size = floats_.size() + ints_.size() + strings_.size();
+            if (ok && size > static_cast<size_t>(kMaxElements)) {
+                PyErr_Format(PyExc_ValueError, "%s: more values than a request can count", what);
+                ok = false;
+            }
+        }
+        Py_DECREF(fast);
+        return ok;
+    }
+    if (kind == Kind::String) {
+        PyErr_Format(PyExc_TypeError, "%s: strings expected, not %.50s", what, Py_TYPE(object)->tp_name);
+        return false;
+    }
+    // Anything else that says it is a number (numpy scalars among them).
+    return appendNumber(object, kind, what);
+}
+
+bool stringArgument(PyObject *object, const char *what, RtString *result) {
+    if (object == Py_None) {
+        *result = nullptr;
+        return true;
+    }
+    if (!PyUnicode_Check(object)) {
+        PyErr_Format(PyExc_TypeError, "%s: str or None expected, not %.50s", what, Py_TYPE(object)->tp_name);
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char *text = PyUnicode_AsUTF8AndSize(object, &size);
+    if (text == nullptr) return false;
+    if (std::strlen(text) != static_cast<size_t>(size)) {
+        PyErr_Format(PyExc_ValueError, "%s: a string with a NUL character in it", what);
+        return false;
+    }
+    *result = const_cast<RtString>(text);
+    return true;
+}
+
+bool floatArgument(PyObject *object, const char *what, RtFloat *result) {
+    if (PyFloat_CheckExact(object)) {
+        *result = toFloat(PyFloat_AS_DOUBLE(object));
+        return true;
+    }
+    if (PyUnicode_Check(object) || PyBytes_Check(object) || !(PyNumber_Check(object) || PyLong_Check(object))) {
+        PyErr_Format(PyExc_TypeError, "%s: a number expected, not %.50s", what, Py_TYPE(object)->tp_name);
+        return false;
+    }
+    const double value = PyFloat_AsDouble(object);
+    if (value == -1.0 && PyErr_Occurred()) return false;
+    *result = toFloat(value);
+    return true;
+}
+
+bool intArgument(PyObject *object, const char *what, RtInt *result) {
+    PyObject *index = PyNumber_Index(object);
+    if (index == nullptr) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "%s: an integer expected, not %.50s", what, Py_TYPE(object)->tp_name);
+        return false;
+    }
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(index, &overflow);
+    Py_DECREF(index);
+    if (overflow != 0 || !fitsInt(value)) {
+        PyErr_Format(PyExc_OverflowError, "%s: the integer does not fit 32 bits", what);
+        return false;
+    }
+    *result = static_cast<RtInt>(value);
+    return true;
+}
+
+}  // namespace quillpy

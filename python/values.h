@@ -1,0 +1,74 @@
+#pragma once
+// Python objects as the value arrays the RI procedures take. A float32 or
+// int32 buffer that lies C-contiguous is handed over as it is; anything else
+// (other element types, strided buffers, sequences nested to any depth,
+// single numbers and strings) is converted once into an array of its own.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "ri/ri.h"
+
+namespace quillpy {
+
+inline RtFloat toFloat(double value) {
+    // Out of range is infinite, as a C cast would make it where it is defined.
+    if (value > FLT_MAX) return HUGE_VALF;
+    if (value < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<RtFloat>(value);
+}
+
+enum class Kind { Float,
+                  Int,
+                  String };
+
+class Values {
+public:
+    Values() = default;
+    Values(const Values &) = delete;
+    Values &operator=(const Values &) = delete;
+    ~Values();
+
+    // Takes the elements of `object` as `kind`; false with a Python error set.
+    bool convert(PyObject *object, Kind kind, const char *what);
+
+    // What the library reads: never null, even for no elements.
+    RtPointer data() const { return data_; }
+    RtFloat *floats() const { return static_cast<RtFloat *>(data_); }
+    RtInt *ints() const { return static_cast<RtInt *>(data_); }
+    RtString *strings() const { return static_cast<RtString *>(data_); }
+    long long count() const { return count_; }
+    RtInt length() const { return static_cast<RtInt>(count_); }
+    // Whether the array is the caller's own memory.
+    bool borrowed() const { return hasView_; }
+
+private:
+    bool append(PyObject *object, Kind kind, const char *what, int depth);
+    bool appendBuffer(const Py_buffer &view, Kind kind, const char *what);
+    bool appendNumber(PyObject *object, Kind kind, const char *what);
+    void finish(Kind kind);
+
+    RtPointer data_ = nullptr;
+    long long count_ = 0;
+    Py_buffer view_{};
+    bool hasView_ = false;
+    std::vector<RtFloat> floats_;
+    std::vector<RtInt> ints_;
+    std::vector<RtString> strings_;
+    // The strings keep their text alive until the call is over.
+    std::vector<PyObject *> held_;
+};
+
+// A string argument as the library takes it: null for None. False with a
+// Python error set for anything else, or for text with a NUL byte in it.
+bool stringArgument(PyObject *object, const char *what, RtString *result);
+
+// Float and integer arguments, with Python's own errors.
+bool floatArgument(PyObject *object, const char *what, RtFloat *result);
+bool intArgument(PyObject *object, const char *what, RtInt *result);
+
+}  // namespace quillpy
