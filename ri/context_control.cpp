@@ -164,6 +164,18 @@ RenderContext *currentContext() {
     return recheck(choice);
 }
 
+RtContextHandle beginStream(RtToken name, const StreamSettings &settings) {
+    return openWriter("RiBegin", name, settings, true);
+}
+
+void makeCurrent(RtContextHandle handle) {
+    const ThreadChoice &choice = threadChoice;
+    if (choice.chosen && choice.handle == handle && handle != nullptr &&
+        choice.endsSeen == contextsEnded.load(std::memory_order_acquire))
+        return;
+    RiContext(handle);
+}
+
 RenderContext *contextFor(const char *procedure) {
     RenderContext *context = currentContext();
     if (context == nullptr) reportError(RIE_NOTSTARTED, RIE_SEVERE, procedure);

@@ -16,6 +16,14 @@ RenderContext *currentContext();
 // return a value pass null.
 RenderContext *contextFor(const char *procedure);
 
+// Opens a stream as RiBegin does, with `settings` in place of the "rib"
+// option, and makes it current; returns its handle, or null.
+RtContextHandle beginStream(RtToken name, const StreamSettings &settings);
+
+// As RiContext, without taking the lock when `handle` is already the calling
+// thread's live current context.
+void makeCurrent(RtContextHandle handle);
+
 // The "rib" settings a stream opened now would take.
 StreamSettings ribOptionNow();
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "cpp_replay.h"
 #include "output_settings.h"
 #include "test_support.h"
 
@@ -36,13 +37,16 @@ protected:
     void expectEveryOutputSettingKeepsTheContent() const {
         quilltest::expectEveryOutputSettingKeepsTheContent(GetParam().calls, GetParam().roundTrip, GetParam().fullBinary);
     }
+    void expectCppInterfaceWritesTheSame() const { quilltest::expectCppInterfaceWritesTheSame(GetParam().calls, GetParam().fullBinary); }
 };
 
 }  // namespace quilltest
 
 // A suite of goldens: every case of its instantiations writes exactly its
-// text, and keeps its content through every output setting.
+// text, keeps its content through every output setting, and is written the
+// same through the C++ interface.
 #define QUILL_GOLDEN_SUITE(Suite)                     \
     class Suite : public ::quilltest::GoldenTest {};  \
     TEST_P(Suite, WritesExactly) { expectWritten(); } \
-    TEST_P(Suite, EveryOutputSettingKeepsTheContent) { expectEveryOutputSettingKeepsTheContent(); }
+    TEST_P(Suite, EveryOutputSettingKeepsTheContent) { expectEveryOutputSettingKeepsTheContent(); } \
+    TEST_P(Suite, CppInterfaceWritesTheSame) { expectCppInterfaceWritesTheSame(); }
