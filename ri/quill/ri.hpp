@@ -77,7 +77,7 @@ inline RtToken text(const char *s) { return const_cast<RtToken>(s); }
 extern "C" {
 // The library's side of this header; not for calling directly.
 QUILL_API RtContextHandle QuillBeginStream(RtToken name, int format, int compression, int asciistyle, int precision);
-QUILL_API RtVoid QuillUse(RtContextHandle context, const detail::Given *given);
+QUILL_API RtInt QuillUse(RtContextHandle context, const detail::Given *given);
 QUILL_API RtVoid QuillLeftOut(const char *request, const char *why);
 QUILL_API RtInt QuillVertexCount(RtInt n, const RtToken tokens[]);
 }
@@ -254,66 +254,66 @@ public:
 
     // clang-format off
     // Frames, world, camera and options.
-    void FrameBegin(int frame) { use(); RiFrameBegin(frame); }
-    void FrameEnd() { use(); RiFrameEnd(); }
-    void WorldBegin() { use(); RiWorldBegin(); }
-    void WorldEnd() { use(); RiWorldEnd(); }
-    void Format(int xresolution, int yresolution, float pixelaspectratio) { use(); RiFormat(xresolution, yresolution, pixelaspectratio); }
-    void FrameAspectRatio(float frameaspectratio) { use(); RiFrameAspectRatio(frameaspectratio); }
-    void ScreenWindow(float left, float right, float bottom, float top) { use(); RiScreenWindow(left, right, bottom, top); }
-    void CropWindow(float xmin, float xmax, float ymin, float ymax) { use(); RiCropWindow(xmin, xmax, ymin, ymax); }
+    void FrameBegin(int frame) { if (use()) RiFrameBegin(frame); }
+    void FrameEnd() { if (use()) RiFrameEnd(); }
+    void WorldBegin() { if (use()) RiWorldBegin(); }
+    void WorldEnd() { if (use()) RiWorldEnd(); }
+    void Format(int xresolution, int yresolution, float pixelaspectratio) { if (use()) RiFormat(xresolution, yresolution, pixelaspectratio); }
+    void FrameAspectRatio(float frameaspectratio) { if (use()) RiFrameAspectRatio(frameaspectratio); }
+    void ScreenWindow(float left, float right, float bottom, float top) { if (use()) RiScreenWindow(left, right, bottom, top); }
+    void CropWindow(float xmin, float xmax, float ymin, float ymax) { if (use()) RiCropWindow(xmin, xmax, ymin, ymax); }
     void Projection(const char *name, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiProjectionV(detail::text(name), n, t, v); }); }
-    void Clipping(float hither, float yon) { use(); RiClipping(hither, yon); }
-    void DepthOfField(float fstop, float focallength, float focaldistance) { use(); RiDepthOfField(fstop, focallength, focaldistance); }
-    void Shutter(float opentime, float closetime) { use(); RiShutter(opentime, closetime); }
-    void PixelVariance(float variation) { use(); RiPixelVariance(variation); }
-    void PixelSamples(float xsamples, float ysamples) { use(); RiPixelSamples(xsamples, ysamples); }
-    void PixelFilter(RtFilterFunc function, float xwidth, float ywidth) { use(); RiPixelFilter(function, xwidth, ywidth); }
-    void Exposure(float gain, float gamma) { use(); RiExposure(gain, gamma); }
-    void Quantize(const char *type, int one, int qmin, int qmax, float ditheramplitude) { use(); RiQuantize(detail::text(type), one, qmin, qmax, ditheramplitude); }
+    void Clipping(float hither, float yon) { if (use()) RiClipping(hither, yon); }
+    void DepthOfField(float fstop, float focallength, float focaldistance) { if (use()) RiDepthOfField(fstop, focallength, focaldistance); }
+    void Shutter(float opentime, float closetime) { if (use()) RiShutter(opentime, closetime); }
+    void PixelVariance(float variation) { if (use()) RiPixelVariance(variation); }
+    void PixelSamples(float xsamples, float ysamples) { if (use()) RiPixelSamples(xsamples, ysamples); }
+    void PixelFilter(RtFilterFunc function, float xwidth, float ywidth) { if (use()) RiPixelFilter(function, xwidth, ywidth); }
+    void Exposure(float gain, float gamma) { if (use()) RiExposure(gain, gamma); }
+    void Quantize(const char *type, int one, int qmin, int qmax, float ditheramplitude) { if (use()) RiQuantize(detail::text(type), one, qmin, qmax, ditheramplitude); }
     void Display(const char *name, const char *type, const char *mode, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiDisplayV(detail::text(name), detail::text(type), detail::text(mode), n, t, v); }); }
     void Hider(const char *type, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiHiderV(detail::text(type), n, t, v); }); }
     // nRGB and RGBn hold three floats per sample each.
-    void ColorSamples(Span<float> nRGB, Span<float> RGBn) { use(); if (agree("ColorSamples", nRGB.size() == RGBn.size() && nRGB.size() % 3 == 0, "nRGB and RGBn hold three floats per sample each")) RiColorSamples(static_cast<RtInt>(nRGB.size() / 3), nRGB.data(), RGBn.data()); }
-    void RelativeDetail(float relativedetail) { use(); RiRelativeDetail(relativedetail); }
+    void ColorSamples(Span<float> nRGB, Span<float> RGBn) { if (use() && agree("ColorSamples", nRGB.size() == RGBn.size() && nRGB.size() % 3 == 0, "nRGB and RGBn hold three floats per sample each")) RiColorSamples(static_cast<RtInt>(nRGB.size() / 3), nRGB.data(), RGBn.data()); }
+    void RelativeDetail(float relativedetail) { if (use()) RiRelativeDetail(relativedetail); }
     void Option(const char *name, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiOptionV(detail::text(name), n, t, v); }); }
 
     // Attributes.
-    void AttributeBegin() { use(); RiAttributeBegin(); }
-    void AttributeEnd() { use(); RiAttributeEnd(); }
-    void Color(const float (&color)[3]) { use(); RiColor(const_cast<RtFloat *>(color)); }
-    void Opacity(const float (&color)[3]) { use(); RiOpacity(const_cast<RtFloat *>(color)); }
-    void TextureCoordinates(float s1, float t1, float s2, float t2, float s3, float t3, float s4, float t4) { use(); RiTextureCoordinates(s1, t1, s2, t2, s3, t3, s4, t4); }
-    void ShadingRate(float size) { use(); RiShadingRate(size); }
-    void ShadingInterpolation(const char *type) { use(); RiShadingInterpolation(detail::text(type)); }
-    void Matte(RtBoolean onoff) { use(); RiMatte(onoff); }
-    void Bound(const float (&bound)[6]) { use(); RiBound(const_cast<RtFloat *>(bound)); }
-    void Detail(const float (&bound)[6]) { use(); RiDetail(const_cast<RtFloat *>(bound)); }
-    void DetailRange(float minvisible, float lowertransition, float uppertransition, float maxvisible) { use(); RiDetailRange(minvisible, lowertransition, uppertransition, maxvisible); }
-    void GeometricApproximation(const char *type, float value) { use(); RiGeometricApproximation(detail::text(type), value); }
-    void GeometricRepresentation(const char *type) { use(); RiGeometricRepresentation(detail::text(type)); }
-    void Sides(int sides) { use(); RiSides(sides); }
-    void Orientation(const char *orientation) { use(); RiOrientation(detail::text(orientation)); }
-    void ReverseOrientation() { use(); RiReverseOrientation(); }
+    void AttributeBegin() { if (use()) RiAttributeBegin(); }
+    void AttributeEnd() { if (use()) RiAttributeEnd(); }
+    void Color(const float (&color)[3]) { if (use()) RiColor(const_cast<RtFloat *>(color)); }
+    void Opacity(const float (&color)[3]) { if (use()) RiOpacity(const_cast<RtFloat *>(color)); }
+    void TextureCoordinates(float s1, float t1, float s2, float t2, float s3, float t3, float s4, float t4) { if (use()) RiTextureCoordinates(s1, t1, s2, t2, s3, t3, s4, t4); }
+    void ShadingRate(float size) { if (use()) RiShadingRate(size); }
+    void ShadingInterpolation(const char *type) { if (use()) RiShadingInterpolation(detail::text(type)); }
+    void Matte(RtBoolean onoff) { if (use()) RiMatte(onoff); }
+    void Bound(const float (&bound)[6]) { if (use()) RiBound(const_cast<RtFloat *>(bound)); }
+    void Detail(const float (&bound)[6]) { if (use()) RiDetail(const_cast<RtFloat *>(bound)); }
+    void DetailRange(float minvisible, float lowertransition, float uppertransition, float maxvisible) { if (use()) RiDetailRange(minvisible, lowertransition, uppertransition, maxvisible); }
+    void GeometricApproximation(const char *type, float value) { if (use()) RiGeometricApproximation(detail::text(type), value); }
+    void GeometricRepresentation(const char *type) { if (use()) RiGeometricRepresentation(detail::text(type)); }
+    void Sides(int sides) { if (use()) RiSides(sides); }
+    void Orientation(const char *orientation) { if (use()) RiOrientation(detail::text(orientation)); }
+    void ReverseOrientation() { if (use()) RiReverseOrientation(); }
     void Attribute(const char *name, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiAttributeV(detail::text(name), n, t, v); }); }
-    void Illuminate(LightHandle light, RtBoolean onoff) { use(); RiIlluminate(light.value, onoff); }
+    void Illuminate(LightHandle light, RtBoolean onoff) { if (use()) RiIlluminate(light.value, onoff); }
 
     // Transformations.
-    void Identity() { use(); RiIdentity(); }
-    void ConcatTransform(const float (&transform)[4][4]) { use(); RiConcatTransform(const_cast<RtFloat(*)[4]>(transform)); }
-    void Transform(const float (&transform)[4][4]) { use(); RiTransform(const_cast<RtFloat(*)[4]>(transform)); }
-    void Perspective(float fov) { use(); RiPerspective(fov); }
-    void Translate(float dx, float dy, float dz) { use(); RiTranslate(dx, dy, dz); }
-    void Rotate(float angle, float dx, float dy, float dz) { use(); RiRotate(angle, dx, dy, dz); }
-    void Scale(float sx, float sy, float sz) { use(); RiScale(sx, sy, sz); }
-    void Skew(float angle, float dx1, float dy1, float dz1, float dx2, float dy2, float dz2) { use(); RiSkew(angle, dx1, dy1, dz1, dx2, dy2, dz2); }
-    void CoordinateSystem(const char *space) { use(); RiCoordinateSystem(detail::text(space)); }
-    void CoordSysTransform(const char *space) { use(); RiCoordSysTransform(detail::text(space)); }
-    RtPoint *TransformPoints(const char *fromspace, const char *tospace, RtPoint *points, std::size_t n) { use(); return RiTransformPoints(detail::text(fromspace), detail::text(tospace), static_cast<RtInt>(n), points); }
-    void TransformBegin() { use(); RiTransformBegin(); }
-    void TransformEnd() { use(); RiTransformEnd(); }
-    void MotionBegin(Span<float> times) { use(); RiMotionBeginV(times.count(), times.data()); }
-    void MotionEnd() { use(); RiMotionEnd(); }
+    void Identity() { if (use()) RiIdentity(); }
+    void ConcatTransform(const float (&transform)[4][4]) { if (use()) RiConcatTransform(const_cast<RtFloat(*)[4]>(transform)); }
+    void Transform(const float (&transform)[4][4]) { if (use()) RiTransform(const_cast<RtFloat(*)[4]>(transform)); }
+    void Perspective(float fov) { if (use()) RiPerspective(fov); }
+    void Translate(float dx, float dy, float dz) { if (use()) RiTranslate(dx, dy, dz); }
+    void Rotate(float angle, float dx, float dy, float dz) { if (use()) RiRotate(angle, dx, dy, dz); }
+    void Scale(float sx, float sy, float sz) { if (use()) RiScale(sx, sy, sz); }
+    void Skew(float angle, float dx1, float dy1, float dz1, float dx2, float dy2, float dz2) { if (use()) RiSkew(angle, dx1, dy1, dz1, dx2, dy2, dz2); }
+    void CoordinateSystem(const char *space) { if (use()) RiCoordinateSystem(detail::text(space)); }
+    void CoordSysTransform(const char *space) { if (use()) RiCoordSysTransform(detail::text(space)); }
+    RtPoint *TransformPoints(const char *fromspace, const char *tospace, RtPoint *points, std::size_t n) { return use() ? RiTransformPoints(detail::text(fromspace), detail::text(tospace), static_cast<RtInt>(n), points) : nullptr; }
+    void TransformBegin() { if (use()) RiTransformBegin(); }
+    void TransformEnd() { if (use()) RiTransformEnd(); }
+    void MotionBegin(Span<float> times) { if (use()) RiMotionBeginV(times.count(), times.data()); }
+    void MotionEnd() { if (use()) RiMotionEnd(); }
 
     // Shaders and lights.
     void Surface(const char *name, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiSurfaceV(detail::text(name), n, t, v); }); }
@@ -342,23 +342,23 @@ public:
     void GeneralPolygon(Span<int> nvertices, const Params &params) { call(params, [&](auto n, auto t, auto v) { RiGeneralPolygonV(nvertices.count(), nvertices.data(), n, t, v); }); }
     void PointsPolygons(Span<int> nvertices, Span<int> vertices, const Params &params) { call(params, [&](auto n, auto t, auto v) { if (faces("PointsPolygons", nvertices, vertices, n, t)) RiPointsPolygonsV(nvertices.count(), nvertices.data(), vertices.data(), n, t, v); }); }
     void PointsGeneralPolygons(Span<int> nloops, Span<int> nvertices, Span<int> vertices, const Params &params) { call(params, [&](auto n, auto t, auto v) { if (sums("PointsGeneralPolygons", nloops, nvertices.size(), "nloops", "nvertices") && faces("PointsGeneralPolygons", nvertices, vertices, n, t)) RiPointsGeneralPolygonsV(nloops.count(), nloops.data(), nvertices.data(), vertices.data(), n, t, v); }); }
-    void Basis(const float (&ubasis)[4][4], int ustep, const float (&vbasis)[4][4], int vstep) { use(); RiBasis(const_cast<RtFloat(*)[4]>(ubasis), ustep, const_cast<RtFloat(*)[4]>(vbasis), vstep); }
+    void Basis(const float (&ubasis)[4][4], int ustep, const float (&vbasis)[4][4], int vstep) { if (use()) RiBasis(const_cast<RtFloat(*)[4]>(ubasis), ustep, const_cast<RtFloat(*)[4]>(vbasis), vstep); }
     void Patch(const char *type, const Params &params) { call(params, [&](auto n, auto t, auto v) { RiPatchV(detail::text(type), n, t, v); }); }
     void PatchMesh(const char *type, int nu, const char *uwrap, int nv, const char *vwrap, const Params &params) { call(params, [&](auto n, auto t, auto v) { RiPatchMeshV(detail::text(type), nu, detail::text(uwrap), nv, detail::text(vwrap), n, t, v); }); }
     void NuPatch(int nu, int uorder, Span<float> uknot, float umin, float umax, int nv, int vorder, Span<float> vknot, float vmin, float vmax, const Params &params) { if (agree("NuPatch", nu >= 0 && uorder >= 0 && nv >= 0 && vorder >= 0 && uknot.size() == 0ULL + nu + uorder && vknot.size() == 0ULL + nv + vorder, "the knot vectors take nu + uorder and nv + vorder knots")) call(params, [&](auto n, auto t, auto v) { RiNuPatchV(nu, uorder, uknot.data(), umin, umax, nv, vorder, vknot.data(), vmin, vmax, n, t, v); }); }
-    void TrimCurve(Span<int> ncurves, Span<int> order, Span<float> knot, Span<float> min, Span<float> max, Span<int> n, Span<float> u, Span<float> v, Span<float> w) { use(); if (trims(ncurves, order, knot, min, max, n, u, v, w)) RiTrimCurve(ncurves.count(), ncurves.data(), order.data(), knot.data(), min.data(), max.data(), n.data(), u.data(), v.data(), w.data()); }
+    void TrimCurve(Span<int> ncurves, Span<int> order, Span<float> knot, Span<float> min, Span<float> max, Span<int> n, Span<float> u, Span<float> v, Span<float> w) { if (use() && trims(ncurves, order, knot, min, max, n, u, v, w)) RiTrimCurve(ncurves.count(), ncurves.data(), order.data(), knot.data(), min.data(), max.data(), n.data(), u.data(), v.data(), w.data()); }
     void Curves(const char *type, Span<int> nvertices, const char *wrap, const Params &params) { call(params, [&](auto n, auto t, auto v) { RiCurvesV(detail::text(type), nvertices.count(), nvertices.data(), detail::text(wrap), n, t, v); }); }
     void Points(const Params &params) { call(params, [&](auto n, auto t, auto v) { RiPointsV(QuillVertexCount(n, t), n, t, v); }); }
     void SubdivisionMesh(const char *scheme, Span<int> nvertices, Span<int> vertices, Strings tags, Span<int> nargs, Span<int> intargs, Span<float> floatargs, const Params &params) { std::vector<const char *> room; call(params, [&](auto n, auto t, auto v) { if (tagsAgree(tags, nargs, intargs, floatargs) && faces("SubdivisionMesh", nvertices, vertices, n, t)) RiSubdivisionMeshV(detail::text(scheme), nvertices.count(), nvertices.data(), vertices.data(), tags.count(), tags.pointers(room), nargs.data(), intargs.data(), floatargs.data(), n, t, v); }); }
     void Blobby(int nleaf, Span<int> code, Span<float> flt, Strings str, const Params &params) { std::vector<const char *> room; call(params, [&](auto n, auto t, auto v) { RiBlobbyV(nleaf, code.count(), code.data(), flt.count(), flt.data(), str.count(), str.pointers(room), n, t, v); }); }
     // `data` holds the strings `subdivfunc` takes: one for RiProcDelayedReadArchive, two for the others.
-    void Procedural(Strings data, const float (&bound)[6], RtProcSubdivFunc subdivfunc, RtProcFreeFunc freefunc = nullptr) { use(); std::vector<const char *> room; if (agree("Procedural", data.size() == (subdivfunc == RiProcDelayedReadArchive ? 1U : 2U), "the procedural takes one string of data for DelayedReadArchive, two for the others")) RiProcedural(data.pointers(room), const_cast<RtFloat *>(bound), subdivfunc, freefunc); }
+    void Procedural(Strings data, const float (&bound)[6], RtProcSubdivFunc subdivfunc, RtProcFreeFunc freefunc = nullptr) { std::vector<const char *> room; if (use() && agree("Procedural", data.size() == (subdivfunc == RiProcDelayedReadArchive ? 1U : 2U), "the procedural takes one string of data for DelayedReadArchive, two for the others")) RiProcedural(data.pointers(room), const_cast<RtFloat *>(bound), subdivfunc, freefunc); }
     void Geometry(const char *type, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiGeometryV(detail::text(type), n, t, v); }); }
-    void SolidBegin(const char *operation) { use(); RiSolidBegin(detail::text(operation)); }
-    void SolidEnd() { use(); RiSolidEnd(); }
-    ObjectHandle ObjectBegin() { use(); return {RiObjectBegin()}; }
-    void ObjectEnd() { use(); RiObjectEnd(); }
-    void ObjectInstance(ObjectHandle handle) { use(); RiObjectInstance(handle.value); }
+    void SolidBegin(const char *operation) { if (use()) RiSolidBegin(detail::text(operation)); }
+    void SolidEnd() { if (use()) RiSolidEnd(); }
+    ObjectHandle ObjectBegin() { return use() ? ObjectHandle{RiObjectBegin()} : ObjectHandle{}; }
+    void ObjectEnd() { if (use()) RiObjectEnd(); }
+    void ObjectInstance(ObjectHandle handle) { if (use()) RiObjectInstance(handle.value); }
 
     // Texture making.
     void MakeTexture(const char *picturename, const char *texturename, const char *swrap, const char *twrap, RtFilterFunc filterfunc, float swidth, float twidth, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiMakeTextureV(detail::text(picturename), detail::text(texturename), detail::text(swrap), detail::text(twrap), filterfunc, swidth, twidth, n, t, v); }); }
@@ -368,17 +368,20 @@ public:
     void MakeShadow(const char *picturename, const char *texturename, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiMakeShadowV(detail::text(picturename), detail::text(texturename), n, t, v); }); }
 
     // Declarations, archives and error handling.
-    RtToken Declare(const char *name, const char *declaration) { use(); return RiDeclare(detail::text(name), detail::text(declaration)); }
+    RtToken Declare(const char *name, const char *declaration) { return use() ? RiDeclare(detail::text(name), detail::text(declaration)) : nullptr; }
     // `format` and `args` as for printf.
     template <typename... Args>
-    void ArchiveRecord(const char *type, const char *format, Args... args) { use(); RiArchiveRecord(detail::text(type), detail::text(format), args...); }
+    void ArchiveRecord(const char *type, const char *format, Args... args) {
+        if (use()) RiArchiveRecord(detail::text(type), detail::text(format), args...);
+    }
     void ReadArchive(const char *name, const Params &params = {}) { ReadArchive(name, nullptr, params); }
     void ReadArchive(const char *name, RtArchiveCallback callback, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiReadArchiveV(detail::text(name), callback, n, t, v); }); }
-    void ErrorHandler(RtErrorHandler handler) { use(); RiErrorHandler(handler); }
+    void ErrorHandler(RtErrorHandler handler) { if (use()) RiErrorHandler(handler); }
     // clang-format on
 
 private:
-    void use() const { QuillUse(context_, nullptr); }
+    // Makes the context current; false, after a report, once the stream has ended.
+    bool use() const { return QuillUse(context_, nullptr) != 0; }
 
     // Runs `request` with the pairs as the C binding takes them, the library
     // told each value array's length.
@@ -417,7 +420,7 @@ private:
             if (kind == detail::StdStrings) nextStrings += p.values.size();
             ++k;
         }
-        QuillUse(context_, given);
+        if (QuillUse(context_, given) == 0) return;
         request(static_cast<RtInt>(n), tokens, values);
         QuillUse(context_, nullptr);
     }
