@@ -178,7 +178,7 @@ template <typename T>
 class Span {
 public:
     Span() = default;
-    Span(std::initializer_list<T> v) : data_(v.begin()), size_(v.size()) {}
+    Span(std::initializer_list<T> v) : data_(std::data(v)), size_(v.size()) {}
     template <typename C, typename = std::enable_if_t<std::is_same_v<detail::Element<C>, T>>>
     Span(const C &c) : data_(std::data(c)), size_(std::size(c)) {}
     Span(const T *data, std::size_t size) : data_(data), size_(size) {}
@@ -197,7 +197,7 @@ private:
 class Strings {
 public:
     Strings() = default;
-    Strings(std::initializer_list<const char *> v) : data_(v.begin()), size_(v.size()) {}
+    Strings(std::initializer_list<const char *> v) : data_(std::data(v)), size_(v.size()) {}
     template <typename C, typename = std::enable_if_t<detail::kindOf<detail::Element<C>>() == detail::Strings ||
                                                       detail::kindOf<detail::Element<C>>() == detail::StdStrings>>
     Strings(const C &c) : data_(std::data(c)), size_(std::size(c)), std_(detail::kindOf<detail::Element<C>>() == detail::StdStrings) {}
