@@ -20,7 +20,9 @@
 #include "diagnostics/report.h"
 #include "ri/current_context.h"
 #include "ri/guarded.h"
+#include "ri/quill/ri.hpp"
 #include "ribwriter/counts.h"
+#include "ribwriter/given_values.h"
 #include "ribwriter/rib_writer.h"
 
 namespace quill {
@@ -168,12 +170,20 @@ RtContextHandle beginStream(RtToken name, const StreamSettings &settings) {
     return openWriter("RiBegin", name, settings, true);
 }
 
-void makeCurrent(RtContextHandle handle) {
+// Here rather than with the rest of the C++ interface's side, so that the
+// check of the thread's choice costs no call of its own.
+RtInt QuillUse(RtContextHandle context, const detail::Given *given) {
+    givenValues = nullptr;
+    if (context == nullptr) {
+        // Ended or moved from: never the C binding's current context instead.
+        reportf("quill: the stream has ended; request left out\n");
+        return 0;
+    }
     const ThreadChoice &choice = threadChoice;
-    if (choice.chosen && choice.handle == handle && handle != nullptr &&
-        choice.endsSeen == contextsEnded.load(std::memory_order_acquire))
-        return;
-    RiContext(handle);
+    if (!choice.chosen || choice.handle != context || choice.endsSeen != contextsEnded.load(std::memory_order_acquire))
+        RiContext(context);
+    givenValues = reinterpret_cast<const GivenValues *>(given);
+    return 1;
 }
 
 RenderContext *contextFor(const char *procedure) {

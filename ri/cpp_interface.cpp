@@ -42,18 +42,6 @@ RtContextHandle QuillBeginStream(RtToken name, int format, int compression, int 
     });
 }
 
-RtInt QuillUse(RtContextHandle context, const detail::Given *given) {
-    givenValues = nullptr;
-    if (context == nullptr) {
-        // Ended or moved from: never the C binding's current context instead.
-        reportf("quill: the stream has ended; request left out\n");
-        return 0;
-    }
-    makeCurrent(context);
-    givenValues = reinterpret_cast<const GivenValues *>(given);
-    return 1;
-}
-
 RtInt QuillVertexCount(RtInt n, const RtToken tokens[]) {
     const GivenValues *given = givenValues;
     if (given == nullptr) return 0;

@@ -20,10 +20,6 @@ RenderContext *contextFor(const char *procedure);
 // option, and makes it current; returns its handle, or null.
 RtContextHandle beginStream(RtToken name, const StreamSettings &settings);
 
-// As RiContext, without taking the lock when `handle` is already the calling
-// thread's live current context.
-void makeCurrent(RtContextHandle handle);
-
 // The "rib" settings a stream opened now would take.
 StreamSettings ribOptionNow();
 

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -139,36 +141,37 @@ struct Param {
 };
 
 // A parameter list: a braced list of pairs, or a container of them. The pairs
-// are copied (a few on the stack); their values are referenced.
+// are copied (a few into the list itself); their values are referenced.
 class Params {
 public:
     Params() = default;
     Params(std::initializer_list<Param> pairs) { assign(pairs.begin(), pairs.size()); }
     Params(const std::vector<Param> &pairs) { assign(pairs.data(), pairs.size()); }
     Params(const Param *pairs, std::size_t count) { assign(pairs, count); }
-    std::size_t size() const { return n_; }
-    const Param *begin() const { return n_ <= kInline ? inline_.data() : more_.data(); }
-    const Param *end() const { return begin() + n_; }
-    // The first pair of `token`, or null.
-    const Param *find(const char *token) const {
-        for (const Param &p : *this)
-            if (p.token != nullptr && std::char_traits<char>::compare(p.token, token, std::char_traits<char>::length(token) + 1) == 0)
-                return &p;
-        return nullptr;
+    Params(const Params &other) { assign(other.begin(), other.size()); }
+    Params &operator=(const Params &other) {
+        if (this != &other) assign(other.begin(), other.size());
+        return *this;
     }
+    std::size_t size() const { return n_; }
+    const Param *begin() const { return n_ <= kInline ? reinterpret_cast<const Param *>(inline_) : more_.get(); }
+    const Param *end() const { return begin() + n_; }
 
 private:
+    static_assert(std::is_trivially_copyable_v<Param> && std::is_trivially_destructible_v<Param>, "pairs are copied as bytes");
     static constexpr std::size_t kInline = 8;
     void assign(const Param *pairs, std::size_t count) {
         n_ = count;
         if (count <= kInline) {
-            for (std::size_t k = 0; k < count; ++k) inline_[k] = pairs[k];
+            // Left uninitialised until used: an empty list costs nothing.
+            for (std::size_t k = 0; k < count; ++k) new (inline_ + k * sizeof(Param)) Param(pairs[k]);
         } else {
-            more_.assign(pairs, pairs + count);
+            more_.reset(new Param[count]);
+            for (std::size_t k = 0; k < count; ++k) more_[k] = pairs[k];
         }
     }
-    std::array<Param, kInline> inline_;
-    std::vector<Param> more_;
+    alignas(Param) unsigned char inline_[kInline * sizeof(Param)];
+    std::unique_ptr<Param[]> more_;  // past kInline pairs
     std::size_t n_ = 0;
 };
 
@@ -387,29 +390,31 @@ private:
     // told each value array's length.
     template <typename Request>
     void call(const Params &params, Request request) const {
-        constexpr std::size_t kStack = 16;
         const std::size_t n = params.size();
-        RtToken tokenRoom[kStack];
-        RtPointer valueRoom[kStack];
-        detail::Given givenRoom[kStack];
-        std::vector<RtToken> tokenMore;
-        std::vector<RtPointer> valueMore;
-        std::vector<detail::Given> givenMore;
-        RtToken *tokens = tokenRoom;
-        RtPointer *values = valueRoom;
-        detail::Given *given = givenRoom;
-        if (n > kStack) {
-            tokenMore.resize(n);
-            valueMore.resize(n);
-            givenMore.resize(n);
-            tokens = tokenMore.data();
-            values = valueMore.data();
-            given = givenMore.data();
+        if (n == 0) {
+            if (use()) request(0, nullptr, nullptr);
+            return;
         }
+        constexpr std::size_t kStack = 16;
+        if (n > kStack) {
+            std::vector<RtToken> tokens(n);
+            std::vector<RtPointer> values(n);
+            std::vector<detail::Given> given(n);
+            callWith(params, tokens.data(), values.data(), given.data(), request);
+            return;
+        }
+        RtToken tokens[kStack];
+        RtPointer values[kStack];
+        detail::Given given[kStack];
+        callWith(params, tokens, values, given, request);
+    }
+    template <typename Request>
+    void callWith(const Params &params, RtToken *tokens, RtPointer *values, detail::Given *given, Request request) const {
         std::size_t strings = 0;
         for (const Param &p : params)
             if (p.values.kind() == detail::StdStrings) strings += p.values.size();
-        std::vector<const char *> stringRoom(strings);
+        std::vector<const char *> stringRoom;
+        if (strings > 0) stringRoom.resize(strings);
         const char **nextStrings = stringRoom.data();
         std::size_t k = 0;
         for (const Param &p : params) {
@@ -421,7 +426,7 @@ private:
             ++k;
         }
         if (QuillUse(context_, given) == 0) return;
-        request(static_cast<RtInt>(n), tokens, values);
+        request(static_cast<RtInt>(k), tokens, values);
         QuillUse(context_, nullptr);
     }
 
