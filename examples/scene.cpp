@@ -7,7 +7,6 @@
 //
 //   scene [file.rib]     (standard output without a file name)
 #include <quill/ri.hpp>
-
 #include <vector>
 
 namespace {

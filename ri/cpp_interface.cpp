@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "declarations/declaration.h"
 #include "diagnostics/report.h"
 #include "ri/current_context.h"
 #include "ri/guarded.h"
@@ -12,7 +13,6 @@
 #include "ribwriter/given_values.h"
 #include "ribwriter/stream_settings.h"
 #include "ribwriter/values_as_read.h"
-#include "declarations/declaration.h"
 
 static_assert(sizeof(quill::detail::Given) == sizeof(quill::GivenValues) &&
                   offsetof(quill::detail::Given, length) == offsetof(quill::GivenValues, length) &&

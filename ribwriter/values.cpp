@@ -381,8 +381,8 @@ RtPointer givenValuesFitting(RtToken token, const TokenDeclaration &declaration,
     const bool integers = declaration.valueType == TypeInteger;
     const long long due = strings || integers ? count : 1LL * count * floatsPerElement(declaration.valueType);
     if ((given.kind == GivenValues::Strings) != strings) {
-        reportf("quill: parameter \"%s\" takes %s, given %s; left out\n", token,
-                strings ? "strings" : integers ? "integers" : "floats", kKindNames[given.kind]);
+        const char *wanted = strings ? "strings" : (integers ? "integers" : "floats");
+        reportf("quill: parameter \"%s\" takes %s, given %s; left out\n", token, wanted, kKindNames[given.kind]);
         return nullptr;
     }
     if (given.length != due) {

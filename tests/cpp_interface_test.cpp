@@ -215,8 +215,9 @@ TEST(CppStreams, EndWithTheirOwnerAndMove) {
         CapturedReports reports;
         a.WorldEnd();  // moved from: written nowhere, not even to b's stream
         a.Sphere(1, -1, 1, 360, {{"Kd", 1}});
-        EXPECT_EQ(reports.text(), "quill: the stream has ended; request left out\n"
-                                  "quill: the stream has ended; request left out\n");
+        EXPECT_EQ(reports.text(),
+                  "quill: the stream has ended; request left out\n"
+                  "quill: the stream has ended; request left out\n");
         EXPECT_FALSE(a);
         b.end();
         b.end();

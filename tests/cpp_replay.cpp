@@ -85,12 +85,9 @@ struct Named {
     const char *name;
     T value;
 };
-const Named<RtFilterFunc> kFilters[] = {{"gaussian", RiGaussianFilter}, {"box", RiBoxFilter}, {"triangle", RiTriangleFilter},
-                                        {"catmull-rom", RiCatmullRomFilter}, {"sinc", RiSincFilter}, {"", ownFilter}};
-const Named<RtFloat (*)[4]> kBases[] = {{"bezier", RiBezierBasis}, {"b-spline", RiBSplineBasis}, {"catmull-rom", RiCatmullRomBasis},
-                                        {"hermite", RiHermiteBasis}, {"power", RiPowerBasis}};
-const Named<RtProcSubdivFunc> kProcedurals[] = {{"DelayedReadArchive", RiProcDelayedReadArchive}, {"RunProgram", RiProcRunProgram},
-                                                {"DynamicLoad", RiProcDynamicLoad}};
+const Named<RtFilterFunc> kFilters[] = {{"gaussian", RiGaussianFilter}, {"box", RiBoxFilter}, {"triangle", RiTriangleFilter}, {"catmull-rom", RiCatmullRomFilter}, {"sinc", RiSincFilter}, {"", ownFilter}};
+const Named<RtFloat (*)[4]> kBases[] = {{"bezier", RiBezierBasis}, {"b-spline", RiBSplineBasis}, {"catmull-rom", RiCatmullRomBasis}, {"hermite", RiHermiteBasis}, {"power", RiPowerBasis}};
+const Named<RtProcSubdivFunc> kProcedurals[] = {{"DelayedReadArchive", RiProcDelayedReadArchive}, {"RunProgram", RiProcRunProgram}, {"DynamicLoad", RiProcDynamicLoad}};
 const Named<RtErrorHandler> kHandlers[] = {{"ignore", RiErrorIgnore}, {"print", RiErrorPrint}, {"abort", RiErrorAbort}};
 
 template <typename T, size_t N>
@@ -272,7 +269,8 @@ void expectCppInterfaceWritesTheSame(const std::function<void()> &calls, FullBin
     OutputSettings exact;
     exact.precision = 0;
     // The declarations every stream of this thread starts with are the stream's own.
-    const std::string opening = ribWith(exact, [] {}, RoundTrip::Skip);
+    const std::string opening = ribWith(
+        exact, [] {}, RoundTrip::Skip);
     const std::string source = ribWith(exact, calls, RoundTrip::Skip);
     ASSERT_EQ(source.compare(0, opening.size() - 1, opening, 0, opening.size() - 1), 0);
     const std::string requests = source.substr(opening.size() - 1);

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "quill/ri.hpp"
 #include "output_settings.h"
+#include "quill/ri.hpp"
 #include "test_support.h"
 
 namespace quilltest {

@@ -45,8 +45,8 @@ protected:
 // A suite of goldens: every case of its instantiations writes exactly its
 // text, keeps its content through every output setting, and is written the
 // same through the C++ interface.
-#define QUILL_GOLDEN_SUITE(Suite)                     \
-    class Suite : public ::quilltest::GoldenTest {};  \
-    TEST_P(Suite, WritesExactly) { expectWritten(); } \
+#define QUILL_GOLDEN_SUITE(Suite)                                                                   \
+    class Suite : public ::quilltest::GoldenTest {};                                                \
+    TEST_P(Suite, WritesExactly) { expectWritten(); }                                               \
     TEST_P(Suite, EveryOutputSettingKeepsTheContent) { expectEveryOutputSettingKeepsTheContent(); } \
     TEST_P(Suite, CppInterfaceWritesTheSame) { expectCppInterfaceWritesTheSame(); }
