@@ -1,6 +1,6 @@
 // scene.cpp - a small scene written through the C++ interface.
 //
-// An area light over a stepped ground mesh and a subdivision cube. The mesh is
+// Two lights over a stepped ground mesh and a subdivision cube. The mesh is
 // built in std::vector, and every array goes to the stream with its length:
 // the face sizes, the vertex indices, the points "P" and a colour "Cs" per
 // point. The library checks each length against the request it belongs to.
@@ -43,7 +43,6 @@ Grid steppedGround(int n, float size) {
 int main(int argc, char **argv) {
     quill::Stream rib(argc > 1 ? argv[1] : nullptr);
 
-    rib.Display("scene.exr", "file", "rgba");
     rib.Format(640, 360, 1);
     rib.PixelSamples(4, 4);
     rib.Projection("perspective", {{"fov", 40}});
@@ -51,14 +50,9 @@ int main(int argc, char **argv) {
     rib.Rotate(-20, 1, 0, 0);
 
     rib.WorldBegin();
-    // A square light above the scene, on for everything after it.
-    rib.AttributeBegin();
-    const quill::LightHandle sky = rib.AreaLightSource("arealight", {{"intensity", 8}, {"lightcolor", {1.0f, 0.95f, 0.9f}}});
-    rib.Translate(0, 4, 0);
-    rib.Rotate(90, 1, 0, 0);
-    rib.Polygon({{"P", {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}}});
-    rib.AttributeEnd();
-    rib.Illuminate(sky, 1);
+    // A key light from above and a warm fill light, which the cube turns off.
+    rib.LightSource("distantlight", {{"intensity", 1.2f}, {"from", {0, 4, -2}}, {"to", {0, 0, 0}}});
+    const quill::LightHandle fill = rib.LightSource("pointlight", {{"intensity", 6}, {"lightcolor", {1.0f, 0.85f, 0.7f}}, {"from", {3, 2, -3}}});
 
     // The ground: one colour per point, blended across the faces.
     const Grid ground = steppedGround(6, 4);
@@ -72,6 +66,7 @@ int main(int argc, char **argv) {
     const std::vector<int> faces{0, 2, 3, 1, 4, 5, 7, 6, 0, 1, 5, 4, 2, 6, 7, 3, 0, 4, 6, 2, 1, 3, 7, 5};
     rib.AttributeBegin();
     rib.Translate(0, 1, 0);
+    rib.Illuminate(fill, 0);
     rib.Color({0.8f, 0.3f, 0.2f});
     rib.Surface("plastic", {{"Ks", 0.6f}, {"roughness", 0.05f}});
     rib.SubdivisionMesh("catmull-clark", std::vector<int>(6, 4), faces, {"crease"}, {5, 1}, {2, 6, 7, 3, 2}, {3.0f},

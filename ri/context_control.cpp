@@ -90,6 +90,7 @@ void choose(RtContextHandle handle) {
     threadChoice = {context, context != nullptr ? handle : nullptr, contextsEnded.load(std::memory_order_relaxed),
                     true};
     processChoice.store(context, std::memory_order_release);
+    QuillContextChanges.fetch_add(1, std::memory_order_release);
 }
 
 // The thread has not chosen, or some context has ended since it last looked:
@@ -169,6 +170,8 @@ RenderContext *currentContext() {
 RtContextHandle beginStream(RtToken name, const StreamSettings &settings) {
     return openWriter("RiBegin", name, settings, true);
 }
+
+std::atomic<unsigned long> QuillContextChanges{0};
 
 // Here rather than with the rest of the C++ interface's side, so that the
 // check of the thread's choice costs no call of its own.

@@ -14,6 +14,7 @@
 #include <ri.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
@@ -22,6 +23,12 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#if defined(__GNUC__)
+#define QUILL_HPP_NOINLINE __attribute__((noinline))
+#else
+#define QUILL_HPP_NOINLINE
+#endif
 
 namespace quill {
 
@@ -82,7 +89,19 @@ QUILL_API RtContextHandle QuillBeginStream(RtToken name, int format, int compres
 QUILL_API RtInt QuillUse(RtContextHandle context, const detail::Given *given);
 QUILL_API RtVoid QuillLeftOut(const char *request, const char *why);
 QUILL_API RtInt QuillVertexCount(RtInt n, const RtToken tokens[]);
+// Counts every change of any thread's current context and every end of one.
+QUILL_API extern std::atomic<unsigned long> QuillContextChanges;
 }
+
+namespace detail {
+// The context this thread last made current through a Stream, and the count
+// of changes then: while the count stands still, it is current still.
+struct Current {
+    RtContextHandle context = nullptr;
+    unsigned long changes = 0;
+};
+inline thread_local Current current;
+}  // namespace detail
 
 // The values of one token: a number, a string, a braced list, or any
 // contiguous container of float, int, double, const char * or std::string.
@@ -384,17 +403,33 @@ public:
 
 private:
     // Makes the context current; false, after a report, once the stream has ended.
-    bool use() const { return QuillUse(context_, nullptr) != 0; }
+    bool use() const {
+        const detail::Current &current = detail::current;
+        if (current.context == context_ && context_ != nullptr &&
+            current.changes == QuillContextChanges.load(std::memory_order_acquire))
+            return true;
+        return useAfterChange();
+    }
+    bool useAfterChange() const {
+        if (QuillUse(context_, nullptr) == 0) return false;
+        detail::current = {context_, QuillContextChanges.load(std::memory_order_acquire)};
+        return true;
+    }
 
     // Runs `request` with the pairs as the C binding takes them, the library
     // told each value array's length.
     template <typename Request>
     void call(const Params &params, Request request) const {
-        const std::size_t n = params.size();
-        if (n == 0) {
+        if (params.size() == 0) {
             if (use()) request(0, nullptr, nullptr);
             return;
         }
+        callWithPairs(params, request);
+    }
+    // Apart from call, so that a request without pairs sets up none of this.
+    template <typename Request>
+    QUILL_HPP_NOINLINE void callWithPairs(const Params &params, Request request) const {
+        const std::size_t n = params.size();
         constexpr std::size_t kStack = 16;
         if (n > kStack) {
             std::vector<RtToken> tokens(n);
