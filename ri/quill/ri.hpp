@@ -486,11 +486,19 @@ private:
     // those the parameters give (checked while the library holds their lengths).
     static bool faces(const char *request, Span<int> nvertices, Span<int> vertices, RtInt n, RtToken *tokens) {
         if (!sums(request, nvertices, vertices.size(), "nvertices", "vertices")) return false;
-        long long largest = -1;
-        for (std::size_t k = 0; k < vertices.size(); ++k)
-            if (vertices[k] > largest) largest = vertices[k];
+        // Four running maxima, so that a large mesh's indices pass at a few
+        // instructions apiece.
+        const int *index = vertices.data();
+        const std::size_t size = vertices.size();
+        int lane[4] = {-1, -1, -1, -1};
+        std::size_t k = 0;
+        for (; k + 4 <= size; k += 4)
+            for (int l = 0; l < 4; ++l) lane[l] = index[k + l] > lane[l] ? index[k + l] : lane[l];
+        for (; k < size; ++k) lane[0] = index[k] > lane[0] ? index[k] : lane[0];
+        int largest = lane[0];
+        for (int l = 1; l < 4; ++l) largest = lane[l] > largest ? lane[l] : largest;
         const long long points = QuillVertexCount(n, tokens);
-        if (points == 0 || largest < points) return true;
+        if (points == 0 || static_cast<long long>(largest) < points) return true;
         const std::string why = "index " + std::to_string(largest) + " is past the " + std::to_string(points) + " points given";
         QuillLeftOut(request, why.c_str());
         return false;
