@@ -31,6 +31,7 @@
 
 #include "bench.h"
 #include "converter.h"
+#include "quill/ri.hpp"
 #include "quill/ribreader.h"
 #include "ri/ri.h"
 #include "ribwriter/number_text.h"
@@ -312,6 +313,38 @@ void smallThroughQuill(const SmallRequests &calls, const char *path) {
     RiBegin(const_cast<RtToken>(path));
     smallRequestsThroughQuill(calls);
     RiEnd();
+}
+
+// ---- Through the C++ interface ------------------------------------------------------
+
+// The same mesh and small requests as a C++ exporter writes them, every
+// array with its length.
+void meshThroughCpp(const Mesh &mesh, const char *path) {
+    quill::Stream rib(path);
+    rib.WorldBegin();
+    rib.PointsPolygons(mesh.nvertices, mesh.vertices, {{"P", mesh.P}, {"N", mesh.N}, {"st", mesh.st}});
+    rib.WorldEnd();
+}
+
+void smallThroughCpp(const SmallRequests &calls, const char *path) {
+    quill::Stream rib(path);
+    const RtFloat *v = calls.values.data();
+    for (int i = 0; i < calls.count; ++i) {
+        switch (i % 3) {
+            case 0:
+                rib.Translate(v[0], v[1], v[2]);
+                v += 3;
+                break;
+            case 1:
+                rib.Sphere(v[0], v[1], v[2], v[3]);
+                v += 4;
+                break;
+            default:
+                rib.Color(*reinterpret_cast<const RtFloat(*)[3]>(v));
+                v += 3;
+                break;
+        }
+    }
 }
 
 // One archive as an exporter writes one per object: a mesh, then small requests.
@@ -1183,6 +1216,20 @@ const Scenario kScenarios[] = {
                       [&](const char *path) { smallThroughQuill(calls, path); },
                       [&](const char *path) { smallThroughStdio(calls, path); }));
     }},
+    {"mesh++", "the text mesh through the C++ interface, timed in the same rounds as through the C binding", [](Session &s, const char *name) {
+        const Mesh &data = s.mesh();
+        s.add(measure(name, static_cast<double>(data.floatCount()), "floats/s",
+                      [&](const char *path) { meshThroughCpp(data, path); },
+                      [&](const char *path) { meshThroughStdio(data, path, false); }, [] {}, 0, Agreement::Bytes,
+                      [&](const char *path) { meshThroughQuill(data, path, "ascii"); }));
+    }},
+    {"small++", "the small requests through the C++ interface, timed in the same rounds as through the C binding", [](Session &s, const char *name) {
+        const SmallRequests calls = makeSmallRequests(1000000);
+        s.add(measure(name, calls.count, "calls/s",
+                      [&](const char *path) { smallThroughCpp(calls, path); },
+                      [&](const char *path) { smallThroughStdio(calls, path); }, [] {}, 0, Agreement::Bytes,
+                      [&](const char *path) { smallThroughQuill(calls, path); }));
+    }},
     {"shader", "1 M Surface calls with ten inline-declared parameters", [](Session &s, const char *name) {
         const ShaderCall call;
         constexpr int kCalls = 1000000;
@@ -1296,6 +1343,11 @@ void printGoals(const Session &s, const std::function<bool(const char *)> &ran) 
         const double rate = s.conversion.textBytes / 1e6 / s.conversion.toBinary;
         std::printf("  quill-cat reads text >= 300 MB/s:       %.1f MB/s  %s\n", rate, verdict(rate >= 300));
     }
+    for (const char *name : {"mesh++", "small++"})
+        if (const Result *cpp = s.find(name)) {
+            const double ratio = cpp->quill / cpp->reference;
+            std::printf("  %-7s C++ within 3%% of the C binding: %.3fx  %s\n", name, ratio, verdict(ratio <= 1.03));
+        }
     if (!s.allIdentical) std::printf("  OUTPUTS DIFFER: see above\n");
 }
 

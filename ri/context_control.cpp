@@ -20,7 +20,9 @@
 #include "diagnostics/report.h"
 #include "ri/current_context.h"
 #include "ri/guarded.h"
+#include "ri/quill/ri.hpp"
 #include "ribwriter/counts.h"
+#include "ribwriter/given_values.h"
 #include "ribwriter/rib_writer.h"
 
 namespace quill {
@@ -88,6 +90,7 @@ void choose(RtContextHandle handle) {
     threadChoice = {context, context != nullptr ? handle : nullptr, contextsEnded.load(std::memory_order_relaxed),
                     true};
     processChoice.store(context, std::memory_order_release);
+    QuillContextChanges.fetch_add(1, std::memory_order_release);
 }
 
 // The thread has not chosen, or some context has ended since it last looked:
@@ -168,6 +171,28 @@ RenderContext *currentContext() {
     ThreadChoice &choice = threadChoice;
     if (choice.endsSeen == contextsEnded.load(std::memory_order_acquire)) return choice.context;
     return recheck(choice);
+}
+
+RtContextHandle beginStream(RtToken name, const StreamSettings &settings) {
+    return openWriter("RiBegin", name, settings, true);
+}
+
+std::atomic<unsigned long> QuillContextChanges{0};
+
+// Here rather than with the rest of the C++ interface's side, so that the
+// check of the thread's choice costs no call of its own.
+RtInt QuillUse(RtContextHandle context, const detail::Given *given) {
+    givenValues = nullptr;
+    if (context == nullptr) {
+        // Ended or moved from: never the C binding's current context instead.
+        reportf("quill: the stream has ended; request left out\n");
+        return 0;
+    }
+    const ThreadChoice &choice = threadChoice;
+    if (!choice.chosen || choice.handle != context || choice.endsSeen != contextsEnded.load(std::memory_order_acquire))
+        RiContext(context);
+    givenValues = reinterpret_cast<const GivenValues *>(given);
+    return 1;
 }
 
 RenderContext *contextFor(const char *procedure) {

@@ -22,6 +22,10 @@ RenderContext *contextFor(const char *procedure);
 // program: for callers whose own errors say so (the Python module).
 RtContextHandle beginWithSettings(RtToken name, const StreamSettings &settings);
 
+// Opens a stream as RiBegin does, with `settings` in place of the "rib"
+// option, and makes it current; returns its handle, or null.
+RtContextHandle beginStream(RtToken name, const StreamSettings &settings);
+
 // The "rib" settings a stream opened now would take.
 StreamSettings ribOptionNow();
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,6 +18,7 @@
 #include "declarations/declaration.h"
 #include "diagnostics/report.h"
 #include "ribwriter/counts.h"
+#include "ribwriter/given_values.h"
 #include "ribwriter/number_text.h"
 #include "ribwriter/rib_writer.h"
 #include "ribwriter/supplied_lengths.h"
@@ -350,6 +352,57 @@ RtPointer valuesFitting(const ValuesAsRead &read, const TokenDeclaration &declar
     }
 }
 
+const char *const kKindNames[] = {"floats", "integers", "numbers", "strings"};
+
+// The values of a pair whose length the caller gave, as the declaration
+// takes them, or null after a report when they do not fit: a length other
+// than the `count` elements due, or strings for numbers and the reverse.
+// Numbers of another kind are converted, and integers must be whole.
+RtPointer givenValuesFitting(RtToken token, const TokenDeclaration &declaration, RtInt count,
+                             const GivenValues &given, RtPointer data) {
+    static const RtFloat kNone[1] = {};
+    const bool strings = declaration.valueType == TypeString;
+    const bool integers = declaration.valueType == TypeInteger;
+    const long long due = strings || integers ? count : 1LL * count * floatsPerElement(declaration.valueType);
+    if ((given.kind == GivenValues::Strings) != strings) {
+        const char *wanted = strings ? "strings" : (integers ? "integers" : "floats");
+        reportf("quill: parameter \"%s\" takes %s, given %s; left out\n", token, wanted, kKindNames[given.kind]);
+        return nullptr;
+    }
+    if (given.length != due) {
+        reportf("quill: parameter \"%s\" has %lld value%s where this request takes %lld; left out\n", token,
+                given.length, plural(given.length), due);
+        return nullptr;
+    }
+    if (due == 0) return const_cast<RtFloat *>(kNone);
+    if (strings || given.kind == (integers ? GivenValues::Integers : GivenValues::Floats)) return data;
+    // Another kind of number: converted into a buffer of the thread's own.
+    thread_local std::vector<RtFloat> floats;
+    thread_local std::vector<RtInt> ints;
+    auto valueAt = [&](long long k) -> double {
+        switch (given.kind) {
+            case GivenValues::Floats: return static_cast<const RtFloat *>(data)[k];
+            case GivenValues::Integers: return static_cast<const RtInt *>(data)[k];
+            default: return static_cast<const double *>(data)[k];
+        }
+    };
+    if (!integers) {
+        floats.resize(static_cast<size_t>(due));
+        for (long long k = 0; k < due; ++k) floats[k] = static_cast<RtFloat>(valueAt(k));
+        return floats.data();
+    }
+    ints.resize(static_cast<size_t>(due));
+    for (long long k = 0; k < due; ++k) {
+        const double value = valueAt(k);
+        if (!(value >= INT_MIN && value <= INT_MAX) || value != static_cast<double>(static_cast<RtInt>(value))) {
+            reportf("quill: parameter \"%s\" takes integers, given %g; left out\n", token, value);
+            return nullptr;
+        }
+        ints[k] = static_cast<RtInt>(value);
+    }
+    return ints.data();
+}
+
 }  // namespace
 
 void setValuesAsReadSource(ValuesAsReadSource *source) { valuesAsReadSource = source; }
@@ -428,6 +481,8 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
                 continue;
             }
         }
+        if (givenValues != nullptr && (data = givenValuesFitting(tokens[i], *declaration, count, givenValues[i], data)) == nullptr)
+            continue;
         if (data == nullptr && count > 0) {
             const long long valuesDue = 1LL * count * std::max(floatsPerElement(declaration->valueType), 1);
             reportf("quill: parameter \"%s\" is null instead of %lld value%s; left out\n",

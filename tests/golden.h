@@ -10,6 +10,7 @@
 #include <string>
 
 #include "golden_dump.h"
+#include "cpp_replay.h"
 #include "output_settings.h"
 #include "test_support.h"
 
@@ -38,13 +39,16 @@ protected:
     void expectEveryOutputSettingKeepsTheContent() const {
         quilltest::expectEveryOutputSettingKeepsTheContent(GetParam().calls, GetParam().roundTrip, GetParam().fullBinary);
     }
+    void expectCppInterfaceWritesTheSame() const { quilltest::expectCppInterfaceWritesTheSame(GetParam().calls, GetParam().fullBinary); }
 };
 
 }  // namespace quilltest
 
 // A suite of goldens: every case of its instantiations writes exactly its
-// text, and keeps its content through every output setting.
-#define QUILL_GOLDEN_SUITE(Suite)                     \
-    class Suite : public ::quilltest::GoldenTest {};  \
-    TEST_P(Suite, WritesExactly) { expectWritten(); } \
-    TEST_P(Suite, EveryOutputSettingKeepsTheContent) { expectEveryOutputSettingKeepsTheContent(); }
+// text, keeps its content through every output setting, and is written the
+// same through the C++ interface.
+#define QUILL_GOLDEN_SUITE(Suite)                                                                   \
+    class Suite : public ::quilltest::GoldenTest {};                                                \
+    TEST_P(Suite, WritesExactly) { expectWritten(); }                                               \
+    TEST_P(Suite, EveryOutputSettingKeepsTheContent) { expectEveryOutputSettingKeepsTheContent(); } \
+    TEST_P(Suite, CppInterfaceWritesTheSame) { expectCppInterfaceWritesTheSame(); }

@@ -86,7 +86,7 @@ TEST(QuillCat, ExampleStreamsComeBackUnchangedFromEveryForm) {
         EXPECT_EQ(cat({"-"}, gzipped(rib)).out, rib);
         EXPECT_EQ(cat({"-"}, gzipped(binary.out)).out, rib);
     }
-    EXPECT_EQ(streams, 5);
+    EXPECT_EQ(streams, 6);
 }
 
 TEST(QuillCat, FilesAreReadInTurnIntoOneStream) {

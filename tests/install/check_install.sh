@@ -21,8 +21,18 @@ done
 for std in c++11 c++14 c++17 c++20; do
   c++ -std=$std -pedantic -Wall -Wextra -Werror "$here/header_check.cpp" \
     $(pkg-config --cflags --libs quillri) -o "$work/header-check"
+# The C++ interface comes with the same packages.
+c++ -std=c++17 -pedantic -Wall -Wextra -Werror "$here/../../examples/scene.cpp" \
+  $(pkg-config --cflags --libs quillri) -o "$work/scene-pc"
+"$work/scene-pc" "$work/scene-pc.rib"
+cmp "$work/scene-pc.rib" "$here/../../examples/golden/scene.rib"
 done
 "$work/header-check"
+# The C++ interface comes with the same packages.
+c++ -std=c++17 -pedantic -Wall -Wextra -Werror "$here/../../examples/scene.cpp" \
+  $(pkg-config --cflags --libs quillri) -o "$work/scene-pc"
+"$work/scene-pc" "$work/scene-pc.rib"
+cmp "$work/scene-pc.rib" "$here/../../examples/golden/scene.rib"
 "$work/consumer-pc" "$work/pc.rib" >/dev/null
 cmp "$work/pc.rib" "$here/consumer.rib"
 c++ -std=c++17 -Wall -Wextra -Werror "$here/print_requests.cpp" \
@@ -34,15 +44,17 @@ cmake --build "$work/consumer-build" >/dev/null
 "$work/consumer-build/consumer" "$work/cmake.rib" >/dev/null
 cmp "$work/cmake.rib" "$here/consumer.rib"
 "$work/consumer-build/print_requests" "$here/consumer.rib" | cmp - "$here/consumer_requests.txt"
+"$work/consumer-build/scene" "$work/scene-cmake.rib"
+cmp "$work/scene-cmake.rib" "$here/../../examples/golden/scene.rib"
 
 test -x "$work/prefix/bin/quill-demo"
 "$work/prefix/bin/quill-cat" "$here/consumer.rib" | cmp - "$here/consumer.rib"
-# A shared library exports the binding and nothing else.
+# A shared library exports the binding and the entry points of quill/ri.hpp, nothing else.
 shared=$(find "$work/prefix" -name 'libquillri.so.*' | head -n 1)
 if [ -n "$shared" ]; then
   nm -D --defined-only "$shared" | awk '$2 != "A" { print $3 }' | sed 's/@.*//' | sort -u > "$work/exports"
   grep -qx RiLastErrorLocation "$work/exports"
-  if grep -v -e '^Ri' -e '^RI_' "$work/exports"; then
+  if grep -v -e '^Ri' -e '^RI_' -e '^Quill' "$work/exports"; then
     echo "the shared library exports more than the binding" >&2
     exit 1
   fi
