@@ -287,6 +287,8 @@ QUILL_API RtVoid RiSkew(RtFloat angle, RtFloat dx1, RtFloat dy1, RtFloat dz1, Rt
                         RtFloat dy2, RtFloat dz2);
 QUILL_API RtVoid RiCoordinateSystem(RtToken space);
 QUILL_API RtVoid RiCoordSysTransform(RtToken space);
+/* ClippingPlane x y z nx ny nz: a point on the plane and its normal, toward what is kept. */
+QUILL_API RtVoid RiClippingPlane(RtFloat x, RtFloat y, RtFloat z, RtFloat nx, RtFloat ny, RtFloat nz);
 /* A stream cannot transform points: writes nothing and returns null. */
 QUILL_API RtPoint *RiTransformPoints(RtToken fromspace, RtToken tospace, RtInt n, RtPoint points[]);
 QUILL_API RtVoid RiTransformBegin(void);

@@ -15,6 +15,7 @@ RtVoid RibWriter::CoordSysTransform(RtToken space) { print(Request::CoordSysTran
 RtVoid RibWriter::TransformBegin() { print(Request::TransformBegin, "\n"); }
 RtVoid RibWriter::TransformEnd() { print(Request::TransformEnd, "\n"); }
 RtVoid RibWriter::MotionEnd() { print(Request::MotionEnd, "\n"); }
+RtVoid RibWriter::ClippingPlane(RtFloat x, RtFloat y, RtFloat z, RtFloat nx, RtFloat ny, RtFloat nz) { print(Request::ClippingPlane, " %g %g %g %g %g %g\n", x, y, z, nx, ny, nz); }
 
 // Keyword and a float array.
 RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest(Request::ConcatTransform, "transform", reinterpret_cast<RtFloat *>(transform), 16); }

@@ -95,6 +95,7 @@ const std::vector<Call> &allProcedures() {
         NAMED(RiSkew, 45, 0, 1, 0, 1, 0, 0),
         NAMED(RiCoordinateSystem, "lamp"),
         NAMED(RiCoordSysTransform, "lamp"),
+        NAMED(RiClippingPlane, 0, 0, 1, 0, 0, -1),
         NAMED(RiTransformPoints, "object", "world", 0, nullptr),
         NAMED(RiTransformBegin),
         NAMED(RiTransformEnd),

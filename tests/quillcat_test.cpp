@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
              "Option \"rib\" \"format\" \"binary\"\nBasis \"custom\" 3 \"bezier\" 3\nTranslate 1 2 3",
              "ColorSamples [1 1 1 ] [0.3 0.3 0.3]\nClippingPlane 0 0 1 0 0 0\nPixelFilter \"mitchell\" 2 2\n"
              "Option \"rib\" \"format\" \"binary\"\nBasis \"custom\" 3 \"bezier\" 3\nTranslate 1 2 3 \n",
-             in + "line 1, byte 0: ColorSamples: the library writes nothing for it; passed through as read (warned once)\n" + in + "line 2, byte 35: ClippingPlane: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 3, byte 61: PixelFilter: the library knows no filter of that name; passed through as read (warned once)\n" + in + "line 4, byte 88: Option: the stream does not change the converter's own settings; passed through as read (warned once)\n" + in + "line 5, byte 119: Basis: the library knows no basis of that name; passed through as read (warned once)\n",
+             in + "line 1, byte 0: ColorSamples: the library writes nothing for it; passed through as read (warned once)\n" + in + "line 3, byte 61: PixelFilter: the library knows no filter of that name; passed through as read (warned once)\n" + in + "line 4, byte 88: Option: the stream does not change the converter's own settings; passed through as read (warned once)\n" + in + "line 5, byte 119: Basis: the library knows no basis of that name; passed through as read (warned once)\n",
              0},
         Case{"HandlesAreRenumberedAndStayPaired", {},
              "LightSource \"spotlight\" 7\nLightSource \"pointlight\" \"key\"\nAreaLightSource \"arealight\" 3.5\n"
@@ -249,7 +249,8 @@ TEST(QuillCat, EveryRequestOfTheTableIsReplayed) {
 #define RI_CUSTOM_PARAM_REQUEST RI_CUSTOM_REQUEST
 #include "context/requests.def"
     EXPECT_EQ(missing, std::vector<std::string>{});
-    EXPECT_FALSE(quill::cat::replays("ClippingPlane"));  // no procedure: it passes through
+    EXPECT_TRUE(quill::cat::replays("ClippingPlane"));
+    EXPECT_FALSE(quill::cat::replays("Sparkle"));  // no procedure: it passes through
 }
 
 TEST(QuillCat, CheckWritesNothingAndReportsEveryMismatchWithItsPlace) {

@@ -197,9 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                    RiTransformBegin();
                    RiCoordinateSystem("lamp");
                    RiCoordSysTransform("lamp");
+                   RiClippingPlane(0, 0, 1.5f, 0, 0, -1);
                    RiTransformEnd();
                },
-               "TransformBegin\nCoordinateSystem \"lamp\"\nCoordSysTransform \"lamp\"\nTransformEnd\n"},
+               "TransformBegin\nCoordinateSystem \"lamp\"\nCoordSysTransform \"lamp\"\n"
+               "ClippingPlane 0 0 1.5 0 0 -1\nTransformEnd\n"},
         Golden{"MotionBlocks",
                [] {
                    RiMotionBegin(2, 0.0, 1.0);
