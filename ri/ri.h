@@ -44,6 +44,7 @@ typedef RtFloat RtBound[6]; /* xmin, xmax, ymin, ymax, zmin, zmax */
 typedef RtPointer RtLightHandle;   /* holds the light number, counted from 1 */
 typedef RtPointer RtObjectHandle;  /* holds the object number, counted from 1 */
 typedef RtPointer RtContextHandle; /* a context, or null */
+typedef RtPointer RtArchiveHandle; /* the stream's copy of an archive block's name */
 
 typedef RtFloat (*RtFilterFunc)(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywidth);
 typedef RtVoid (*RtErrorHandler)(RtInt code, RtInt severity, RtString message);
@@ -458,6 +459,25 @@ QUILL_API RtVoid RiReadArchiveV(RtToken name, RtArchiveCallback callback, RtInt 
 /* ErrorHandler "print", "abort" or "ignore" for the three standard handlers; the
    library's own reports always go through RiErrorPrint. */
 QUILL_API RtVoid RiErrorHandler(RtErrorHandler handler);
+
+/* ---- Archive blocks, conditionals and resources ------------------------------- */
+
+/* ArchiveBegin "name" and its parameters. The handle points to the stream's own
+   copy of the name, a string that lives until RiEnd of the context, so that
+   RiReadArchive((RtToken)handle, NULL, RI_NULL) reads the block back. */
+QUILL_API RtArchiveHandle RiArchiveBegin(RtToken name, ...);
+QUILL_API RtArchiveHandle RiArchiveBeginV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiArchiveEnd(void);
+/* IfBegin "expression" ... ElseIf "expression" ... Else ... IfEnd */
+QUILL_API RtVoid RiIfBegin(RtString expression);
+QUILL_API RtVoid RiElseIf(RtString expression);
+QUILL_API RtVoid RiElse(void);
+QUILL_API RtVoid RiIfEnd(void);
+/* Resource "handle" "type" and its parameters, kept within ResourceBegin/End. */
+QUILL_API RtVoid RiResource(RtToken handle, RtToken type, ...);
+QUILL_API RtVoid RiResourceV(RtToken handle, RtToken type, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiResourceBegin(void);
+QUILL_API RtVoid RiResourceEnd(void);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 #include <initializer_list>
+#include <string>
+#include <unordered_set>
 
 #include "context/render_context.h"
 #include "context/requests.h"
@@ -63,6 +65,8 @@ private:
         beginRequest(info.keyword, info.block);
     }
     void beginRequest(const char *keyword, BlockEffect block);
+    // The blanks of the indented style before a line at the current depth.
+    void indent();
     // Writes `format`, each conversion taking the next argument: %g and %f a
     // float, %d an int, %ld a long, %s a string, written quoted. The text
     // around the conversions (blanks, brackets, line ends) and each value go
@@ -148,6 +152,12 @@ private:
         beginRequest(request);
         writeNamedParamList(name, 0, n, tokens, values);
     }
+    // A keyword, strings each quoted (null as ""), and a parameter list.
+    void stringsRequest(Request request, std::initializer_list<const char *> strings, RtInt n, RtToken tokens[], RtPointer values[]) {
+        beginRequest(request);
+        for (const char *string : strings) print(" %s", string);
+        writeNamedParamList(nullptr, 0, n, tokens, values);
+    }
 
     // "[", each value formatted and followed by a blank, "]"; the blank after
     // the last one only when `blankAfterLast`. Values go in runs, each given
@@ -201,6 +211,9 @@ private:
     ContextDeclarations declarations_;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
+    // The names the stream hands out as handles, kept until the writer ends.
+    const char *keptName(const char *name) { return keptNames_.insert(name != nullptr ? name : "").first->c_str(); }
+    std::unordered_set<std::string> keptNames_;
     RtInt lightNumber = 1;
     RtInt objectNumber = 1;
 };

@@ -91,13 +91,17 @@ void RibWriter::beginRequest(const char *keyword, BlockEffect block) {
     // gives the plain stream. A line another request left open gets none.
     if (indented_ && stream.atLineStart()) {
         if ((block == BlockEffect::closes || block == BlockEffect::reopens) && blockDepth_ > 0) --blockDepth_;
-        const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
-        char *out = stream.reserve(4 * kMaxIndentedDepth);
-        std::memset(out, ' ', 4 * static_cast<size_t>(depth));
-        stream.commit(out + 4 * depth);
+        indent();
         if (block == BlockEffect::opens || block == BlockEffect::reopens) ++blockDepth_;
     }
     (this->*encoding_.keyword)(keyword, std::strlen(keyword));
+}
+
+void RibWriter::indent() {
+    const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
+    char *out = stream.reserve(4 * kMaxIndentedDepth);
+    std::memset(out, ' ', 4 * static_cast<size_t>(depth));
+    stream.commit(out + 4 * depth);
 }
 
 void RibWriter::printText(const char *text) {

@@ -188,6 +188,17 @@ const std::vector<Call> &allProcedures() {
         NAMED(RiReadArchive, "a.rib", nullptr, RI_NULL),
         NAMED(RiReadArchiveV, "a.rib", nullptr, 0, nullptr, nullptr),
         NAMED(RiErrorHandler, RiErrorPrint),
+        UNNAMED(RiArchiveBegin, "part", RI_NULL),
+        UNNAMED(RiArchiveBeginV, "part", 0, nullptr, nullptr),
+        NAMED(RiArchiveEnd),
+        NAMED(RiIfBegin, "1"),
+        NAMED(RiElseIf, "1"),
+        NAMED(RiElse),
+        NAMED(RiIfEnd),
+        NAMED(RiResource, "r", "attributes", RI_NULL),
+        NAMED(RiResourceV, "r", "attributes", 0, nullptr, nullptr),
+        NAMED(RiResourceBegin),
+        NAMED(RiResourceEnd),
     };
     return calls;
 }

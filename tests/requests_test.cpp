@@ -173,6 +173,52 @@ INSTANTIATE_TEST_SUITE_P(
     goldenName);
 
 INSTANTIATE_TEST_SUITE_P(
+    BlocksOfLaterRenderers, RequestGolden,
+    testing::Values(
+        // The handle is the stream's copy of the name: the caller's buffer
+        // may change or go.
+        Golden{"ArchiveBlockReadByItsHandle",
+               [] {
+                   char name[] = "part";
+                   const RtArchiveHandle part = RiArchiveBegin(name, RI_NULL);
+                   name[0] = 'X';
+                   RiSphere(1, -1, 1, 360, RI_NULL);
+                   RiArchiveEnd();
+                   RtToken kd[1] = {RI_KD};
+                   const RtArchiveHandle quoted = RiArchiveBeginV("a \"b\"", 1, kd, halfValue);
+                   RiArchiveEnd();
+                   RiReadArchive(static_cast<RtToken>(part), nullptr, RI_NULL);
+                   RiReadArchiveV(static_cast<RtToken>(quoted), nullptr, 0, nullptr, nullptr);
+                   RiReadArchive(static_cast<RtToken>(part), nullptr, RI_NULL);
+                   RiArchiveBegin("part", RI_KD, &half, RI_NULL);
+                   RiArchiveEnd();
+               },
+               "ArchiveBegin \"part\"\nSphere 1 -1 1 360\nArchiveEnd\nArchiveBegin \"a \\\"b\\\"\" \"Kd\" [0.5]\nArchiveEnd\n"
+               "ReadArchive \"part\"\nReadArchive \"a \\\"b\\\"\"\nReadArchive \"part\"\n"
+               "ArchiveBegin \"part\" \"Kd\" [0.5]\nArchiveEnd\n"},
+        Golden{"ConditionalsAndResources",
+               [] {
+                   RiIfBegin("$user:pass == 'beauty'");
+                   RiSurface("plastic", RI_NULL);
+                   RiElseIf("$user:pass == 'shadow'");
+                   RiElse();
+                   RiIfEnd();
+                   RtString save = "save", restore = "restore";
+                   RiResourceBegin();
+                   RiResource("grid", "attributes", "string operation", &save, RI_NULL);
+                   RtToken operation[1] = {"string operation"};
+                   RtPointer restoring[1] = {&restore};
+                   RiResourceV("grid", "attributes", 1, operation, restoring);
+                   RiResourceV("grid", "transform", 0, nullptr, nullptr);
+                   RiResourceEnd();
+               },
+               "IfBegin \"$user:pass == 'beauty'\"\nSurface \"plastic\"\nElseIf \"$user:pass == 'shadow'\"\nElse\nIfEnd\n"
+               "ResourceBegin\nResource \"grid\" \"attributes\" \"string operation\" [\"save\"]\n"
+               "Resource \"grid\" \"attributes\" \"string operation\" [\"restore\"]\nResource \"grid\" \"transform\"\n"
+               "ResourceEnd\n"}),
+    goldenName);
+
+INSTANTIATE_TEST_SUITE_P(
     Transforms, RequestGolden,
     testing::Values(
         Golden{"Matrices",
@@ -541,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P(
         FORMS(MakeCubeFaceEnvironment, false, "1", "2", "3", "4", "5", "6", "c.env", 90,
               RiBoxFilter, 1, 1),
         FORMS(MakeShadow, false, "a.z", "a.sm"), FORMS(Deformation, true, "twist"),
-        FORMS(MakeBump, false, "a.tif", "a.bump", "periodic", "clamp", RiBoxFilter, 1, 1)),
+        FORMS(MakeBump, false, "a.tif", "a.bump", "periodic", "clamp", RiBoxFilter, 1, 1),
+        FORMS(ArchiveBegin, true, "part"), FORMS(Resource, true, "grid", "attributes")),
     [](const testing::TestParamInfo<Forms> &info) { return std::string(info.param.name); });
 
 // ---- At most 512 pairs -------------------------------------------------------------------

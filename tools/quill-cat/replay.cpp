@@ -377,6 +377,7 @@ const Entry kEntries[] = {
                                               const RtFloat s = c.number();
                                               RiMakeCubeFaceEnvironment(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], faces[6], fov, f, s, c.number(), RI_NULL); return Done; }},
     {"MakeShadow",              [](Call &c) { if (c.hasParams()) return withoutParams(c); const RtToken picture = c.string(); RiMakeShadow(picture, c.string(), RI_NULL); return Done; }},
+    {"ArchiveBegin",            [](Call &c) { const RtToken name = c.string(); const Call::Params p = c.params(); RiArchiveBeginV(name, p.n, p.tokens, p.values); return Done; }},
     {"ReadArchive",             [](Call &c) { const RtToken name = c.string(); const Call::Params p = c.params(); RiReadArchiveV(name, nullptr, p.n, p.tokens, p.values); return Done; }},
     {"ErrorHandler",            [](Call &c) { RtErrorHandler handler; if (!lookUp(kErrorHandlers, c.string(), handler)) return c.passThrough("the library knows no handler of that name");
                                               RiErrorHandler(handler); return Done; }},
