@@ -84,6 +84,21 @@ auto forwardPairs(const char *procedure, va_list &args, Request request, Report 
 QUILL_LIGHT_PROCEDURES(LightSource)
 QUILL_LIGHT_PROCEDURES(AreaLightSource)
 
+RtLightHandle RiLight(RtToken name, RtToken handle, ...) {
+    va_list args;
+    va_start(args, handle);
+    RtLightHandle light = forwardPairs(
+        "RiLight", args,
+        [&](RenderContext &context, quill::ParamList &pairs) { return context.LightV(name, handle, pairs.n, pairs.tokens, pairs.values); },
+        Report::Unnamed);
+    va_end(args);
+    return light;
+}
+RtLightHandle RiLightV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) {
+    return forward(
+        "RiLightV", [&](RenderContext &context) { return context.LightV(name, handle, n, tokens, values); }, Report::Unnamed);
+}
+
 RtArchiveHandle RiArchiveBegin(RtToken name, ...) {
     va_list args;
     va_start(args, name);

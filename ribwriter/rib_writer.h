@@ -49,6 +49,8 @@ public:
     // than by reading a large index array a second time.
     RtInt writeIntArray(const RtInt *values, RtInt n) { return (this->*encoding_.intArray)(values, n < 0 ? 0 : n); }
     void writeStringArray(const RtString *values, RtInt n);
+    // "[", the strings quoted with a blank between them, "]".
+    void writeStrings(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
     void writeCountedParamList(const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[]);
@@ -159,6 +161,10 @@ private:
         writeNamedParamList(nullptr, 0, n, tokens, values);
     }
 
+    // A keyword, the names of `nfiles` files in brackets, the file made, and a parameter list.
+    void filesRequest(Request request, const char *countName, RtInt nfiles, const char *filesName, const RtString files[], RtString result,
+                      RtInt n, RtToken tokens[], RtPointer values[]);
+
     // "[", each value formatted and followed by a blank, "]"; the blank after
     // the last one only when `blankAfterLast`. Values go in runs, each given
     // the room its longest values would take, so the stream is asked for room
@@ -214,6 +220,7 @@ private:
     // The names the stream hands out as handles, kept until the writer ends.
     const char *keptName(const char *name) { return keptNames_.insert(name != nullptr ? name : "").first->c_str(); }
     std::unordered_set<std::string> keptNames_;
+    std::unordered_set<const void *> lightHandles_;  // the kept names Light handed out
     RtInt lightNumber = 1;
     RtInt objectNumber = 1;
 };

@@ -288,18 +288,20 @@ void RibWriter::writeStringArray(const RtString *values, RtInt n) {
     stream.put(']');
 }
 
+void RibWriter::writeStrings(const RtString *values, RtInt n) {
+    stream.put('[');
+    for (RtInt i = 0; i < n; ++i) print(i == 0 ? "%s" : " %s", values[i]);
+    stream.put(']');
+}
+
 // ---- Parameter lists ----------------------------------------------------------
 
 void RibWriter::writeParamValues(const TokenDeclaration &declaration, RtInt count,
                                  RtPointer values) {
     switch (declaration.valueType) {
-        case TypeString: {
-            const RtString *strings = static_cast<const RtString *>(values);
-            stream.put('[');
-            for (RtInt i = 0; i < count; ++i) print(i == 0 ? "%s" : " %s", strings[i]);
-            stream.put(']');
+        case TypeString:
+            writeStrings(static_cast<const RtString *>(values), count);
             return;
-        }
         case TypeInteger:
             writeIntArray(static_cast<const RtInt *>(values), count);
             return;

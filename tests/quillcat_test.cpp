@@ -178,9 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     QuillCat, Converts,
     testing::Values(
         Case{"UnknownRequestsPassThroughWarnedOncePerKeyword", {}, "Sparkle \"x\" \"s\" \"a\" [1 2.5]\nFizzBegin \"$a\"\nSparkle \"y\"\nFizzEnd", "Sparkle \"x\" \"s\" \"a\" [1 2.5]\nFizzBegin \"$a\"\nSparkle \"y\"\nFizzEnd\n", in + "line 1, byte 0: Sparkle: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 2, byte 28: FizzBegin: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 4, byte 55: FizzEnd: the library has no procedure for it; passed through as read (warned once)\n", 0},
-        Case{"ConditionalsAndBlocksAreReplayedWithoutAWord", {"--indent"},
-             "IfBegin \"$a\" ElseIf \"$b\" Else IfEnd ResourceBegin Resource \"r\" \"attributes\" ResourceEnd ArchiveBegin \"p\" ArchiveEnd",
-             "IfBegin \"$a\"\nElseIf \"$b\"\nElse\nIfEnd\nResourceBegin\n    Resource \"r\" \"attributes\"\nResourceEnd\nArchiveBegin \"p\"\nArchiveEnd\n", "", 0},
+        Case{"ConditionalsAndBlocksAreReplayedWithoutAWord", {"--indent"}, "IfBegin \"$a\" ElseIf \"$b\" Else IfEnd ResourceBegin Resource \"r\" \"attributes\" ResourceEnd ArchiveBegin \"p\" ArchiveEnd", "IfBegin \"$a\"\nElseIf \"$b\"\nElse\nIfEnd\nResourceBegin\n    Resource \"r\" \"attributes\"\nResourceEnd\nArchiveBegin \"p\"\nArchiveEnd\n", "", 0},
         Case{"UndeclaredTokensKeepTheirValuesWarnedOncePerName", {},
              "Imager \"background\" \"color\" [1 0.5 0]\nDisplay \"a.tif\" \"file\" \"rgb\" \"quantize\" [0 255 0 255]\n"
              "Imager \"background\" \"color\" [0 0 1] \"Kd\" 1",

@@ -137,7 +137,8 @@ void Previewer::follow(const RibRequest &r) {
             problem(r, "inside another object definition; skipped");
         } else {
             // Blocks within an archive block are kept with it.
-            if (recordingArchive_) archiveDepth_ += r.keyword() == "ArchiveBegin" ? 1 : r.keyword() == "ArchiveEnd" ? -1 : 0;
+            if (recordingArchive_) archiveDepth_ += r.keyword() == "ArchiveBegin" ? 1 : r.keyword() == "ArchiveEnd" ? -1
+                                                                                                                    : 0;
             budget_.charge(Work::RecordedBytes, Recording::sizeOf(r));
             recorded_.append(r);
         }
