@@ -49,6 +49,10 @@ namespace {
 volatile const unsigned char delayedReadArchiveMark = 1;
 volatile const unsigned char runProgramMark = 2;
 volatile const unsigned char dynamicLoadMark = 3;
+volatile const unsigned char delayedReadArchive2Mark = 4;
+volatile const unsigned char dynamicLoad2Mark = 5;
+volatile const unsigned char simpleBoundMark = 6;
+volatile const unsigned char dsoBoundMark = 7;
 }  // namespace
 
 RtVoid RiProcDelayedReadArchive(RtPointer /*data*/, RtFloat /*detail*/) {
@@ -58,6 +62,11 @@ RtVoid RiProcDelayedReadArchive(RtPointer /*data*/, RtFloat /*detail*/) {
 RtVoid RiProcRunProgram(RtPointer /*data*/, RtFloat /*detail*/) { (void)runProgramMark; }
 
 RtVoid RiProcDynamicLoad(RtPointer /*data*/, RtFloat /*detail*/) { (void)dynamicLoadMark; }
+
+RtVoid RiProc2DelayedReadArchive(RtContextHandle, RtFloat, RtInt, RtToken[], RtPointer[]) { (void)delayedReadArchive2Mark; }
+RtVoid RiProc2DynamicLoad(RtContextHandle, RtFloat, RtInt, RtToken[], RtPointer[]) { (void)dynamicLoad2Mark; }
+RtVoid RiSimpleBound(RtContextHandle, RtFloat, RtBound, RtInt, RtToken[], RtPointer[]) { (void)simpleBoundMark; }
+RtVoid RiDSOBound(RtContextHandle, RtFloat, RtBound, RtInt, RtToken[], RtPointer[]) { (void)dsoBoundMark; }
 
 namespace quill {
 
@@ -77,6 +86,20 @@ ProceduralType proceduralType(RtProcSubdivFunc subdivide) {
     if (subdivide == RiProcRunProgram) return ProceduralType::RunProgram;
     if (subdivide == RiProcDynamicLoad) return ProceduralType::DynamicLoad;
     return ProceduralType::Unknown;
+}
+
+const char *procedural2Name(RtProc2SubdivFunc subdivide) {
+    if (subdivide == nullptr) return nullptr;
+    if (subdivide == RiProc2DelayedReadArchive) return "DelayedReadArchive2";
+    if (subdivide == RiProc2DynamicLoad) return "DynamicLoad";
+    return nullptr;
+}
+
+const char *procedural2BoundName(RtProc2BoundFunc bound) {
+    if (bound == nullptr) return nullptr;
+    if (bound == RiSimpleBound) return "SimpleBound";
+    if (bound == RiDSOBound) return "DSOBound";
+    return nullptr;
 }
 
 }  // namespace quill

@@ -18,6 +18,11 @@ enum class ProceduralType { DelayedReadArchive,
 
 ProceduralType proceduralType(RtProcSubdivFunc subdivide);
 
+// "DelayedReadArchive2" or "DynamicLoad", and "SimpleBound" or "DSOBound";
+// null for any other function, null included.
+const char *procedural2Name(RtProc2SubdivFunc subdivide);
+const char *procedural2BoundName(RtProc2BoundFunc bound);
+
 // "bezier", "b-spline", "catmull-rom", "hermite" or "power" for the address of
 // a standard basis matrix; null for any other matrix, a copy of one included.
 const char *basisName(const RtFloat (*basis)[4]);

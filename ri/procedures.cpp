@@ -84,6 +84,36 @@ auto forwardPairs(const char *procedure, va_list &args, Request request, Report 
 QUILL_LIGHT_PROCEDURES(LightSource)
 QUILL_LIGHT_PROCEDURES(AreaLightSource)
 
+RtLightHandle RiLight(RtToken name, RtToken handle, ...) {
+    va_list args;
+    va_start(args, handle);
+    RtLightHandle light = forwardPairs(
+        "RiLight", args,
+        [&](RenderContext &context, quill::ParamList &pairs) { return context.LightV(name, handle, pairs.n, pairs.tokens, pairs.values); },
+        Report::Unnamed);
+    va_end(args);
+    return light;
+}
+RtLightHandle RiLightV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) {
+    return forward(
+        "RiLightV", [&](RenderContext &context) { return context.LightV(name, handle, n, tokens, values); }, Report::Unnamed);
+}
+
+RtArchiveHandle RiArchiveBegin(RtToken name, ...) {
+    va_list args;
+    va_start(args, name);
+    RtArchiveHandle archive = forwardPairs(
+        "RiArchiveBegin", args,
+        [&](RenderContext &context, quill::ParamList &pairs) { return context.ArchiveBeginV(name, pairs.n, pairs.tokens, pairs.values); },
+        Report::Unnamed);
+    va_end(args);
+    return archive;
+}
+RtArchiveHandle RiArchiveBeginV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
+    return forward(
+        "RiArchiveBeginV", [&](RenderContext &context) { return context.ArchiveBeginV(name, n, tokens, values); }, Report::Unnamed);
+}
+
 RtObjectHandle RiObjectBegin(void) {
     return forward(
         "RiObjectBegin", [](RenderContext &context) { return context.ObjectBegin(); }, Report::Unnamed);

@@ -44,12 +44,17 @@ typedef RtFloat RtBound[6]; /* xmin, xmax, ymin, ymax, zmin, zmax */
 typedef RtPointer RtLightHandle;   /* holds the light number, counted from 1 */
 typedef RtPointer RtObjectHandle;  /* holds the object number, counted from 1 */
 typedef RtPointer RtContextHandle; /* a context, or null */
+typedef RtPointer RtArchiveHandle; /* the stream's copy of an archive block's name */
 
 typedef RtFloat (*RtFilterFunc)(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywidth);
 typedef RtVoid (*RtErrorHandler)(RtInt code, RtInt severity, RtString message);
 typedef RtVoid (*RtProcSubdivFunc)(RtPointer data, RtFloat detail);
 typedef RtVoid (*RtProcFreeFunc)(RtPointer data);
 typedef RtVoid (*RtArchiveCallback)(RtToken type, char *format, ...);
+typedef RtVoid (*RtProc2SubdivFunc)(RtContextHandle context, RtFloat detail, RtInt n, RtToken tokens[],
+                                    RtPointer values[]);
+typedef RtVoid (*RtProc2BoundFunc)(RtContextHandle context, RtFloat detail, RtBound result, RtInt n,
+                                   RtToken tokens[], RtPointer values[]);
 
 /* ---- Constants ------------------------------------------------------------ */
 
@@ -132,6 +137,16 @@ QUILL_API RtFloat RiSincFilter(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywi
 QUILL_API RtVoid RiProcDelayedReadArchive(RtPointer data, RtFloat detail);
 QUILL_API RtVoid RiProcRunProgram(RtPointer data, RtFloat detail);
 QUILL_API RtVoid RiProcDynamicLoad(RtPointer data, RtFloat detail);
+/* Functions for RiProcedural2, written "DelayedReadArchive2", "DynamicLoad",
+   "SimpleBound" and "DSOBound"; they do nothing when called. */
+QUILL_API RtVoid RiProc2DelayedReadArchive(RtContextHandle context, RtFloat detail, RtInt n,
+                                           RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiProc2DynamicLoad(RtContextHandle context, RtFloat detail, RtInt n,
+                                    RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiSimpleBound(RtContextHandle context, RtFloat detail, RtBound result, RtInt n,
+                               RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiDSOBound(RtContextHandle context, RtFloat detail, RtBound result, RtInt n,
+                            RtToken tokens[], RtPointer values[]);
 
 /* Basis matrices; RiBasis writes these by name when given their addresses. */
 QUILL_API extern RtBasis RiBezierBasis, RiBSplineBasis, RiCatmullRomBasis, RiHermiteBasis,
@@ -287,6 +302,8 @@ QUILL_API RtVoid RiSkew(RtFloat angle, RtFloat dx1, RtFloat dy1, RtFloat dz1, Rt
                         RtFloat dy2, RtFloat dz2);
 QUILL_API RtVoid RiCoordinateSystem(RtToken space);
 QUILL_API RtVoid RiCoordSysTransform(RtToken space);
+/* ClippingPlane x y z nx ny nz: a point on the plane and its normal, toward what is kept. */
+QUILL_API RtVoid RiClippingPlane(RtFloat x, RtFloat y, RtFloat z, RtFloat nx, RtFloat ny, RtFloat nz);
 /* A stream cannot transform points: writes nothing and returns null. */
 QUILL_API RtPoint *RiTransformPoints(RtToken fromspace, RtToken tospace, RtInt n, RtPoint points[]);
 QUILL_API RtVoid RiTransformBegin(void);
@@ -456,6 +473,78 @@ QUILL_API RtVoid RiReadArchiveV(RtToken name, RtArchiveCallback callback, RtInt 
 /* ErrorHandler "print", "abort" or "ignore" for the three standard handlers; the
    library's own reports always go through RiErrorPrint. */
 QUILL_API RtVoid RiErrorHandler(RtErrorHandler handler);
+
+/* ---- Archive blocks, conditionals and resources ------------------------------- */
+
+/* ArchiveBegin "name" and its parameters. The handle points to the stream's own
+   copy of the name, a string that lives until RiEnd of the context, so that
+   RiReadArchive((RtToken)handle, NULL, RI_NULL) reads the block back. */
+QUILL_API RtArchiveHandle RiArchiveBegin(RtToken name, ...);
+QUILL_API RtArchiveHandle RiArchiveBeginV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiArchiveEnd(void);
+/* IfBegin "expression" ... ElseIf "expression" ... Else ... IfEnd */
+QUILL_API RtVoid RiIfBegin(RtString expression);
+QUILL_API RtVoid RiElseIf(RtString expression);
+QUILL_API RtVoid RiElse(void);
+QUILL_API RtVoid RiIfEnd(void);
+/* Resource "handle" "type" and its parameters, kept within ResourceBegin/End. */
+QUILL_API RtVoid RiResource(RtToken handle, RtToken type, ...);
+QUILL_API RtVoid RiResourceV(RtToken handle, RtToken type, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiResourceBegin(void);
+QUILL_API RtVoid RiResourceEnd(void);
+
+/* ---- Shader layers, cameras and the later geometry ----------------------------- */
+
+/* Shader "name" "handle", ShaderLayer "type" "name" "layername", each with its
+   parameters, and the connection of one layer's output to another's input. */
+QUILL_API RtVoid RiShader(RtToken name, RtToken handle, ...);
+QUILL_API RtVoid RiShaderV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiShaderLayer(RtToken type, RtToken name, RtToken layername, ...);
+QUILL_API RtVoid RiShaderLayerV(RtToken type, RtToken name, RtToken layername, RtInt n,
+                                RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiConnectShaderLayers(RtToken type, RtToken layer1, RtToken variable1,
+                                       RtToken layer2, RtToken variable2);
+/* Camera "name": the camera as it stands now, kept under that name. */
+QUILL_API RtVoid RiCamera(RtToken name, ...);
+QUILL_API RtVoid RiCameraV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]);
+/* ScopedCoordinateSystem "space": a coordinate system that ends with its block. */
+QUILL_API RtVoid RiScopedCoordinateSystem(RtToken space);
+/* DisplayChannel "varying color Ci": the channel's declaration, written as given. */
+QUILL_API RtVoid RiDisplayChannel(RtToken channel, ...);
+QUILL_API RtVoid RiDisplayChannelV(RtToken channel, RtInt n, RtToken tokens[], RtPointer values[]);
+/* MakeOcclusion ["a" "b"] "file" and MakeBrickMap ["a.ptc"] "file", with parameters. */
+QUILL_API RtVoid RiMakeOcclusion(RtInt npics, RtString picfiles[], RtString shadowfile, ...);
+QUILL_API RtVoid RiMakeOcclusionV(RtInt npics, RtString picfiles[], RtString shadowfile, RtInt n,
+                                  RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiMakeBrickMap(RtInt nptc, RtString ptcnames[], RtString bkmname, ...);
+QUILL_API RtVoid RiMakeBrickMapV(RtInt nptc, RtString ptcnames[], RtString bkmname, RtInt n,
+                                 RtToken tokens[], RtPointer values[]);
+/* Procedural2 "subdivide" "bound" and its parameters ("string filename",
+   "float[6] bound", ...); the functions must be the standard ones above. */
+QUILL_API RtVoid RiProcedural2(RtProc2SubdivFunc subdivide, RtProc2BoundFunc bound, ...);
+QUILL_API RtVoid RiProcedural2V(RtProc2SubdivFunc subdivide, RtProc2BoundFunc bound, RtInt n,
+                                RtToken tokens[], RtPointer values[]);
+
+/* ---- Path-tracing requests ------------------------------------------------------ */
+
+/* Keyword "name" "handle" and its parameters. */
+QUILL_API RtVoid RiBxdf(RtToken name, RtToken handle, ...);
+QUILL_API RtVoid RiBxdfV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiPattern(RtToken name, RtToken handle, ...);
+QUILL_API RtVoid RiPatternV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]);
+/* Light "name" "handle": returns a light handle that RiIlluminate writes as
+   the string handle; it takes no number from RiLightSource's count and lives
+   until RiEnd of the context. */
+QUILL_API RtLightHandle RiLight(RtToken name, RtToken handle, ...);
+QUILL_API RtLightHandle RiLightV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiLightFilter(RtToken name, RtToken handle, ...);
+QUILL_API RtVoid RiLightFilterV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiIntegrator(RtToken name, RtToken handle, ...);
+QUILL_API RtVoid RiIntegratorV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiDisplayFilter(RtToken name, RtToken handle, ...);
+QUILL_API RtVoid RiDisplayFilterV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]);
+QUILL_API RtVoid RiSampleFilter(RtToken name, RtToken handle, ...);
+QUILL_API RtVoid RiSampleFilterV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]);
 
 #ifdef __cplusplus
 }

@@ -28,7 +28,6 @@ constexpr bool N = false;  // nothing follows
 // clang-format off
 const std::vector<RibRequestLayout> kLayouts = {
     {"version",                 "f",           N},
-    {"ClippingPlane",           "6f",          N},
     {"LightSource",             "sh",          P},
     {"AreaLightSource",         "sh",          P},
     {"ObjectBegin",             "h",           N},

@@ -66,20 +66,39 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
         return;
     }
     // Every line of a comment carries its own prefix, so that no text after a
-    // line feed can be read as a request.
-    writeRecordText(prefix, 2);
+    // line feed can be read as a request; indented, it stands with the
+    // requests around it.
+    const bool indentLines = indented_ && stream.atLineStart();
     for (const char *line = text;;) {
+        if (indentLines) indent();
+        writeRecordText(prefix, 2);
         const char *lineEnd = std::strchr(line, '\n');
         if (lineEnd == nullptr) {
             writeRecordText(line, std::strlen(line));
             break;
         }
         writeRecordText(line, static_cast<size_t>(lineEnd + 1 - line));
-        writeRecordText(prefix, 2);
         line = lineEnd + 1;
     }
     newline();
 }
+
+RtArchiveHandle RibWriter::ArchiveBeginV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
+    char *kept = const_cast<char *>(keptName(name));
+    beginRequest(Request::ArchiveBegin);
+    writeNamedParamList(kept, 0, n, tokens, values);
+    return kept;
+}
+RtVoid RibWriter::ArchiveEnd() { print(Request::ArchiveEnd, "\n"); }
+
+// Conditionals and resources.
+RtVoid RibWriter::IfBegin(RtString expression) { print(Request::IfBegin, " %s\n", expression); }
+RtVoid RibWriter::ElseIf(RtString expression) { print(Request::ElseIf, " %s\n", expression); }
+RtVoid RibWriter::Else() { print(Request::Else, "\n"); }
+RtVoid RibWriter::IfEnd() { print(Request::IfEnd, "\n"); }
+RtVoid RibWriter::ResourceV(RtToken handle, RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { stringsRequest(Request::Resource, {handle, type}, n, tokens, values); }
+RtVoid RibWriter::ResourceBegin() { print(Request::ResourceBegin, "\n"); }
+RtVoid RibWriter::ResourceEnd() { print(Request::ResourceEnd, "\n"); }
 
 RtVoid RibWriter::ReadArchiveV(RtToken name, RtArchiveCallback, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::ReadArchive, name, n, tokens, values); }
 

@@ -16,7 +16,12 @@ RtVoid RibWriter::GeometricRepresentation(RtToken type) { print(Request::Geometr
 RtVoid RibWriter::Sides(RtInt sides) { print(Request::Sides, " %d\n", sides); }
 RtVoid RibWriter::Orientation(RtToken orientation) { print(Request::Orientation, " %s\n", orientation); }
 RtVoid RibWriter::ReverseOrientation() { print(Request::ReverseOrientation, "\n"); }
-RtVoid RibWriter::Illuminate(RtLightHandle light, RtBoolean onoff) { print(Request::Illuminate, " %ld %d\n", reinterpret_cast<long>(light), RtInt{onoff}); }
+RtVoid RibWriter::Illuminate(RtLightHandle light, RtBoolean onoff) {
+    if (lightHandles_.count(light) > 0)
+        print(Request::Illuminate, " %s %d\n", static_cast<const char *>(light), RtInt{onoff});
+    else
+        print(Request::Illuminate, " %ld %d\n", reinterpret_cast<long>(light), RtInt{onoff});
+}
 
 // Keyword and a float array.
 RtVoid RibWriter::Color(RtColor color) { floatArrayRequest(Request::Color, "color", color, 3); }

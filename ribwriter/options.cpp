@@ -29,6 +29,9 @@ RtVoid RibWriter::DisplayV(RtToken name, RtToken type, RtToken mode, RtInt n, Rt
     writeNamedParamList(nullptr, 0, n, tokens, values);
 }
 
+RtVoid RibWriter::CameraV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Camera, name, n, tokens, values); }
+RtVoid RibWriter::DisplayChannelV(RtToken channel, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::DisplayChannel, channel, n, tokens, values); }
+
 RtVoid RibWriter::HiderV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Hider, type, n, tokens, values); }
 
 // Colours are always written with three components, so nothing to record.

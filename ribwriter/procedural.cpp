@@ -30,4 +30,15 @@ RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc sub
     newline();
 }
 
+RtVoid RibWriter::Procedural2V(RtProc2SubdivFunc subdivide, RtProc2BoundFunc bound, RtInt n, RtToken tokens[], RtPointer values[]) {
+    const char *subdivideName = procedural2Name(subdivide);
+    const char *boundName = procedural2BoundName(bound);
+    if (subdivideName == nullptr || boundName == nullptr) {
+        reportf("quillcore error: procedural type\n");
+        return;
+    }
+    print(Request::Procedural2, " %s %s", subdivideName, boundName);
+    writeNamedParamList(nullptr, 0, n, tokens, values);
+}
+
 }  // namespace quill

@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 #include <initializer_list>
+#include <string>
+#include <unordered_set>
 
 #include "context/render_context.h"
 #include "context/requests.h"
@@ -47,6 +49,8 @@ public:
     // than by reading a large index array a second time.
     RtInt writeIntArray(const RtInt *values, RtInt n) { return (this->*encoding_.intArray)(values, n < 0 ? 0 : n); }
     void writeStringArray(const RtString *values, RtInt n);
+    // "[", the strings quoted with a blank between them, "]".
+    void writeStrings(const RtString *values, RtInt n);
     void writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken tokens[],
                              RtPointer values[]);
     void writeCountedParamList(const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[]);
@@ -72,6 +76,8 @@ private:
             (this->*encoding_.keyword)(keyword, length);
     }
     void indent(BlockEffect block);
+    // The blanks of the indented style before a line at the current depth.
+    void indent();
     // Writes `format`, each conversion taking the next argument: %g and %f a
     // float, %d an int, %ld a long, %s a string, written quoted. The text
     // around the conversions (blanks, brackets, line ends) and each value go
@@ -157,6 +163,16 @@ private:
         beginRequest(request);
         writeNamedParamList(name, 0, n, tokens, values);
     }
+    // A keyword, strings each quoted (null as ""), and a parameter list.
+    void stringsRequest(Request request, std::initializer_list<const char *> strings, RtInt n, RtToken tokens[], RtPointer values[]) {
+        beginRequest(request);
+        for (const char *string : strings) print(" %s", string);
+        writeNamedParamList(nullptr, 0, n, tokens, values);
+    }
+
+    // A keyword, the names of `nfiles` files in brackets, the file made, and a parameter list.
+    void filesRequest(Request request, const char *countName, RtInt nfiles, const char *filesName, const RtString files[], RtString result,
+                      RtInt n, RtToken tokens[], RtPointer values[]);
 
     // "[", each value formatted and followed by a blank, "]"; the blank after
     // the last one only when `blankAfterLast`. Values go in runs, each given
@@ -210,6 +226,10 @@ private:
     ContextDeclarations declarations_;
     RtInt uBasisStep = 3;
     RtInt vBasisStep = 3;
+    // The names the stream hands out as handles, kept until the writer ends.
+    const char *keptName(const char *name) { return keptNames_.insert(name != nullptr ? name : "").first->c_str(); }
+    std::unordered_set<std::string> keptNames_;
+    std::unordered_set<const void *> lightHandles_;  // the kept names Light handed out
     RtInt lightNumber = 1;
     RtInt objectNumber = 1;
 };

@@ -15,6 +15,26 @@ RtVoid RibWriter::ExteriorV(RtToken name, RtInt n, RtToken tokens[], RtPointer v
 RtVoid RibWriter::DeformationV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Deformation, name, n, tokens, values); }
 RtVoid RibWriter::ImagerV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) { namedRequest(Request::Imager, name, n, tokens, values); }
 
+// Shader layers and the path-tracing shaders: keyword, strings, parameters.
+RtVoid RibWriter::ShaderV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) { stringsRequest(Request::Shader, {name, handle}, n, tokens, values); }
+RtVoid RibWriter::ShaderLayerV(RtToken type, RtToken name, RtToken layername, RtInt n, RtToken tokens[], RtPointer values[]) { stringsRequest(Request::ShaderLayer, {type, name, layername}, n, tokens, values); }
+RtVoid RibWriter::ConnectShaderLayers(RtToken type, RtToken layer1, RtToken variable1, RtToken layer2, RtToken variable2) { print(Request::ConnectShaderLayers, " %s %s %s %s %s\n", type, layer1, variable1, layer2, variable2); }
+RtVoid RibWriter::BxdfV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) { stringsRequest(Request::Bxdf, {name, handle}, n, tokens, values); }
+RtVoid RibWriter::PatternV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) { stringsRequest(Request::Pattern, {name, handle}, n, tokens, values); }
+RtVoid RibWriter::LightFilterV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) { stringsRequest(Request::LightFilter, {name, handle}, n, tokens, values); }
+RtVoid RibWriter::IntegratorV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) { stringsRequest(Request::Integrator, {name, handle}, n, tokens, values); }
+RtVoid RibWriter::DisplayFilterV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) { stringsRequest(Request::DisplayFilter, {name, handle}, n, tokens, values); }
+RtVoid RibWriter::SampleFilterV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) { stringsRequest(Request::SampleFilter, {name, handle}, n, tokens, values); }
+
+// The handle of a light made by Light is the stream's copy of its string
+// handle: Illuminate tells it from a number by its address alone.
+RtLightHandle RibWriter::LightV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[]) {
+    const char *kept = keptName(handle);
+    lightHandles_.insert(kept);
+    stringsRequest(Request::Light, {name, kept}, n, tokens, values);
+    return const_cast<char *>(kept);
+}
+
 // Lights share one counter; the number written is the handle.
 RtLightHandle RibWriter::LightSourceV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
     const RtInt number = lightNumber++;

@@ -1,6 +1,7 @@
 // Texture-making requests.
 
 #include "context/standard_functions.h"
+#include "ribwriter/counts.h"
 #include "ribwriter/rib_writer.h"
 
 namespace quill {
@@ -20,6 +21,24 @@ RtVoid RibWriter::MakeCubeFaceEnvironmentV(RtString px, RtString nx, RtString py
 }
 RtVoid RibWriter::MakeShadowV(RtString picturename, RtString texturename, RtInt, RtToken[], RtPointer[]) {
     print(Request::MakeShadow, " %s %s\n", picturename, texturename);
+}
+
+// Maps made from several files: the names in brackets, the map, its parameters.
+RtVoid RibWriter::MakeOcclusionV(RtInt npics, RtString picfiles[], RtString shadowfile, RtInt n, RtToken tokens[], RtPointer values[]) {
+    filesRequest(Request::MakeOcclusion, "npics", npics, "picfiles", picfiles, shadowfile, n, tokens, values);
+}
+RtVoid RibWriter::MakeBrickMapV(RtInt nptc, RtString ptcnames[], RtString bkmname, RtInt n, RtToken tokens[], RtPointer values[]) {
+    filesRequest(Request::MakeBrickMap, "nptc", nptc, "ptcnames", ptcnames, bkmname, n, tokens, values);
+}
+void RibWriter::filesRequest(Request request, const char *countName, RtInt nfiles, const char *filesName, const RtString files[], RtString result, RtInt n, RtToken tokens[], RtPointer values[]) {
+    const char *keyword = requestInfo(request).keyword;
+    nfiles = checkedCount(keyword, countName, nfiles);
+    if (!arrayPresent(keyword, filesName, files, nfiles)) return;
+    beginRequest(request);
+    printText(" ");
+    writeStrings(files, nfiles);
+    print(" %s", result);
+    writeNamedParamList(nullptr, 0, n, tokens, values);
 }
 
 }  // namespace quill

@@ -11,10 +11,12 @@ RtVoid RibWriter::Perspective(RtFloat fov) { print(Request::Perspective, " %g\n"
 RtVoid RibWriter::Scale(RtFloat sx, RtFloat sy, RtFloat sz) { print(Request::Scale, " %g %g %g\n", sx, sy, sz); }
 RtVoid RibWriter::Skew(RtFloat angle, RtFloat dx1, RtFloat dy1, RtFloat dz1, RtFloat dx2, RtFloat dy2, RtFloat dz2) { print(Request::Skew, " %g   %g %g %g   %g %g %g\n", angle, dx1, dy1, dz1, dx2, dy2, dz2); }
 RtVoid RibWriter::CoordinateSystem(RtToken space) { print(Request::CoordinateSystem, " %s\n", space); }
+RtVoid RibWriter::ScopedCoordinateSystem(RtToken space) { print(Request::ScopedCoordinateSystem, " %s\n", space); }
 RtVoid RibWriter::CoordSysTransform(RtToken space) { print(Request::CoordSysTransform, " %s\n", space); }
 RtVoid RibWriter::TransformBegin() { print(Request::TransformBegin, "\n"); }
 RtVoid RibWriter::TransformEnd() { print(Request::TransformEnd, "\n"); }
 RtVoid RibWriter::MotionEnd() { print(Request::MotionEnd, "\n"); }
+RtVoid RibWriter::ClippingPlane(RtFloat x, RtFloat y, RtFloat z, RtFloat nx, RtFloat ny, RtFloat nz) { print(Request::ClippingPlane, " %g %g %g %g %g %g\n", x, y, z, nx, ny, nz); }
 
 // Keyword and a float array.
 RtVoid RibWriter::ConcatTransform(RtMatrix transform) { floatArrayRequest(Request::ConcatTransform, "transform", reinterpret_cast<RtFloat *>(transform), 16); }

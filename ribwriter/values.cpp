@@ -92,11 +92,15 @@ void RibWriter::indent(BlockEffect block) {
     // gives the plain stream. A line another request left open gets none.
     if (!stream.atLineStart()) return;
     if ((block == BlockEffect::closes || block == BlockEffect::reopens) && blockDepth_ > 0) --blockDepth_;
+    indent();
+    if (block == BlockEffect::opens || block == BlockEffect::reopens) ++blockDepth_;
+}
+
+void RibWriter::indent() {
     const int depth = blockDepth_ < kMaxIndentedDepth ? blockDepth_ : kMaxIndentedDepth;
     char *out = stream.reserve(4 * kMaxIndentedDepth);
     std::memset(out, ' ', 4 * static_cast<size_t>(depth));
     stream.commit(out + 4 * depth);
-    if (block == BlockEffect::opens || block == BlockEffect::reopens) ++blockDepth_;
 }
 
 void RibWriter::printText(const char *text) {
@@ -283,18 +287,20 @@ void RibWriter::writeStringArray(const RtString *values, RtInt n) {
     stream.put(']');
 }
 
+void RibWriter::writeStrings(const RtString *values, RtInt n) {
+    stream.put('[');
+    for (RtInt i = 0; i < n; ++i) print(i == 0 ? "%s" : " %s", values[i]);
+    stream.put(']');
+}
+
 // ---- Parameter lists ----------------------------------------------------------
 
 void RibWriter::writeParamValues(const TokenDeclaration &declaration, RtInt count,
                                  RtPointer values) {
     switch (declaration.valueType) {
-        case TypeString: {
-            const RtString *strings = static_cast<const RtString *>(values);
-            stream.put('[');
-            for (RtInt i = 0; i < count; ++i) print(i == 0 ? "%s" : " %s", strings[i]);
-            stream.put(']');
+        case TypeString:
+            writeStrings(static_cast<const RtString *>(values), count);
             return;
-        }
         case TypeInteger:
             writeIntArray(static_cast<const RtInt *>(values), count);
             return;

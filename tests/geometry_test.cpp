@@ -624,6 +624,13 @@ INSTANTIATE_TEST_SUITE_P(
                      riSphere();
                  },
                  sphere, "quillcore error: procedural type\n"},
+        Reported{"Procedural2OfOtherFunctions",
+                 [] {
+                     RiProcedural2(RiProc2DelayedReadArchive, nullptr, RI_NULL);
+                     RiProcedural2V([](RtContextHandle, RtFloat, RtInt, RtToken[], RtPointer[]) {}, RiSimpleBound, 0, nullptr, nullptr);
+                     RiProcedural2(RiProc2DynamicLoad, RiDSOBound, RI_NULL);
+                 },
+                 "Procedural2 \"DynamicLoad\" \"DSOBound\"\n", "quillcore error: procedural type\nquillcore error: procedural type\n"},
         // Nothing of the request is written, so the next one keeps its own line.
         Reported{"UnknownPatchMeshType",
                  [] {
@@ -653,6 +660,47 @@ INSTANTIATE_TEST_SUITE_P(
                      counted(4, 4, 1) +
                      "\nPatch \"bicubic\"\n",
                  "quill: PatchMesh: basis steps 0 and 3 cannot divide a bicubic mesh; request left out\n"}),
+    reportedName);
+
+// The requests of later renderers take bad input as the others do.
+INSTANTIATE_TEST_SUITE_P(
+    LaterRequests, GeometryReports,
+    testing::Values(
+        // Null strings are written "", a null name alone is left out; a null
+        // light handle stays the number 0.
+        Reported{"NullStrings",
+                 [] {
+                     RiArchiveBegin(nullptr, RI_NULL);
+                     RiArchiveEnd();
+                     RiIfBegin(nullptr);
+                     RiIfEnd();
+                     RiShader(nullptr, nullptr, RI_NULL);
+                     RiConnectShaderLayers(nullptr, "a", nullptr, "b", nullptr);
+                     RiCamera(nullptr, RI_NULL);
+                     RiIlluminate(RiLight("PxrDomeLight", nullptr, RI_NULL), 1);
+                     RiIlluminate(nullptr, 1);
+                 },
+                 "ArchiveBegin \"\"\nArchiveEnd\nIfBegin \"\"\nIfEnd\nShader \"\" \"\"\n"
+                 "ConnectShaderLayers \"\" \"a\" \"\" \"b\" \"\"\nCamera\nLight \"PxrDomeLight\" \"\"\n"
+                 "Illuminate \"\" 1\nIlluminate 0 1\n",
+                 "", quilltest::RoundTrip::Skip},
+        Reported{"NullAndNegativeArrays",
+                 [] {
+                     RiMakeOcclusion(2, nullptr, "a.sm", RI_NULL);
+                     RiMakeBrickMap(-1, nullptr, "b.bkm", RI_NULL);
+                     RiBxdfV("PxrDiffuse", "d", 1, nullptr, nullptr);
+                     RiPatternV("PxrTexture", "t", -2, nullptr, nullptr);
+                     RtToken kd[1] = {RI_KD};
+                     RtPointer none[1] = {nullptr};
+                     RiIntegratorV("PxrPathTracer", "p", 1, kd, none);
+                 },
+                 "MakeBrickMap [] \"b.bkm\"\nBxdf \"PxrDiffuse\" \"d\"\nPattern \"PxrTexture\" \"t\"\n"
+                 "Integrator \"PxrPathTracer\" \"p\"\n",
+                 "quill: MakeOcclusion: picfiles is null instead of 2 values; request left out\n"
+                 "quill: MakeBrickMap: negative nptc -1 taken as 0\n"
+                 "quill: parameter list: tokens is null instead of 1 pair; left out\n"
+                 "quill: parameter list: negative number of pairs -2 taken as 0\n"
+                 "quill: parameter \"Kd\" is null instead of 1 value; left out\n"}),
     reportedName);
 
 // Counts derived past the largest RtInt: a token or array of that many values

@@ -252,6 +252,17 @@ TEST(IndentedText, EachBlockFourBlanksFurtherIn) {
                   RiObjectBegin();
                   RiSphere(1, -1, 1, 360, RI_NULL);
                   RiObjectEnd();
+                  RiArchiveBegin("part", RI_NULL);
+                  RiIfBegin("$a");
+                  RiArchiveRecord(RI_COMMENT, "one\ntwo");
+                  RiElseIf("$b");
+                  RiResourceBegin();
+                  RiResource("r", "attributes", RI_NULL);
+                  RiResourceEnd();
+                  RiElse();
+                  RiIdentity();
+                  RiIfEnd();
+                  RiArchiveEnd();
                   RiAttributeEnd();
                   RiWorldEnd();
                   RiFrameEnd();
@@ -270,17 +281,31 @@ TEST(IndentedText, EachBlockFourBlanksFurtherIn) {
               "            ObjectBegin 1\n"
               "                Sphere 1 -1 1 360\n"
               "            ObjectEnd\n"
+              "            ArchiveBegin \"part\"\n"
+              "                IfBegin \"$a\"\n"
+              "                    # one\n"
+              "                    # two\n"
+              "                ElseIf \"$b\"\n"
+              "                    ResourceBegin\n"
+              "                        Resource \"r\" \"attributes\"\n"
+              "                    ResourceEnd\n"
+              "                Else\n"
+              "                    Identity\n"
+              "                IfEnd\n"
+              "            ArchiveEnd\n"
               "        AttributeEnd\n"
               "    WorldEnd\n"
               "FrameEnd\n");
 }
 
-// Blanks are added before requests alone: records keep their lines as they
-// are, and a request that follows raw text on its line is not moved.
+// Comments stand with the requests around them; verbatim records keep their
+// lines as they are, and a request that follows raw text on its line is not
+// moved.
 TEST(IndentedText, RecordsAndRawTextKeepTheirLines) {
     const auto calls = [] {
         RiWorldBegin();
         RiArchiveRecord(RI_COMMENT, "one\ntwo");
+        RiArchiveRecord(RI_STRUCTURE, "three");
         RiArchiveRecord(RI_VERBATIM, "  raw\n");
         RiArchiveRecord(RI_VERBATIM, "Raw ");
         RiIdentity();
@@ -293,7 +318,8 @@ TEST(IndentedText, RecordsAndRawTextKeepTheirLines) {
     const std::string indented = indentedOf(calls, "ascii", quilltest::RoundTrip::CheckOnly);
     EXPECT_EQ(indented,
               "WorldBegin\n"
-              "# one\n# two\n"
+              "    # one\n    # two\n"
+              "    ##three\n"
               "  raw\n"
               "Raw Identity\n"
               "AttributeEnd\n"

@@ -193,6 +193,46 @@ TEST(Previa, UnknownRequestsAreNamedOnceAndBadPrimitivesSkipped) {
     EXPECT_EQ(readPng(dir / "previa.png").at(320, 240), (std::vector<int>{255, 255, 255}));
 }
 
+// A block is kept and drawn wherever ReadArchive names it, with the state
+// of that place; what previa cannot draw is named once.
+TEST(Previa, ArchiveBlocksAreDrawnWhereTheyAreRead) {
+    ScratchDir dir;
+    const quilltest::ChildResult run = runPrevia(dir, R"(Format 200 200 1
+Display "blocks.png" "file" "rgb"
+Projection "perspective" "fov" [90]
+Translate 0 0 2
+ArchiveBegin "square"
+  Color [1 0 0]
+  Surface "constant"
+  Polygon "P" [-1.8 0.4 0  -0.6 0.4 0  -0.6 1.6 0  -1.8 1.6 0]
+ArchiveEnd
+ArchiveBegin "loop"
+  ReadArchive "loop"
+ArchiveEnd
+WorldBegin
+Bxdf "PxrDiffuse" "d"
+Bxdf "PxrDiffuse" "e"
+ReadArchive "square"
+Translate 2.4 0 0
+ReadArchive "square"
+ReadArchive "elsewhere.rib"
+ReadArchive "loop"
+WorldEnd
+)");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "previa: wrote blocks.png (200x200)\n");
+    EXPECT_EQ(run.err,
+              "previa: skipping unsupported request Bxdf\n"
+              "previa: skipping unsupported request ReadArchive\n"
+              "previa: line 11: ReadArchive: archive block loop reads itself; skipped\n");
+    const Image image = readPng(dir / "blocks.png");
+    ASSERT_EQ(image.width, 200);
+    EXPECT_EQ(image.at(40, 50), (std::vector<int>{255, 0, 0})) << "read where it stands";
+    EXPECT_EQ(image.at(160, 50), (std::vector<int>{255, 0, 0})) << "read again, moved right";
+    EXPECT_EQ(image.at(100, 50), (std::vector<int>{0, 0, 0})) << "nothing between";
+    EXPECT_EQ(image.at(40, 150), (std::vector<int>{0, 0, 0})) << "nothing drawn where the block was defined";
+}
+
 // ---- Where pictures go -----------------------------------------------------------
 
 TEST(Previa, DisplayNamesOutsideTheFolderOrOfOtherEntriesAreRefused) {

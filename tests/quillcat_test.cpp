@@ -177,7 +177,8 @@ const std::string in = "quill-cat: standard input, ";
 INSTANTIATE_TEST_SUITE_P(
     QuillCat, Converts,
     testing::Values(
-        Case{"UnknownRequestsPassThroughWarnedOncePerKeyword", {}, "ShaderLayer \"x\" \"s\" \"a\" [1 2.5]\nIfBegin \"$a\"\nShaderLayer \"y\"\nIfEnd", "ShaderLayer \"x\" \"s\" \"a\" [1 2.5]\nIfBegin \"$a\"\nShaderLayer \"y\"\nIfEnd\n", in + "line 1, byte 0: ShaderLayer: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 2, byte 32: IfBegin: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 4, byte 61: IfEnd: the library has no procedure for it; passed through as read (warned once)\n", 0},
+        Case{"UnknownRequestsPassThroughWarnedOncePerKeyword", {}, "Sparkle \"x\" \"s\" \"a\" [1 2.5]\nFizzBegin \"$a\"\nSparkle \"y\"\nFizzEnd", "Sparkle \"x\" \"s\" \"a\" [1 2.5]\nFizzBegin \"$a\"\nSparkle \"y\"\nFizzEnd\n", in + "line 1, byte 0: Sparkle: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 2, byte 28: FizzBegin: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 4, byte 55: FizzEnd: the library has no procedure for it; passed through as read (warned once)\n", 0},
+        Case{"ConditionalsAndBlocksAreReplayedWithoutAWord", {"--indent"}, "IfBegin \"$a\" ElseIf \"$b\" Else IfEnd ResourceBegin Resource \"r\" \"attributes\" ResourceEnd ArchiveBegin \"p\" ArchiveEnd", "IfBegin \"$a\"\nElseIf \"$b\"\nElse\nIfEnd\nResourceBegin\n    Resource \"r\" \"attributes\"\nResourceEnd\nArchiveBegin \"p\"\nArchiveEnd\n", "", 0},
         Case{"UndeclaredTokensKeepTheirValuesWarnedOncePerName", {},
              "Imager \"background\" \"color\" [1 0.5 0]\nDisplay \"a.tif\" \"file\" \"rgb\" \"quantize\" [0 255 0 255]\n"
              "Imager \"background\" \"color\" [0 0 1] \"Kd\" 1",
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
              "Option \"rib\" \"format\" \"binary\"\nBasis \"custom\" 3 \"bezier\" 3\nTranslate 1 2 3",
              "ColorSamples [1 1 1 ] [0.3 0.3 0.3]\nClippingPlane 0 0 1 0 0 0\nPixelFilter \"mitchell\" 2 2\n"
              "Option \"rib\" \"format\" \"binary\"\nBasis \"custom\" 3 \"bezier\" 3\nTranslate 1 2 3 \n",
-             in + "line 1, byte 0: ColorSamples: the library writes nothing for it; passed through as read (warned once)\n" + in + "line 2, byte 35: ClippingPlane: the library has no procedure for it; passed through as read (warned once)\n" + in + "line 3, byte 61: PixelFilter: the library knows no filter of that name; passed through as read (warned once)\n" + in + "line 4, byte 88: Option: the stream does not change the converter's own settings; passed through as read (warned once)\n" + in + "line 5, byte 119: Basis: the library knows no basis of that name; passed through as read (warned once)\n",
+             in + "line 1, byte 0: ColorSamples: the library writes nothing for it; passed through as read (warned once)\n" + in + "line 3, byte 61: PixelFilter: the library knows no filter of that name; passed through as read (warned once)\n" + in + "line 4, byte 88: Option: the stream does not change the converter's own settings; passed through as read (warned once)\n" + in + "line 5, byte 119: Basis: the library knows no basis of that name; passed through as read (warned once)\n",
              0},
         Case{"HandlesAreRenumberedAndStayPaired", {},
              "LightSource \"spotlight\" 7\nLightSource \"pointlight\" \"key\"\nAreaLightSource \"arealight\" 3.5\n"
@@ -249,7 +250,8 @@ TEST(QuillCat, EveryRequestOfTheTableIsReplayed) {
 #define RI_CUSTOM_PARAM_REQUEST RI_CUSTOM_REQUEST
 #include "context/requests.def"
     EXPECT_EQ(missing, std::vector<std::string>{});
-    EXPECT_FALSE(quill::cat::replays("ClippingPlane"));  // no procedure: it passes through
+    EXPECT_TRUE(quill::cat::replays("ClippingPlane"));
+    EXPECT_FALSE(quill::cat::replays("Sparkle"));  // no procedure: it passes through
 }
 
 TEST(QuillCat, CheckWritesNothingAndReportsEveryMismatchWithItsPlace) {
@@ -292,6 +294,22 @@ TEST(QuillCat, ArchivesAreInlinedRelativeToTheFileThatNamesThem) {
     EXPECT_EQ(inlined.err, "");
     EXPECT_EQ(inlined.exitStatus, 0);
     EXPECT_EQ(cat({folder / "scene.rib"}).out, kHeader + "WorldBegin\nReadArchive \"sub/set.rib\"\nWorldEnd\n\n"s);
+}
+
+// A block of the stream travels with it, so its ReadArchive stays, even
+// where a file of that name stands beside the stream.
+TEST(QuillCat, ArchiveBlocksOfTheStreamStayReadArchives) {
+    Folder folder;
+    writeFile(folder / "part", "Cone 1 1 360\n");
+    writeFile(folder / "other.rib", "Disk 0 1 360\n");
+    writeFile(folder / "scene.rib",
+              "ArchiveBegin \"part\"\nSphere 1 -1 1 360\nArchiveEnd\nReadArchive \"part\"\nReadArchive \"other.rib\"\nReadArchive \"part\"\n");
+    const ChildResult inlined = cat({"--inline-archives", folder / "scene.rib"});
+    EXPECT_EQ(inlined.out, kHeader +
+                               "ArchiveBegin \"part\"\nSphere 1 -1 1 360\nArchiveEnd\nReadArchive \"part\"\nDisk 0 1 360\n"
+                               "ReadArchive \"part\"\n\n"s);
+    EXPECT_EQ(inlined.err, "");
+    EXPECT_EQ(inlined.exitStatus, 0);
 }
 
 TEST(QuillCat, ArchivesThatCannotBeInlinedStayRequests) {

@@ -173,6 +173,179 @@ INSTANTIATE_TEST_SUITE_P(
     goldenName);
 
 INSTANTIATE_TEST_SUITE_P(
+    BlocksOfLaterRenderers, RequestGolden,
+    testing::Values(
+        // The handle is the stream's copy of the name: the caller's buffer
+        // may change or go.
+        Golden{"ArchiveBlockReadByItsHandle",
+               [] {
+                   char name[] = "part";
+                   const RtArchiveHandle part = RiArchiveBegin(name, RI_NULL);
+                   name[0] = 'X';
+                   RiSphere(1, -1, 1, 360, RI_NULL);
+                   RiArchiveEnd();
+                   RtToken kd[1] = {RI_KD};
+                   const RtArchiveHandle quoted = RiArchiveBeginV("a \"b\"", 1, kd, halfValue);
+                   RiArchiveEnd();
+                   RiReadArchive(static_cast<RtToken>(part), nullptr, RI_NULL);
+                   RiReadArchiveV(static_cast<RtToken>(quoted), nullptr, 0, nullptr, nullptr);
+                   RiReadArchive(static_cast<RtToken>(part), nullptr, RI_NULL);
+                   RiArchiveBegin("part", RI_KD, &half, RI_NULL);
+                   RiArchiveEnd();
+               },
+               "ArchiveBegin \"part\"\nSphere 1 -1 1 360\nArchiveEnd\nArchiveBegin \"a \\\"b\\\"\" \"Kd\" [0.5]\nArchiveEnd\n"
+               "ReadArchive \"part\"\nReadArchive \"a \\\"b\\\"\"\nReadArchive \"part\"\n"
+               "ArchiveBegin \"part\" \"Kd\" [0.5]\nArchiveEnd\n"},
+        Golden{"ConditionalsAndResources",
+               [] {
+                   RiIfBegin("$user:pass == 'beauty'");
+                   RiSurface("plastic", RI_NULL);
+                   RiElseIf("$user:pass == 'shadow'");
+                   RiElse();
+                   RiIfEnd();
+                   RtString save = "save", restore = "restore";
+                   RiResourceBegin();
+                   RiResource("grid", "attributes", "string operation", &save, RI_NULL);
+                   RtToken operation[1] = {"string operation"};
+                   RtPointer restoring[1] = {&restore};
+                   RiResourceV("grid", "attributes", 1, operation, restoring);
+                   RiResourceV("grid", "transform", 0, nullptr, nullptr);
+                   RiResourceEnd();
+               },
+               "IfBegin \"$user:pass == 'beauty'\"\nSurface \"plastic\"\nElseIf \"$user:pass == 'shadow'\"\nElse\nIfEnd\n"
+               "ResourceBegin\nResource \"grid\" \"attributes\" \"string operation\" [\"save\"]\n"
+               "Resource \"grid\" \"attributes\" \"string operation\" [\"restore\"]\nResource \"grid\" \"transform\"\n"
+               "ResourceEnd\n"}),
+    goldenName);
+
+INSTANTIATE_TEST_SUITE_P(
+    ShadingOfLaterRenderers, RequestGolden,
+    testing::Values(
+        Golden{"ShaderLayersCamerasAndChannels",
+               [] {
+                   RtToken kd[1] = {RI_KD};
+                   RtToken fov[1] = {RI_FOV};
+                   RtPointer fovValue[1] = {&fortyFive};
+                   RtString gaussian = "gaussian";
+                   RtToken filter[1] = {"string filter"};
+                   RtPointer filterValue[1] = {&gaussian};
+                   RiShader("noise", "n1", RI_KD, &half, RI_NULL);
+                   RiShaderV("noise", "n2", 1, kd, halfValue);
+                   RiShaderLayer("surface", "layered", "base", RI_KD, &half, RI_NULL);
+                   RiShaderLayerV("surface", "layered", "top", 0, nullptr, nullptr);
+                   RiConnectShaderLayers("surface", "base", "Ci", "top", "Cin");
+                   RiCamera("left", RI_NULL);
+                   RiCameraV("right", 1, fov, fovValue);
+                   RiScopedCoordinateSystem("lamp");
+                   RiDisplayChannel("varying color Ci", RI_NULL);
+                   RiDisplayChannelV("varying float a", 1, filter, filterValue);
+               },
+               "Shader \"noise\" \"n1\" \"Kd\" [0.5]\nShader \"noise\" \"n2\" \"Kd\" [0.5]\n"
+               "ShaderLayer \"surface\" \"layered\" \"base\" \"Kd\" [0.5]\nShaderLayer \"surface\" \"layered\" \"top\"\n"
+               "ConnectShaderLayers \"surface\" \"base\" \"Ci\" \"top\" \"Cin\"\n"
+               "Camera \"left\"\nCamera \"right\" \"fov\" [45]\nScopedCoordinateSystem \"lamp\"\n"
+               "DisplayChannel \"varying color Ci\"\nDisplayChannel \"varying float a\" \"string filter\" [\"gaussian\"]\n"},
+        Golden{"MapsFromSeveralFiles",
+               [] {
+                   RtString pictures[2] = {"a.tif", "b \"q\".tif"};
+                   RtString clouds[1] = {"a.ptc"};
+                   RtToken maxerror[1] = {"float maxerror"};
+                   RiMakeOcclusion(2, pictures, "occ.sm", RI_KD, &half, RI_NULL);
+                   RiMakeOcclusionV(1, pictures, "one.sm", 0, nullptr, nullptr);
+                   RiMakeBrickMap(1, clouds, "a.bkm", RI_NULL);
+                   RiMakeBrickMapV(2, pictures, "b.bkm", 1, maxerror, halfValue);
+               },
+               "MakeOcclusion [\"a.tif\" \"b \\\"q\\\".tif\"] \"occ.sm\" \"Kd\" [0.5]\nMakeOcclusion [\"a.tif\"] \"one.sm\"\n"
+               "MakeBrickMap [\"a.ptc\"] \"a.bkm\"\nMakeBrickMap [\"a.tif\" \"b \\\"q\\\".tif\"] \"b.bkm\" \"float maxerror\" [0.5]\n"},
+        Golden{"Procedural2ByStandardFunctions",
+               [] {
+                   RtString file = "tree.rib", dso = "grow.so";
+                   RiProcedural2(RiProc2DelayedReadArchive, RiSimpleBound, "string filename", &file, "float[6] bound", box, RI_NULL);
+                   RtToken tokens[2] = {"string dsoname", "float[6] bound"};
+                   RtPointer values[2] = {&dso, box};
+                   RiProcedural2V(RiProc2DynamicLoad, RiDSOBound, 2, tokens, values);
+               },
+               "Procedural2 \"DelayedReadArchive2\" \"SimpleBound\" \"string filename\" [\"tree.rib\"] \"float[6] bound\" [-1 1 -2 2 -3 3]\n"
+               "Procedural2 \"DynamicLoad\" \"DSOBound\" \"string dsoname\" [\"grow.so\"] \"float[6] bound\" [-1 1 -2 2 -3 3]\n"},
+        Golden{"PathTracingRequests",
+               [] {
+                   RtToken kd[1] = {RI_KD};
+                   RiIntegrator("PxrPathTracer", "main", RI_KD, &half, RI_NULL);
+                   RiIntegratorV("PxrVisualizer", "viz", 1, kd, halfValue);
+                   RiLightFilter("PxrBlockerLightFilter", "block", RI_NULL);
+                   RiLightFilterV("PxrRodLightFilter", "rod", 1, kd, halfValue);
+                   RiPattern("PxrTexture", "wood", RI_KD, &half, RI_NULL);
+                   RiPatternV("PxrNoise", "noise", 0, nullptr, nullptr);
+                   RiBxdf("PxrDiffuse", "floor", RI_NULL);
+                   RiBxdfV("PxrSurface", "wall", 1, kd, halfValue);
+                   RiDisplayFilter("PxrBackgroundDisplayFilter", "bg", RI_NULL);
+                   RiDisplayFilterV("PxrGradeDisplayFilter", "grade", 1, kd, halfValue);
+                   RiSampleFilter("PxrShadowFilter", "shadow", RI_KD, &half, RI_NULL);
+                   RiSampleFilterV("PxrCryptomatte", "crypto", 0, nullptr, nullptr);
+               },
+               "Integrator \"PxrPathTracer\" \"main\" \"Kd\" [0.5]\nIntegrator \"PxrVisualizer\" \"viz\" \"Kd\" [0.5]\n"
+               "LightFilter \"PxrBlockerLightFilter\" \"block\"\nLightFilter \"PxrRodLightFilter\" \"rod\" \"Kd\" [0.5]\n"
+               "Pattern \"PxrTexture\" \"wood\" \"Kd\" [0.5]\nPattern \"PxrNoise\" \"noise\"\n"
+               "Bxdf \"PxrDiffuse\" \"floor\"\nBxdf \"PxrSurface\" \"wall\" \"Kd\" [0.5]\n"
+               "DisplayFilter \"PxrBackgroundDisplayFilter\" \"bg\"\nDisplayFilter \"PxrGradeDisplayFilter\" \"grade\" \"Kd\" [0.5]\n"
+               "SampleFilter \"PxrShadowFilter\" \"shadow\" \"Kd\" [0.5]\nSampleFilter \"PxrCryptomatte\" \"crypto\"\n"},
+        // Lights made by Light are illuminated by their string handle and
+        // take no number from LightSource's count.
+        Golden{"LightHandlesBesideNumberedOnes",
+               [] {
+                   const RtLightHandle numbered = RiLightSource("pointlight", RI_NULL);
+                   char name[] = "key";
+                   const RtLightHandle key = RiLight("PxrSphereLight", name, RI_INTENSITY, &two, RI_NULL);
+                   name[0] = 'X';
+                   const RtLightHandle fill = RiLightV("PxrRectLight", "fill \"2\"", 0, nullptr, nullptr);
+                   const RtLightHandle second = RiAreaLightSource("arealight", RI_NULL);
+                   RiIlluminate(key, 0);
+                   RiIlluminate(fill, 1);
+                   RiIlluminate(numbered, 1);
+                   RiIlluminate(second, 0);
+               },
+               "LightSource \"pointlight\" 1\nLight \"PxrSphereLight\" \"key\" \"intensity\" [2]\n"
+               "Light \"PxrRectLight\" \"fill \\\"2\\\"\"\nAreaLightSource \"arealight\" 2\n"
+               "Illuminate \"key\" 0\nIlluminate \"fill \\\"2\\\"\" 1\nIlluminate 1 1\nIlluminate 2 0\n"},
+        // The scenes of the reference, as it shows them.
+        Golden{"PathTracingSceneOfTheReference",
+               [] {
+                   RtInt depth = 4;
+                   RtFloat intensity = 2;
+                   RtString file = "wood.tex";
+                   RtPoint points[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+                   RtInt nvertices[1] = {4}, vertices[4] = {0, 1, 2, 3};
+                   RtString woodColor = "wood:resultRGB";
+                   RiIntegrator("PxrPathTracer", "main", "int maxPathLength", &depth, RI_NULL);
+                   RiWorldBegin();
+                   RtLightHandle key = RiLight("PxrSphereLight", "key", "float intensity", &intensity, RI_NULL);
+                   RiIlluminate(key, RI_TRUE);
+                   RiPattern("PxrTexture", "wood", "string filename", &file, RI_NULL);
+                   RiBxdf("PxrDiffuse", "floor", "reference color diffuseColor", &woodColor, RI_NULL);
+                   RiPointsPolygons(1, nvertices, vertices, RI_P, points, RI_NULL);
+                   RiWorldEnd();
+               },
+               "Integrator \"PxrPathTracer\" \"main\" \"int maxPathLength\" [4 ]\nWorldBegin\n"
+               "Light \"PxrSphereLight\" \"key\" \"float intensity\" [2]\nIlluminate \"key\" 1\n"
+               "Pattern \"PxrTexture\" \"wood\" \"string filename\" [\"wood.tex\"]\n"
+               "Bxdf \"PxrDiffuse\" \"floor\" \"reference color diffuseColor\" [\"wood:resultRGB\"]\n"
+               "PointsPolygons[4 ] [0 1 2 3 ]  \"P\" [-1 -1 0 1 -1 0 1 1 0 -1 1 0]\nWorldEnd\n"},
+        Golden{"ArchiveSceneOfTheReference",
+               [] {
+                   RtArchiveHandle tree = RiArchiveBegin("tree", RI_NULL);
+                   RiCylinder(0.1f, 0, 1, 360, RI_NULL);
+                   RiArchiveEnd();
+                   RiWorldBegin();
+                   RiReadArchive(static_cast<RtToken>(tree), nullptr, RI_NULL);
+                   RiTranslate(2, 0, 0);
+                   RiReadArchive(static_cast<RtToken>(tree), nullptr, RI_NULL);
+                   RiWorldEnd();
+               },
+               "ArchiveBegin \"tree\"\nCylinder 0.1 0 1 360\nArchiveEnd\nWorldBegin\nReadArchive \"tree\"\n"
+               "Translate 2 0 0 \nReadArchive \"tree\"\nWorldEnd\n"}),
+    goldenName);
+
+INSTANTIATE_TEST_SUITE_P(
     Transforms, RequestGolden,
     testing::Values(
         Golden{"Matrices",
@@ -197,9 +370,11 @@ INSTANTIATE_TEST_SUITE_P(
                    RiTransformBegin();
                    RiCoordinateSystem("lamp");
                    RiCoordSysTransform("lamp");
+                   RiClippingPlane(0, 0, 1.5f, 0, 0, -1);
                    RiTransformEnd();
                },
-               "TransformBegin\nCoordinateSystem \"lamp\"\nCoordSysTransform \"lamp\"\nTransformEnd\n"},
+               "TransformBegin\nCoordinateSystem \"lamp\"\nCoordSysTransform \"lamp\"\n"
+               "ClippingPlane 0 0 1.5 0 0 -1\nTransformEnd\n"},
         Golden{"MotionBlocks",
                [] {
                    RiMotionBegin(2, 0.0, 1.0);
@@ -466,6 +641,7 @@ RtPointer pairValues[3] = {values4k, values4k + 100, values4k + 2000};
 
 RtFloat point1[3] = {1, 0, -1}, point2[3] = {0, 1, 1};
 RtInt four[1] = {4};
+RtString pictures[1] = {"a.tif"};
 RtInt oneLoop[1] = {1};
 RtInt quad[4] = {0, 1, 2, 3};
 RtFloat knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
@@ -539,7 +715,15 @@ INSTANTIATE_TEST_SUITE_P(
         FORMS(MakeCubeFaceEnvironment, false, "1", "2", "3", "4", "5", "6", "c.env", 90,
               RiBoxFilter, 1, 1),
         FORMS(MakeShadow, false, "a.z", "a.sm"), FORMS(Deformation, true, "twist"),
-        FORMS(MakeBump, false, "a.tif", "a.bump", "periodic", "clamp", RiBoxFilter, 1, 1)),
+        FORMS(MakeBump, false, "a.tif", "a.bump", "periodic", "clamp", RiBoxFilter, 1, 1),
+        FORMS(ArchiveBegin, true, "part"), FORMS(Resource, true, "grid", "attributes"),
+        FORMS(Shader, true, "noise", "n"), FORMS(ShaderLayer, true, "surface", "s", "l"),
+        FORMS(Camera, true, "left"), FORMS(DisplayChannel, true, "varying color Ci"),
+        FORMS(MakeOcclusion, true, 1, pictures, "a.sm"), FORMS(MakeBrickMap, true, 1, pictures, "a.bkm"),
+        FORMS(Procedural2, true, RiProc2DelayedReadArchive, RiSimpleBound), FORMS(Bxdf, true, "PxrDiffuse", "d"),
+        FORMS(Pattern, true, "PxrTexture", "t"), FORMS(Light, true, "PxrDomeLight", "l"),
+        FORMS(LightFilter, true, "PxrBlockerLightFilter", "f"), FORMS(Integrator, true, "PxrPathTracer", "p"),
+        FORMS(DisplayFilter, true, "PxrBackgroundDisplayFilter", "b"), FORMS(SampleFilter, true, "PxrShadowFilter", "s")),
     [](const testing::TestParamInfo<Forms> &info) { return std::string(info.param.name); });
 
 // ---- At most 512 pairs -------------------------------------------------------------------

@@ -138,7 +138,7 @@ public:
         RtToken tokens[8];
         RtPointer values[8];
         RtFloat *f = floatValues.data();
-        switch (in_.byte() % 24) {
+        switch (in_.byte() % 27) {
             case 0: RiTranslate(in_.real(), in_.real(), in_.real()); break;
             case 1: {
                 RtInt n = pairs(tokens, values, false);
@@ -269,6 +269,25 @@ public:
                 break;
             }
             case 22: RiWorldBegin(); break;
+            case 23: {
+                RtInt n = pairs(tokens, values, true);
+                RtLightHandle l = RiLightV(text(), text(), n, tokens, values);
+                RiIlluminate(l, in_.flag());
+                break;
+            }
+            case 24: {
+                RtInt n = pairs(tokens, values, true);
+                RtArchiveHandle a = RiArchiveBeginV(text(), n, tokens, values);
+                RiArchiveEnd();
+                RiReadArchive(static_cast<RtToken>(a), nullptr, RI_NULL);
+                break;
+            }
+            case 25: {
+                RtString files[2] = {text(), text()};
+                RtInt n = pairs(tokens, values, true);
+                RiMakeBrickMapV(count(2), files, text(), n, tokens, values);
+                break;
+            }
             default: RiWorldEnd(); break;
         }
     }

@@ -28,6 +28,27 @@ void Previewer::objectBegin(const RibRequest &, RibFixedArguments &a) {
     recorded_ = Recording();
 }
 
+void Previewer::archiveBegin(const RibRequest &, RibFixedArguments &a) {
+    recording_ = true;
+    recordingArchive_ = true;
+    archiveDepth_ = 0;
+    recordingHandle_ = std::string(a.string());
+    recorded_ = Recording();
+}
+
+// Objects are kept under "o" and their handle, archive blocks under "a" and
+// their name, in the same list of what is replaying.
+void Previewer::endRecording(const RibRequest &r) {
+    const std::string key = (recordingArchive_ ? "a" : "o") + recordingHandle_;
+    // A block replaying stays as it is until it ends.
+    if (std::find(replaying_.begin(), replaying_.end(), key) != replaying_.end())
+        problem(r, ribPrintable(recordingHandle_) + " is defined again while it is drawn; the new one is skipped");
+    else
+        (recordingArchive_ ? archives_ : objects_)[recordingHandle_] = std::move(recorded_);
+    recorded_ = Recording();
+    recording_ = recordingArchive_ = false;
+}
+
 void Previewer::objectInstance(const RibRequest &r, RibFixedArguments &a) {
     const std::string name = a.handle();
     const auto found = objects_.find(name);
@@ -35,23 +56,34 @@ void Previewer::objectInstance(const RibRequest &r, RibFixedArguments &a) {
         problem(r, "no object has handle " + ribPrintable(name) + "; skipped");
         return;
     }
-    // An object redefined with an instance of its former self would
-    // otherwise instance itself without end.
-    if (std::find(replaying_.begin(), replaying_.end(), name) != replaying_.end()) {
-        problem(r, "object " + ribPrintable(name) + " instances itself; skipped");
+    replay(r, "o" + name, found->second);
+}
+
+void Previewer::readArchive(const RibRequest &r, RibFixedArguments &a) {
+    const auto found = archives_.find(std::string(a.string()));
+    if (found == archives_.end()) {
+        skip(r);  // an archive file: previa reads one stream
         return;
     }
-    const Recording &object = found->second;
-    if (replaying_.size() >= kDeepestInstance || requestsReplayed_ + object.requests() > kMostReplayed) {
+    replay(r, "a" + found->first, found->second);
+}
+
+void Previewer::replay(const RibRequest &r, const std::string &key, const Recording &recording) {
+    // A block redefined with a use of its former self would otherwise draw
+    // itself without end.
+    if (std::find(replaying_.begin(), replaying_.end(), key) != replaying_.end()) {
+        const std::string name = ribPrintable(key.substr(1));
+        problem(r, (key[0] == 'o' ? "object " + name + " instances itself" : "archive block " + name + " reads itself") + "; skipped");
+        return;
+    }
+    if (replaying_.size() >= kDeepestInstance || requestsReplayed_ + recording.requests() > kMostReplayed) {
         problem(r, "too many objects within objects; skipped");
         return;
     }
-    budget_.charge(Work::ReplayedBytes, object.bytes());
-    requestsReplayed_ += object.requests();
-    replaying_.push_back(name);
-    // Recorded objects hold no ObjectBegin, so replaying never records and
-    // the object stays as it is meanwhile.
-    object.replay(replayed_[replaying_.size()], [this](const RibRequest &request) { follow(request); });
+    budget_.charge(Work::ReplayedBytes, recording.bytes());
+    requestsReplayed_ += recording.requests();
+    replaying_.push_back(key);
+    recording.replay(replayed_[replaying_.size()], [this](const RibRequest &request) { follow(request); });
     replaying_.pop_back();
 }
 

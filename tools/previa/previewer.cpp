@@ -63,9 +63,12 @@ const std::map<std::string_view, Previewer::Entry> &Previewer::handlers() {
             {"MotionBegin", &Previewer::motionBegin},
             {"ObjectBegin", &Previewer::objectBegin},
             {"ObjectInstance", &Previewer::objectInstance},
+            {"ArchiveBegin", &Previewer::archiveBegin},
+            {"ReadArchive", &Previewer::readArchive},
             // Reached only out of place: inside their blocks handle() takes them.
             {"MotionEnd", &Previewer::blockEndOutOfPlace},
             {"ObjectEnd", &Previewer::blockEndOutOfPlace},
+            {"ArchiveEnd", &Previewer::blockEndOutOfPlace},
             // What changes nothing a preview shows.
             {"version", &Previewer::ignore},
             {"Declare", &Previewer::ignore},
@@ -129,13 +132,14 @@ bool Previewer::handle(const RibRequest &r) {
 
 void Previewer::follow(const RibRequest &r) {
     if (recording_) {
-        if (r.keyword() == "ObjectEnd") {
-            objects_[recordingHandle_] = std::move(recorded_);
-            recorded_ = Recording();
-            recording_ = false;
-        } else if (r.keyword() == "ObjectBegin") {
+        if (recordingArchive_ ? r.keyword() == "ArchiveEnd" && archiveDepth_ == 0 : r.keyword() == "ObjectEnd") {
+            endRecording(r);
+        } else if (!recordingArchive_ && r.keyword() == "ObjectBegin") {
             problem(r, "inside another object definition; skipped");
         } else {
+            // Blocks within an archive block are kept with it.
+            if (recordingArchive_) archiveDepth_ += r.keyword() == "ArchiveBegin" ? 1 : r.keyword() == "ArchiveEnd" ? -1
+                                                                                                                    : 0;
             budget_.charge(Work::RecordedBytes, Recording::sizeOf(r));
             recorded_.append(r);
         }
@@ -157,8 +161,7 @@ void Previewer::dispatch(const RibRequest &r) {
     const auto &table = handlers();
     const auto found = table.find(r.keyword());
     if (found == table.end()) {
-        if (skipped_.insert(r.keyword()).second)
-            std::fprintf(messages_, "previa: skipping unsupported request %s\n", ribPrintable(r.keyword()).c_str());
+        skip(r);
         return;
     }
     RibFixedArguments args;
@@ -168,6 +171,11 @@ void Previewer::dispatch(const RibRequest &r) {
         return;
     }
     (this->*found->second.handler)(r, args);
+}
+
+void Previewer::skip(const RibRequest &r) {
+    if (skipped_.insert(r.keyword()).second)
+        std::fprintf(messages_, "previa: skipping unsupported request %s\n", ribPrintable(r.keyword()).c_str());
 }
 
 void Previewer::problem(const RibRequest &r, const std::string &what) {

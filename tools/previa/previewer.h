@@ -163,6 +163,14 @@ private:
     void objectBegin(const RibRequest &r, RibFixedArguments &a);
     void objectInstance(const RibRequest &r, RibFixedArguments &a);
     void blockEndOutOfPlace(const RibRequest &r, RibFixedArguments &a);
+    // Archive blocks: kept as objects are, drawn where ReadArchive names them.
+    void archiveBegin(const RibRequest &r, RibFixedArguments &a);
+    void readArchive(const RibRequest &r, RibFixedArguments &a);
+    void endRecording(const RibRequest &r);
+    // Replays a kept object or archive block, `key` naming it among those replaying.
+    void replay(const RibRequest &r, const std::string &key, const Recording &recording);
+    // One note for each keyword previa cannot draw.
+    void skip(const RibRequest &r);
     void ignore(const RibRequest &, RibFixedArguments &) {}
 
     std::FILE *messages_;
@@ -190,7 +198,10 @@ private:
     bool recording_ = false;
     Recording recorded_;
     std::string recordingHandle_;
-    std::vector<std::string> replaying_;  // the objects being instanced, outermost first
+    std::map<std::string, Recording> archives_;
+    bool recordingArchive_ = false;
+    int archiveDepth_ = 0;                // archive blocks open within the one recorded
+    std::vector<std::string> replaying_;  // the objects and blocks replaying, outermost first
     std::vector<RibRequest> replayed_;    // one per level of replaying_, reused
     size_t requestsReplayed_ = 0;
 

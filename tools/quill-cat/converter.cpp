@@ -131,6 +131,8 @@ void Converter::take(const RibRequest &request, Input &input, int depth) {
     }
     // The library writes its own header.
     if (request.keyword() == "version") return;
+    if (options_.inlineArchives && request.keyword() == "ArchiveBegin" && request.argumentCount() > 0 && request.argument(0).isString())
+        archiveBlocks_.insert(std::string(request.string(0)));
     if (options_.inlineArchives && request.keyword() == "ReadArchive" && inlineArchive(request, input, depth)) return;
     input_ = &input;  // again, after an archive
     request_ = &request;
@@ -176,6 +178,8 @@ bool Converter::inlineArchive(const RibRequest &request, const Input &including,
     // A malformed one is replayed, and reported there.
     if (!fixed.match(request, *findRibRequestLayout("ReadArchive"), problem)) return false;
     const std::string name(fixed.string());
+    // A block of this stream travels with it: its ReadArchive stays as it is.
+    if (archiveBlocks_.count(name) > 0) return false;
     const std::string path = startsWith(name, "/") ? name : including.folder() + name;
     const std::string place = where(request) + ": ReadArchive \"" + ribPrintable(name) + "\": ";
     const char *kept = options_.check ? "" : "; the request is kept";

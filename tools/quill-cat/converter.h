@@ -66,6 +66,7 @@ private:
     uint64_t archiveBytes_ = 0;
     bool stopped_ = false, failed_ = false;
     std::unordered_set<std::string> warned_;
+    std::unordered_set<std::string> archiveBlocks_;  // the names of the archive blocks read so far
 };
 
 // The whole command: its exit status.

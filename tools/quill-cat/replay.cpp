@@ -46,6 +46,14 @@ const Named<RtProcSubdivFunc> kProcedurals[] = {
     {"RunProgram", RiProcRunProgram},
     {"DynamicLoad", RiProcDynamicLoad},
 };
+const Named<RtProc2SubdivFunc> kProcedurals2[] = {
+    {"DelayedReadArchive2", RiProc2DelayedReadArchive},
+    {"DynamicLoad", RiProc2DynamicLoad},
+};
+const Named<RtProc2BoundFunc> kBounds2[] = {
+    {"SimpleBound", RiSimpleBound},
+    {"DSOBound", RiDSOBound},
+};
 const Named<RtErrorHandler> kErrorHandlers[] = {
     {"ignore", RiErrorIgnore},
     {"print", RiErrorPrint},
@@ -230,6 +238,26 @@ Outcome procedural(Call &c) {
     return Done;
 }
 
+Outcome procedural2(Call &c) {
+    RtProc2SubdivFunc subdivide = nullptr;
+    RtProc2BoundFunc bound = nullptr;
+    if (!lookUp(kProcedurals2, c.string(), subdivide) || !lookUp(kBounds2, c.string(), bound))
+        return c.passThrough("the library knows no procedural of that type");
+    const Call::Params p = c.params();
+    RiProcedural2V(subdivide, bound, p.n, p.tokens, p.values);
+    return Done;
+}
+
+// MakeOcclusion and MakeBrickMap: the files, the map, the parameters.
+Outcome filesAndMap(Call &c, RtVoid (*call)(RtInt, RtString[], RtString, RtInt, RtToken[], RtPointer[])) {
+    RtInt nfiles = 0;
+    RtString *files = c.strings(nfiles);
+    const RtString map = c.string();
+    const Call::Params p = c.params();
+    call(nfiles, files, map, p.n, p.tokens, p.values);
+    return Done;
+}
+
 Outcome illuminate(Call &c) {
     const std::string handle = c.handle();
     const RtInt on = c.integer();
@@ -344,6 +372,11 @@ const Entry kEntries[] = {
     {"LightSource",             [](Call &c) { return lightSource(c, RiLightSourceV); }},
     {"AreaLightSource",         [](Call &c) { return lightSource(c, RiAreaLightSourceV); }},
     {"Illuminate",              illuminate},
+    {"Light",                   [](Call &c) { const RtToken name = c.string(); const RtToken handle = c.string(); const Call::Params p = c.params();
+                                              c.replay.lights[handle] = RiLightV(name, handle, p.n, p.tokens, p.values); return Done; }},
+    {"MakeOcclusion",           [](Call &c) { return filesAndMap(c, RiMakeOcclusionV); }},
+    {"MakeBrickMap",            [](Call &c) { return filesAndMap(c, RiMakeBrickMapV); }},
+    {"Procedural2",             procedural2},
     {"Polygon",                 [](Call &c) { const Call::Params p = c.params(); RiPolygonV(c.vertexCount(), p.n, p.tokens, p.values); return Done; }},
     {"GeneralPolygon",          generalPolygon},
     {"PointsPolygons",          pointsPolygons},
@@ -377,6 +410,7 @@ const Entry kEntries[] = {
                                               const RtFloat s = c.number();
                                               RiMakeCubeFaceEnvironment(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5], faces[6], fov, f, s, c.number(), RI_NULL); return Done; }},
     {"MakeShadow",              [](Call &c) { if (c.hasParams()) return withoutParams(c); const RtToken picture = c.string(); RiMakeShadow(picture, c.string(), RI_NULL); return Done; }},
+    {"ArchiveBegin",            [](Call &c) { const RtToken name = c.string(); const Call::Params p = c.params(); RiArchiveBeginV(name, p.n, p.tokens, p.values); return Done; }},
     {"ReadArchive",             [](Call &c) { const RtToken name = c.string(); const Call::Params p = c.params(); RiReadArchiveV(name, nullptr, p.n, p.tokens, p.values); return Done; }},
     {"ErrorHandler",            [](Call &c) { RtErrorHandler handler; if (!lookUp(kErrorHandlers, c.string(), handler)) return c.passThrough("the library knows no handler of that name");
                                               RiErrorHandler(handler); return Done; }},
