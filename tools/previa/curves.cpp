@@ -112,8 +112,15 @@ void Previewer::curves(const RibRequest &r, RibFixedArguments &a) {
     size_t varying = 0;
     for (const int32_t c : counts) {
         const size_t n = static_cast<size_t>(c);
-        if (n < (cubic ? 4u : 2u) || (cubic && (periodic ? n % step : (n - 4) % step) != 0)) {
-            problem(r, "a " + std::string(type) + " curve of " + std::to_string(n) + " vertices does not fit its basis step; skipped");
+        const size_t fewest = cubic ? 4 : 2;
+        if (n < fewest) {
+            problem(r, "a " + std::string(type) + " curve needs " + std::to_string(fewest) + " vertices, not " +
+                           std::to_string(n) + "; skipped");
+            return;
+        }
+        if (cubic && (periodic ? n % step : (n - 4) % step) != 0) {
+            problem(r, "a cubic curve of " + std::to_string(n) + " vertices does not fit basis step " +
+                           std::to_string(step) + "; skipped");
             return;
         }
         varying += segmentsOf(n) + (periodic ? 0 : 1);

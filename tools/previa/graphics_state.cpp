@@ -96,11 +96,15 @@ std::string pngName(const std::string &name) {
 
 void Previewer::pixelSamples(const RibRequest &r, RibFixedArguments &a) {
     int samples[2];
+    bool tooMany = false;
     for (int &n : samples) {
         const double asked = a.number();
+        tooMany = tooMany || asked > kMostSamples;
         n = asked >= kMostSamples ? kMostSamples : asked > 1 ? static_cast<int>(std::ceil(asked)) : 1;
-        if (asked > kMostSamples) problem(r, "more than " + std::to_string(kMostSamples) + " samples a side; " + std::to_string(kMostSamples) + " used");
     }
+    if (tooMany)
+        problem(r, "more than " + std::to_string(kMostSamples) + " samples a side; " + std::to_string(kMostSamples) +
+                       " used");
     options_.xSamples = samples[0];
     options_.ySamples = samples[1];
 }

@@ -36,7 +36,6 @@ void Raster::fillShaded(const ScreenPoint *points, const uint32_t *loopSizes, si
 }
 
 std::vector<uint8_t> Raster::averaged(int xSamples, int ySamples) const {
-    if (xSamples <= 1 && ySamples <= 1) return pixels_;
     const int width = width_ / xSamples, height = height_ / ySamples;
     const unsigned samples = static_cast<unsigned>(xSamples * ySamples);
     std::vector<uint8_t> out(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);

@@ -35,7 +35,7 @@ public:
     void fillShaded(const ScreenPoint *points, const uint32_t *loopSizes, size_t loops);
 
     // The picture with each `xSamples` by `ySamples` block of pixels
-    // averaged into one.
+    // averaged into one; more than one of either.
     std::vector<uint8_t> averaged(int xSamples, int ySamples) const;
 
     int width() const { return width_; }

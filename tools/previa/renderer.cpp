@@ -46,6 +46,12 @@ Renderer::Renderer(const CameraOptions &camera, WorkBudget &budget)
     yScale_ = raster_.height() / (top - bottom);
 }
 
+const std::vector<uint8_t> &Renderer::picture() {
+    if (xSamples_ == 1 && ySamples_ == 1) return raster_.pixels();
+    averaged_ = raster_.averaged(xSamples_, ySamples_);
+    return averaged_;
+}
+
 double Renderer::samplesPerUnit(const Vec3 &position) const {
     const double scale = std::max(std::abs(xScale_), std::abs(yScale_));
     if (!perspective_) return scale;

@@ -68,7 +68,7 @@ public:
     int width() const { return raster_.width() / xSamples_; }
     int height() const { return raster_.height() / ySamples_; }
     // The picture, its samples filtered down to pixels.
-    std::vector<uint8_t> picture() const { return raster_.averaged(xSamples_, ySamples_); }
+    const std::vector<uint8_t> &picture();
 
 private:
     using Loops = std::vector<Vec4>;
@@ -82,6 +82,7 @@ private:
     WorkBudget &budget_;
     Raster raster_;
     int xSamples_, ySamples_;
+    std::vector<uint8_t> averaged_;
     Matrix toCamera_;
     bool perspective_;
     double focal_;  // 1 / tan(fov / 2)
