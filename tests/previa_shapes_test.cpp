@@ -436,10 +436,12 @@ struct Written {
     std::vector<std::string> files;
 };
 
-// The stream through previa's own folder output in a fresh folder.
+// The stream through previa's own folder output in a fresh folder, where
+// a directory stands under the name taken.png.
 Written writeInFolder(const std::string &rib) {
     quilltest::TempPath folder(".dir");
     fs::create_directories(folder.str());
+    fs::create_directories(folder.str() + "/taken.png");
     Written w;
     w.messages = quilltest::printed([&](std::FILE *messages) {
         w.out = quilltest::printed([&](std::FILE *out) {
@@ -454,6 +456,7 @@ Written writeInFolder(const std::string &rib) {
         });
     });
     for (const auto &entry : fs::directory_iterator(folder.str())) {
+        if (entry.path().filename() == "taken.png") continue;
         w.files.push_back(entry.path().filename().string());
         std::ifstream file(entry.path(), std::ios::binary);
         char signature[8] = {};
@@ -479,6 +482,11 @@ TEST(PreviaShapes, PicturesAreWrittenUnderPngNames) {
         {"render", "render.png", "\"render\" is not a PNG name; the picture goes to render.png"},
         {".hidden", ".hidden.png", "\".hidden\" is not a PNG name; the picture goes to .hidden.png"},
         {"shot.PNG", "shot.PNG", ""},
+        // Checked as given, then as written.
+        {"../up.tif", "previa.png", "\"../up.tif\" is refused: the name has a directory part; the picture goes to previa.png"},
+        {"taken.tif", "previa.png", "\"taken.tif\" is not a PNG name; the picture goes to taken.png\n"
+                                    "previa: line 2: Display: \"taken.png\" is refused: it exists and is a directory; the "
+                                    "picture goes to previa.png"},
         {"shot.png", "shot.png", ""},
     };
     for (const Case &c : cases) {

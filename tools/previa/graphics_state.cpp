@@ -113,16 +113,21 @@ void Previewer::display(const RibRequest &r, RibFixedArguments &a) {
     const std::string asked(a.string());
     // Further outputs, named with a "+", are not made.
     if (!asked.empty() && asked[0] == '+') return;
-    // The file holds PNG data whatever the stream calls it, and its name says so.
-    const std::string name = asked.empty() ? asked : pngName(asked);
-    if (name != asked)
-        problem(r, "\"" + ribPrintable(asked) + "\" is not a PNG name; the picture goes to " + ribPrintable(name));
-    const std::string refused = name.empty() ? "" : output_.refusal(name);
-    if (!refused.empty()) {
-        problem(r, "\"" + ribPrintable(name) + "\" is refused: " + refused + "; the picture goes to previa.png");
-        options_.display.clear();
-        return;
+    // The name as given is checked first, so that a refusal names what the
+    // stream asked for; then the file, which holds PNG data whatever the
+    // stream calls it, gets a name that says so.
+    for (const bool asGiven : {true, false}) {
+        const std::string candidate = asGiven || asked.empty() ? asked : pngName(asked);
+        if (!asGiven && candidate != asked)
+            problem(r, "\"" + ribPrintable(asked) + "\" is not a PNG name; the picture goes to " + ribPrintable(candidate));
+        const std::string refused = candidate.empty() ? "" : output_.refusal(candidate);
+        if (!refused.empty()) {
+            problem(r, "\"" + ribPrintable(candidate) + "\" is refused: " + refused + "; the picture goes to previa.png");
+            options_.display.clear();
+            return;
+        }
     }
+    const std::string name = asked.empty() ? asked : pngName(asked);
     options_.display = name;
 }
 
