@@ -25,7 +25,7 @@ struct Limits {
     uint64_t lights = uint64_t{1} << 28;
     uint64_t recordedBytes = uint64_t{1} << 26;
     uint64_t replayedBytes = uint64_t{1} << 30;
-    uint64_t fieldTerms = uint64_t{1} << 28;
+    uint64_t fieldTerms = uint64_t{1} << 27;
 };
 
 // Thrown by charge() when a cap is passed; `what` says which.
