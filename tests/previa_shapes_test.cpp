@@ -484,9 +484,10 @@ TEST(PreviaShapes, PicturesAreWrittenUnderPngNames) {
         {"shot.PNG", "shot.PNG", ""},
         // Checked as given, then as written.
         {"../up.tif", "previa.png", "\"../up.tif\" is refused: the name has a directory part; the picture goes to previa.png"},
-        {"taken.tif", "previa.png", "\"taken.tif\" is not a PNG name; the picture goes to taken.png\n"
-                                    "previa: line 2: Display: \"taken.png\" is refused: it exists and is a directory; the "
-                                    "picture goes to previa.png"},
+        {"taken.tif", "previa.png",
+         "\"taken.tif\" is not a PNG name; the picture goes to taken.png\n"
+         "previa: line 2: Display: \"taken.png\" is refused: it exists and is a directory; the "
+         "picture goes to previa.png"},
         {"shot.png", "shot.png", ""},
     };
     for (const Case &c : cases) {

@@ -15,15 +15,25 @@ constexpr double kMostCells = 64, kFewestCells = 8;
 // Field terms one blobby may take to sample its grid.
 constexpr double kTermsPerBlobby = 1 << 24;
 
-enum Op { Add = 0, Multiply, Maximum, Minimum, Subtract, Divide, Negate, Identity };
-enum LeafKind { Constant = 1000, Ellipsoid, Segment, Plane };
+enum Op { Add = 0,
+          Multiply,
+          Maximum,
+          Minimum,
+          Subtract,
+          Divide,
+          Negate,
+          Identity };
+enum LeafKind { Constant = 1000,
+                Ellipsoid,
+                Segment,
+                Plane };
 
 struct Instruction {
-    int code;                     // an Op or a LeafKind
-    std::vector<size_t> operands; // earlier instructions
-    Matrix inverse;               // from object space into the leaf's
-    Vec3 a, b;                    // a segment's ends, in the leaf's space
-    double value = 0;             // a constant's, or a segment's radius
+    int code;                      // an Op or a LeafKind
+    std::vector<size_t> operands;  // earlier instructions
+    Matrix inverse;                // from object space into the leaf's
+    Vec3 a, b;                     // a segment's ends, in the leaf's space
+    double value = 0;              // a constant's, or a segment's radius
 };
 
 bool invert(const Matrix &in, Matrix &out) {
@@ -84,7 +94,8 @@ double field(const std::vector<Instruction> &program, bool sumOfLeaves, const Ve
             case Maximum:
             case Minimum:
                 for (size_t i = 0; i < in.operands.size(); ++i)
-                    v = i == 0 ? operand(i) : in.code == Maximum ? std::max(v, operand(i)) : std::min(v, operand(i));
+                    v = i == 0 ? operand(i) : in.code == Maximum ? std::max(v, operand(i))
+                                                                 : std::min(v, operand(i));
                 break;
             case Subtract:
                 v = operand(0) - operand(1);
@@ -136,7 +147,8 @@ void Previewer::blobby(const RibRequest &r, RibFixedArguments &a) {
             return floats.data() + at;
         };
         if (in.code >= Constant && in.code <= Segment) {
-            const size_t count = in.code == Constant ? 1 : in.code == Ellipsoid ? 16 : 23;
+            const size_t count = in.code == Constant ? 1 : in.code == Ellipsoid ? 16
+                                                                                : 23;
             const float *f = leafFloats(count);
             if (f == nullptr) return wrong("leaf " + std::to_string(program.size()) + " reads past the floats");
             Matrix leaf;
@@ -171,7 +183,9 @@ void Previewer::blobby(const RibRequest &r, RibFixedArguments &a) {
             i += 3;
         } else if (in.code >= Add && in.code <= Identity) {
             sumOfLeaves = false;
-            size_t count = in.code <= Minimum ? 0 : in.code <= Divide ? 2 : 1, first = i + 1;
+            size_t count = in.code <= Minimum ? 0 : in.code <= Divide ? 2
+                                                                      : 1,
+                   first = i + 1;
             if (in.code <= Minimum) {
                 if (argument(1) < 0) return wrong("operation " + std::to_string(program.size()) + " has a bad operand count");
                 count = static_cast<size_t>(argument(1));

@@ -100,7 +100,8 @@ void Previewer::pixelSamples(const RibRequest &r, RibFixedArguments &a) {
     for (int &n : samples) {
         const double asked = a.number();
         tooMany = tooMany || asked > kMostSamples;
-        n = asked >= kMostSamples ? kMostSamples : asked > 1 ? static_cast<int>(std::ceil(asked)) : 1;
+        n = asked >= kMostSamples ? kMostSamples : asked > 1 ? static_cast<int>(std::ceil(asked))
+                                                             : 1;
     }
     if (tooMany)
         problem(r, "more than " + std::to_string(kMostSamples) + " samples a side; " + std::to_string(kMostSamples) +

@@ -22,7 +22,7 @@ struct CameraOptions {
     double fov = 90;
     double hither = 1e-10, yon = 1e38;
     int xSamples = 1, ySamples = 1;  // per pixel, each side
-    std::string display;  // the file to write; "" for the default
+    std::string display;             // the file to write; "" for the default
 };
 
 // A light, in camera space.
