@@ -111,6 +111,12 @@ void expectSilhouette(const std::string &shapes, const std::function<double(doub
     EXPECT_EQ(extra, 0) << where;
 }
 
+std::string repeated(const std::string &text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 // Signed distances in the plane.
 double box(double x, double y, double x0, double y0, double x1, double y1) {
     const double dx = std::max(x0 - x, x - x1), dy = std::max(y0 - y, y - y1);
@@ -260,9 +266,11 @@ TEST(PreviaShapes, MalformedCurvesPointsAndBlobbiesAreSkippedWithAReason) {
         {"Blobby 1 [1001 0 0 9 0] [1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1] [\"\"]", "operation 1 runs past the code; skipped"},
         {"Blobby 1 [1001 0 77] [1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1] [\"\"]", "unknown code 77; skipped"},
         {"Blobby 1 [1003 0 0] [0] [\"plane\"]", "repelling planes are not drawn"},
+        {"Blobby 100001 [" + repeated("1000 0 ", 100001) + "] [1] [\"\"]",
+         "more than 100000 leaves and operations; skipped"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.request);
+        SCOPED_TRACE(c.request.substr(0, 80));
         const Drawn drawn = draw("WorldBegin\n" + c.request + "\nWorldEnd\n");
         const std::string keyword = c.request.substr(0, c.request.find(' '));
         EXPECT_EQ(drawn.messages, "previa: line 2: " + keyword + ": " + c.message + "\n");

@@ -12,6 +12,9 @@ namespace {
 constexpr double kSurfaceLevel = 0.421875;
 // Cells of the sampling grid along the longest side of the bounds.
 constexpr double kMostCells = 64, kFewestCells = 8;
+// Longer codes could not be sampled within the budget even on the
+// coarsest grid, and would take memory for nothing.
+constexpr size_t kMostInstructions = 100'000;
 // Field terms one blobby may take to sample its grid.
 constexpr double kTermsPerBlobby = 1 << 24;
 
@@ -137,6 +140,8 @@ void Previewer::blobby(const RibRequest &r, RibFixedArguments &a) {
     Vec3 high = low * -1.0;
     const auto wrong = [&](const std::string &what) { problem(r, what + "; skipped"); };
     for (size_t i = 0; i < code.size();) {
+        if (program.size() == kMostInstructions)
+            return wrong("more than " + std::to_string(kMostInstructions) + " leaves and operations");
         Instruction in;
         in.code = code[i];
         const auto argument = [&](size_t k) -> int64_t { return i + k < code.size() ? code[i + k] : -1; };

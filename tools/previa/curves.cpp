@@ -145,60 +145,65 @@ void Previewer::curves(const RibRequest &r, RibFixedArguments &a) {
     for (const int32_t c : counts) {
         const size_t n = static_cast<size_t>(c), segments = segmentsOf(n);
         const size_t curveVarying = segments + (periodic ? 0 : 1);
-        budget_.charge(Work::Vertices, segments * samples + 1);
-        curvePoints_.clear();
-        curveWidths_.clear();
-        for (size_t s = 0; s < segments; ++s) {
-            // Every segment but the last stops short of the point the next starts with.
-            const int last = s + 1 == segments ? samples : samples - 1;
-            for (int j = 0; j <= last; ++j) {
-                const double t = static_cast<double>(j) / samples;
-                Vec4 p{0, 0, 0, 0};
-                const auto add = [&](size_t k, double weight) {
-                    const float *q = points.data + (first + k % n) * points.stride;
-                    const double w = points.stride == 4 ? q[3] : 1;
-                    p = {p.x + weight * q[0], p.y + weight * q[1], p.z + weight * q[2], p.w + weight * w};
-                };
-                if (cubic) {
-                    const double powers[4] = {t * t * t, t * t, t, 1};
-                    for (size_t i = 0; i < 4; ++i) {
-                        double weight = 0;
-                        for (int k = 0; k < 4; ++k) weight += powers[k] * basis.m[k][i];
-                        add(s * step + i, weight);
-                    }
-                } else {
-                    add(s, 1 - t);
-                    add(s + 1, t);
+        const size_t m = segments * samples + 1;
+        budget_.charge(Work::Vertices, m);
+        // Sample k of the curve in camera space, and half its width there.
+        const auto sampleAt = [&](size_t k, Vec3 &point, double &half) {
+            const size_t s = std::min(k / samples, segments - 1);
+            const double t = static_cast<double>(k - s * samples) / samples;
+            Vec4 p{0, 0, 0, 0};
+            const auto add = [&](size_t i, double weight) {
+                const float *q = points.data + (first + i % n) * points.stride;
+                const double w = points.stride == 4 ? q[3] : 1;
+                p = {p.x + weight * q[0], p.y + weight * q[1], p.z + weight * q[2], p.w + weight * w};
+            };
+            if (cubic) {
+                const double powers[4] = {t * t * t, t * t, t, 1};
+                for (size_t i = 0; i < 4; ++i) {
+                    double weight = 0;
+                    for (int row = 0; row < 4; ++row) weight += powers[row] * basis.m[row][i];
+                    add(s * step + i, weight);
                 }
-                const Vec4 q = transform(p, toCamera);
-                if (!(q.w != 0)) continue;
-                curvePoints_.push_back({q.x / q.w, q.y / q.w, q.z / q.w});
-                const double w0 = widths.empty() ? constantWidth : widths[firstVarying + s];
-                const double w1 = widths.empty() ? constantWidth : widths[firstVarying + (s + 1) % curveVarying];
-                curveWidths_.push_back((w0 + t * (w1 - w0)) * scale / 2);
+            } else {
+                add(s, 1 - t);
+                add(s + 1, t);
             }
+            // A point at infinity makes faces that are not finite, which are not drawn.
+            const Vec4 q = transform(p, toCamera);
+            point = {q.x / q.w, q.y / q.w, q.z / q.w};
+            const double w0 = widths.empty() ? constantWidth : widths[firstVarying + s];
+            const double w1 = widths.empty() ? constantWidth : widths[firstVarying + (s + 1) % curveVarying];
+            half = (w0 + t * (w1 - w0)) * scale / 2;
+        };
+        // Three samples at a time, the one drawn to and its neighbours, which
+        // give the direction of the curve.
+        Vec3 before, at, after, offset;
+        double atHalf = 0, afterHalf = 0;
+        sampleAt(0, at, atHalf);
+        before = at;
+        after = at;
+        afterHalf = atHalf;
+        if (m > 1) sampleAt(1, after, afterHalf);
+        Vec4 quad[4];
+        for (size_t i = 0; i < m; ++i) {
+            const Vec3 across = cross(after - before, renderer_->towardEye(at));
+            // Where the curve stops for a moment, the last direction holds.
+            if (length(across) > 0) offset = normalized(across) * atHalf;
+            quad[i > 0 ? 3 : 0] = {at.x - offset.x, at.y - offset.y, at.z - offset.z, 1};
+            quad[i > 0 ? 2 : 1] = {at.x + offset.x, at.y + offset.y, at.z + offset.z, 1};
+            if (i > 0) {
+                const uint32_t four = 4;
+                renderer_->drawFace(quad, &four, 1, attributes_.surface, lights);
+                quad[0] = quad[3];
+                quad[1] = quad[2];
+            }
+            before = at;
+            at = after;
+            atHalf = afterHalf;
+            if (i + 2 < m) sampleAt(i + 2, after, afterHalf);
         }
         first += n;
         firstVarying += curveVarying;
-
-        Vec3 previous;
-        Vec4 quad[4];
-        const size_t m = curvePoints_.size();
-        for (size_t i = 0; i < m; ++i) {
-            const Vec3 &p = curvePoints_[i];
-            const Vec3 tangent = curvePoints_[std::min(i + 1, m - 1)] - curvePoints_[i > 0 ? i - 1 : 0];
-            const Vec3 across = cross(tangent, renderer_->towardEye(p));
-            const Vec3 offset = length(across) > 0 ? normalized(across) * curveWidths_[i] : previous;
-            if (i > 0) {
-                quad[2] = {p.x + offset.x, p.y + offset.y, p.z + offset.z, 1};
-                quad[3] = {p.x - offset.x, p.y - offset.y, p.z - offset.z, 1};
-                const uint32_t four = 4;
-                renderer_->drawFace(quad, &four, 1, attributes_.surface, lights);
-            }
-            quad[0] = {p.x - offset.x, p.y - offset.y, p.z - offset.z, 1};
-            quad[1] = {p.x + offset.x, p.y + offset.y, p.z + offset.z, 1};
-            previous = offset;
-        }
     }
 }
 

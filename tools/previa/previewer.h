@@ -203,8 +203,6 @@ private:
     std::vector<Vec3> pointNormals_, faceNormals_;
     std::vector<int32_t> gridIndices_, gridSizes_;
     std::vector<float> quadricPoints_;
-    std::vector<Vec3> curvePoints_;
-    std::vector<double> curveWidths_;
 };
 
 }  // namespace quill::previa
