@@ -337,15 +337,23 @@ TEST(PreviaShapes, SmoothShadingFollowsTheNormalsAndFlatShadingShowsTheFacets) {
         EXPECT_LE(worst[1], 3) << "smooth";
         EXPECT_GT(worst[0], 5) << "flat";
     }
-    // Where the normals are the face's own, the two are the same picture.
-    const std::string square = "Polygon \"P\" [-0.5 -0.5 0  0.5 -0.5 0.2  0.5 0.5 0.2  -0.5 0.5 0]\n";
-    const Drawn flat = draw(std::string(kCamera) + "WorldBegin\n" + square + "WorldEnd\n");
-    const Drawn smooth =
-        draw(std::string(kCamera) + "WorldBegin\nShadingInterpolation \"smooth\"\n" + square + "WorldEnd\n");
-    ASSERT_EQ(flat.pictures.size(), 1u);
-    ASSERT_EQ(smooth.pictures.size(), 1u);
-    EXPECT_EQ(flat.pictures[0].rgb, smooth.pictures[0].rgb);
-    EXPECT_GT(flat.pictures[0].at(100, 100), 200);
+    // Where the normals are the faces' own, holes' points included, the
+    // two are the same picture.
+    const std::string faces[] = {
+        "Polygon \"P\" [-0.5 -0.5 0  0.5 -0.5 0.2  0.5 0.5 0.2  -0.5 0.5 0]\n",
+        "PointsGeneralPolygons [2] [4 4] [0 1 2 3 4 5 6 7] \"P\" [-0.5 -0.5 0  0.5 -0.5 0.2  0.5 0.5 0.2  -0.5 0.5 0  "
+        "-0.2 -0.2 0.06  -0.2 0.2 0.06  0.2 0.2 0.14  0.2 -0.2 0.14]\n",
+    };
+    for (const std::string &face : faces) {
+        SCOPED_TRACE(face);
+        const Drawn flat = draw(std::string(kCamera) + "WorldBegin\n" + face + "WorldEnd\n");
+        const Drawn smooth =
+            draw(std::string(kCamera) + "WorldBegin\nShadingInterpolation \"smooth\"\n" + face + "WorldEnd\n");
+        ASSERT_EQ(flat.pictures.size(), 1u);
+        ASSERT_EQ(smooth.pictures.size(), 1u);
+        EXPECT_EQ(flat.pictures[0].rgb, smooth.pictures[0].rgb);
+        EXPECT_GT(flat.pictures[0].at(60, 60), 200);
+    }
 }
 
 TEST(PreviaShapes, PixelSamplesAverageAnEdgeThroughAPixel) {

@@ -3,7 +3,7 @@
 namespace quill::previa {
 
 // Each face adds its Newell normal, as long as twice its area, to the
-// normals of its outline's points, so that large faces weigh more.
+// normals of its points, so that large faces weigh more.
 const Vec3 *Previewer::smoothNormals(const Points &points, size_t faces, const int32_t *loopsPerFace,
                                      const int32_t *loopSizes, const int32_t *indices) {
     const Surface &surface = attributes_.surface;
@@ -23,17 +23,16 @@ const Vec3 *Previewer::smoothNormals(const Points &points, size_t faces, const i
     size_t loop = 0, vertex = 0;
     for (size_t f = 0; f < faces; ++f) {
         const size_t loops = loopsPerFace ? static_cast<size_t>(loopsPerFace[f]) : 1;
+        // The outline's normal goes to the points of the holes too.
+        Vec3 normal;
         for (size_t l = 0; l < loops; ++l, ++loop) {
             const size_t n = static_cast<size_t>(loopSizes[loop]);
             const auto index = [&](size_t k) { return indices ? static_cast<size_t>(indices[vertex + k]) : vertex + k; };
-            if (l == 0) {
-                Vec3 normal;
-                for (size_t k = 0; k < n; ++k) {
-                    const Vec3 a = position(index(k)), b = position(index(k + 1 < n ? k + 1 : 0));
-                    normal = normal + Vec3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
-                }
-                for (size_t k = 0; k < n; ++k) pointNormals_[index(k)] = pointNormals_[index(k)] + normal;
+            for (size_t k = 0; l == 0 && k < n; ++k) {
+                const Vec3 a = position(index(k)), b = position(index(k + 1 < n ? k + 1 : 0));
+                normal = normal + Vec3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
             }
+            for (size_t k = 0; k < n; ++k) pointNormals_[index(k)] = pointNormals_[index(k)] + normal;
             vertex += n;
         }
     }
