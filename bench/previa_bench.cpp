@@ -1,9 +1,10 @@
 // previa-bench: how long previa takes to draw each scene, from reading the
 // RIB to the finished picture (encoding it to PNG left out).
 //
-//   previa-bench [--repeat N] scene.rib...
+//   previa-bench [--repeat N] [scene.rib...]
 //
-// Each scene is drawn N times (default 7); the best CPU time is shown.
+// Each scene (default: those of examples/previa) is drawn N times (default
+// 7); the best CPU time is shown.
 
 #include <time.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,14 +47,19 @@ int main(int argc, char **argv) {
     int repeats = 7;
     std::vector<std::string> scenes;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
             repeats = std::max(1, std::atoi(argv[++i]));
-        else
+        } else if (argv[i][0] != '-') {
             scenes.emplace_back(argv[i]);
+        } else {
+            std::fputs("usage: previa-bench [--repeat N] [scene.rib...]\n", stderr);
+            return 2;
+        }
     }
     if (scenes.empty()) {
-        std::fprintf(stderr, "usage: previa-bench [--repeat N] scene.rib...\n");
-        return 2;
+        for (const auto &entry : std::filesystem::directory_iterator(QUILL_SOURCE_DIR "/examples/previa"))
+            if (entry.path().extension() == ".rib") scenes.push_back(entry.path().string());
+        std::sort(scenes.begin(), scenes.end());
     }
     std::printf("%-40s %10s %12s\n", "scene", "picture", "best CPU ms");
     for (const std::string &path : scenes) {

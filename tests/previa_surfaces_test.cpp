@@ -257,7 +257,7 @@ SubdivisionMesh "catmull-clark" [4] [0 1 3 2] ["hole"] [1 0] "P" [-1 -1 0  1 -1 
               "previa: line 10: NuPatch: order 3 needs at least 3 control points, there are 2; skipped\n"
               "previa: line 11: NuPatch: there are 3 knots, not 4; skipped\n"
               "previa: line 12: NuPatch: nu times nv is 4, there are 3 points; skipped\n"
-              "previa: line 13: Basis: the steps must be at least 1; skipped\n"
+              "previa: line 13: Basis: a basis step must be at least 1; skipped\n"
               "previa: line 14: Basis: unknown basis \"spiral\"; skipped\n"
               "previa: line 15: PatchMesh: too few points for one bicubic patch (3 by 4); skipped\n"
               "previa: line 16: TrimCurve: the loops have 1 curves; each needs an order, a range and a number of "

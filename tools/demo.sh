@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 tools/install-packages.sh cmake g++ make pkg-config libgtest-dev libpng-dev libisal-dev zlib1g-dev
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j2
+# Only what the demo runs: the library, the demo and the previewer.
+cmake --build build -j2 --target quill-demo previa
 cd "$start"
 PATH="$root/build/tools/previa:$PATH" "$root/build/quill-demo"

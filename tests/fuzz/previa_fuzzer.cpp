@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     limits.lights = 1 << 16;
     limits.recordedBytes = 1 << 20;
     limits.replayedBytes = 1 << 20;
+    limits.fieldTerms = 1 << 20;
     DiscardedPictures pictures;
     quill::previa::Previewer previewer(messages, pictures, limits);
 

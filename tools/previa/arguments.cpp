@@ -49,6 +49,10 @@ bool Previewer::readPoints(const RibRequest &r, size_t first, Points &points) {
     points.data = values.data();
     points.count = values.size() / points.stride;
     points.colours = {};
+    points.normals = {};
+    if (const size_t n = findParam(r, first, "N")) {
+        if (r.floats(n).size() == 3 * points.count) points.normals = r.floats(n);
+    }
     if (const size_t c = findParam(r, first, "Cs")) {
         points.colours = r.floats(c);
         if (points.colours.size() % 3 != 0) points.colours = {};

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "arguments.h"
@@ -11,6 +12,7 @@ namespace {
 constexpr int kLargestSide = 16384;
 constexpr double kMostPixels = 1 << 25;
 constexpr double kSmallestHither = 1e-10;
+constexpr int kMostSamples = 8;
 
 }  // namespace
 
@@ -79,16 +81,54 @@ void Previewer::clipping(const RibRequest &r, RibFixedArguments &a) {
     options_.yon = yon;
 }
 
-void Previewer::display(const RibRequest &r, RibFixedArguments &a) {
-    const std::string name(a.string());
-    // Further outputs, named with a "+", are not made.
-    if (!name.empty() && name[0] == '+') return;
-    const std::string refused = name.empty() ? "" : output_.refusal(name);
-    if (!refused.empty()) {
-        problem(r, "\"" + ribPrintable(name) + "\" is refused: " + refused + "; the picture goes to previa.png");
-        options_.display.clear();
-        return;
+namespace {
+
+// `name` ending in ".png": another extension replaced, none added.
+std::string pngName(const std::string &name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name + ".png";
+    std::string extension = name.substr(dot + 1);
+    for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "png" ? name : name.substr(0, dot) + ".png";
+}
+
+}  // namespace
+
+void Previewer::pixelSamples(const RibRequest &r, RibFixedArguments &a) {
+    int samples[2];
+    bool tooMany = false;
+    for (int &n : samples) {
+        const double asked = a.number();
+        tooMany = tooMany || asked > kMostSamples;
+        n = asked >= kMostSamples ? kMostSamples : asked > 1 ? static_cast<int>(std::ceil(asked))
+                                                             : 1;
     }
+    if (tooMany)
+        problem(r, "more than " + std::to_string(kMostSamples) + " samples a side; " + std::to_string(kMostSamples) +
+                       " used");
+    options_.xSamples = samples[0];
+    options_.ySamples = samples[1];
+}
+
+void Previewer::display(const RibRequest &r, RibFixedArguments &a) {
+    const std::string asked(a.string());
+    // Further outputs, named with a "+", are not made.
+    if (!asked.empty() && asked[0] == '+') return;
+    // The name as given is checked first, so that a refusal names what the
+    // stream asked for; then the file, which holds PNG data whatever the
+    // stream calls it, gets a name that says so.
+    for (const bool asGiven : {true, false}) {
+        const std::string candidate = asGiven || asked.empty() ? asked : pngName(asked);
+        if (!asGiven && candidate != asked)
+            problem(r, "\"" + ribPrintable(asked) + "\" is not a PNG name; the picture goes to " + ribPrintable(candidate));
+        const std::string refused = candidate.empty() ? "" : output_.refusal(candidate);
+        if (!refused.empty()) {
+            problem(r, "\"" + ribPrintable(candidate) + "\" is refused: " + refused + "; the picture goes to previa.png");
+            options_.display.clear();
+            return;
+        }
+    }
+    const std::string name = asked.empty() ? asked : pngName(asked);
     options_.display = name;
 }
 
@@ -101,9 +141,24 @@ void Previewer::worldBegin(const RibRequest &r, RibFixedArguments &) {
         problem(r, "inside a world block; skipped");
         return;
     }
-    // Clearing and writing the picture cost as much as filling it.
-    budget_.charge(Work::Pixels, static_cast<uint64_t>(options_.width) * static_cast<uint64_t>(options_.height));
+    const uint64_t pixels = static_cast<uint64_t>(options_.width) * static_cast<uint64_t>(options_.height);
+    int xSamples = options_.xSamples, ySamples = options_.ySamples;
+    while (static_cast<double>(pixels) * xSamples * ySamples > kMostPixels) {
+        if (xSamples >= ySamples)
+            --xSamples;
+        else
+            --ySamples;
+    }
+    if (xSamples != options_.xSamples || ySamples != options_.ySamples)
+        problem(r, "PixelSamples " + std::to_string(options_.xSamples) + " " + std::to_string(options_.ySamples) +
+                       " are too many for this picture; " + std::to_string(xSamples) + " " +
+                       std::to_string(ySamples) + " used");
+    // Every sample is cleared, and every pixel filtered and encoded, before
+    // any of it is done.
+    budget_.charge(Work::Pixels, pixels * static_cast<uint64_t>(xSamples * ySamples) + pixels * kEncodingCost);
     push(Block::World);
+    options_.xSamples = xSamples;
+    options_.ySamples = ySamples;
     camera_ = transform_;
     transform_ = Matrix();
     renderer_ = std::make_unique<Renderer>(options_, budget_);
@@ -126,8 +181,7 @@ void Previewer::worldEnd(const RibRequest &r, RibFixedArguments &) {
 
 void Previewer::endWorld() {
     while (stack_.back().block != Block::World) stack_.pop_back();
-    const Raster &raster = renderer_->raster();
-    if (!output_.write(worldDisplay_, raster.width(), raster.height(), raster.pixels())) writeFailed_ = true;
+    if (!output_.write(worldDisplay_, renderer_->width(), renderer_->height(), renderer_->picture())) writeFailed_ = true;
     ++pictures_;
     renderer_.reset();
     attributes_ = std::move(stack_.back().attributes);
@@ -203,6 +257,15 @@ void Previewer::scale(const RibRequest &, RibFixedArguments &a) {
 void Previewer::color(const RibRequest &, RibFixedArguments &a) {
     const double red = a.number(), green = a.number(), blue = a.number();
     attributes_.surface.colour = {red, green, blue};
+}
+
+void Previewer::shadingInterpolation(const RibRequest &r, RibFixedArguments &a) {
+    const std::string_view kind = a.string();
+    if (kind != "smooth" && kind != "constant") {
+        problem(r, "unknown interpolation \"" + ribPrintable(kind) + "\"; skipped");
+        return;
+    }
+    attributes_.surface.smooth = kind == "smooth";
 }
 
 void Previewer::surface(const RibRequest &r, RibFixedArguments &a) {

@@ -3,6 +3,7 @@
 // concatenated onto M acts on points before M does (the new one is M' = T * M).
 
 #include <cmath>
+#include <cstddef>
 
 namespace quill::previa {
 
@@ -24,6 +25,24 @@ inline Vec3 normalized(Vec3 a) {
 struct Vec4 {
     double x = 0, y = 0, z = 0, w = 1;
 };
+
+// The Newell normal of a loop of n points, as long as twice its area, so that
+// large faces weigh more where normals are summed; position(k) is point k.
+template <typename Position>
+Vec3 loopNormal(size_t n, Position position) {
+    Vec3 normal;
+    for (size_t k = 0; k < n; ++k) {
+        const Vec3 a = position(k), b = position(k + 1 < n ? k + 1 : 0);
+        normal = normal + Vec3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
+    }
+    return normal;
+}
+
+// A homogeneous point as a position; one at infinity keeps its direction.
+inline Vec3 position(const Vec4 &p) {
+    const double w = p.w != 0 ? p.w : 1;
+    return {p.x / w, p.y / w, p.z / w};
+}
 
 struct Matrix {
     double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};

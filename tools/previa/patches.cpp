@@ -142,7 +142,7 @@ void Previewer::basis(const RibRequest &r, RibFixedArguments &a) {
         steps[k] = a.integer();
     }
     if (steps[0] < 1 || steps[1] < 1) {
-        problem(r, "the steps must be at least 1; skipped");
+        problem(r, "a basis step must be at least 1; skipped");
         return;
     }
     b.uStep = steps[0];
@@ -313,6 +313,10 @@ void Previewer::drawSurface(const RibRequest &r, size_t first, const Points &poi
         }
     };
 
+    // Smooth: each point of a segment's grid takes the normals of the faces
+    // of the grid around it, and a trim point those of its cell's corners,
+    // blended.
+    const bool smooth = surface.smooth && !surface.constant;
     const uint64_t samplesWork = (uSteps + 1) * uOrder * uOrder + (vSteps + 1) * vOrder * vOrder;
     const uint64_t pointsWork = (uSteps + 1) * (vSteps + 1) * uOrder * vOrder;
     for (size_t sv = 0; sv < v.segments(); ++sv) {
@@ -325,11 +329,27 @@ void Previewer::drawSurface(const RibRequest &r, size_t first, const Points &poi
                 for (size_t i = 0; i <= uSteps; ++i)
                     s.grid[j * (uSteps + 1) + i] =
                         point(s.uFirst[i], &s.uWeights[i * uOrder], s.vFirst[j], &s.vWeights[j * vOrder]);
+            if (smooth) {
+                budget_.charge(Work::Vertices, s.grid.size());
+                s.gridNormals.assign(s.grid.size(), Vec3());
+                for (size_t j = 0; j < vSteps; ++j) {
+                    for (size_t i = 0; i < uSteps; ++i) {
+                        const size_t corners[4] = {j * (uSteps + 1) + i, j * (uSteps + 1) + i + 1,
+                                                   (j + 1) * (uSteps + 1) + i + 1, (j + 1) * (uSteps + 1) + i};
+                        const Vec3 normal = loopNormal(4, [&](size_t k) { return position(s.grid[corners[k]]); });
+                        for (const size_t c : corners) s.gridNormals[c] = s.gridNormals[c] + normal;
+                    }
+                }
+            }
             for (size_t j = 0; j < vSteps; ++j) {
                 for (size_t i = 0; i < uSteps; ++i) {
                     const Vec4 *row = &s.grid[j * (uSteps + 1)], *next = row + uSteps + 1;
                     s.face.assign({row[i], row[i + 1], next[i + 1], next[i]});
                     s.sizes.assign(1, 4);
+                    if (smooth) {
+                        const Vec3 *normals = &s.gridNormals[j * (uSteps + 1)], *nextNormals = normals + uSteps + 1;
+                        s.faceNormals.assign({normals[i], normals[i + 1], nextNormals[i + 1], nextNormals[i]});
+                    }
                     if (trims) {
                         // The cell less the parts of it inside the loops.
                         auto at = [&](const Direction &d, size_t segment, size_t k, size_t steps) {
@@ -353,12 +373,19 @@ void Previewer::drawSurface(const RibRequest &r, size_t first, const Points &poi
                                 const size_t uFirst = u.weights(su, s.clipped[2 * k], s.weights.data());
                                 const size_t vFirst = v.weights(sv, s.clipped[2 * k + 1], s.weights.data() + uOrder);
                                 s.face.push_back(point(uFirst, s.weights.data(), vFirst, s.weights.data() + uOrder));
+                                if (!smooth) continue;
+                                const double fu = (s.clipped[2 * k] - low[0]) / (high[0] - low[0]);
+                                const double fv = (s.clipped[2 * k + 1] - low[1]) / (high[1] - low[1]);
+                                const Vec3 *c = s.faceNormals.data();
+                                s.faceNormals.push_back((c[0] * (1 - fu) + c[1] * fu) * (1 - fv) +
+                                                        (c[3] * (1 - fu) + c[2] * fu) * fv);
                             }
                             s.sizes.push_back(static_cast<uint32_t>(n));
                         }
                     }
                     budget_.charge(Work::Vertices, s.face.size());
-                    renderer_->drawFace(s.face.data(), s.sizes.data(), s.sizes.size(), surface, lights);
+                    renderer_->drawFace(s.face.data(), s.sizes.data(), s.sizes.size(), surface, lights,
+                                        smooth ? s.faceNormals.data() : nullptr);
                 }
             }
         }

@@ -7,7 +7,10 @@
 // previewer.cpp dispatches requests; graphics_state.cpp keeps options,
 // blocks, transforms and shading; arguments.cpp reads arguments;
 // tessellation.cpp turns geometry into faces; objects.cpp records and
-// replays retained objects and motion blocks.
+// replays retained objects and motion blocks; patches.cpp and
+// subdivision.cpp evaluate curved surfaces; smooth.cpp finds normals for
+// smooth shading; curves.cpp draws curves and points as the camera sees
+// them, blobby.cpp the surfaces of fields.
 
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +80,7 @@ private:
         int stride = 3;
         RibSpan<float> colours;
         bool uniformColours = false;  // "Cs" declared uniform in its token
+        RibSpan<float> normals;       // "N", three numbers a point, or empty
     };
     using Handler = void (Previewer::*)(const RibRequest &, RibFixedArguments &);
     struct Entry {
@@ -95,6 +99,10 @@ private:
     bool checkIndices(const RibRequest &r, RibSpan<int32_t> indices, size_t used, size_t points);
     void drawFaces(const Points &points, size_t faces, const int32_t *loopsPerFace, const int32_t *loopSizes,
                    const int32_t *indices);
+    // For a smooth surface: a normal for each point, "N" or the faces'
+    // normals around it; null for a flat one.
+    const Vec3 *smoothNormals(const Points &points, size_t faces, const int32_t *loopsPerFace,
+                              const int32_t *loopSizes, const int32_t *indices);
     void drawGrid(const Points &points, size_t nu, size_t nv, bool uPeriodic, bool vPeriodic);
     void drawMesh(const RibRequest &r, size_t first, int32_t nu, int32_t nv, bool uPeriodic, bool vPeriodic);
     // Curved surfaces (patches.cpp, subdivision.cpp).
@@ -119,6 +127,7 @@ private:
     void projection(const RibRequest &r, RibFixedArguments &a);
     void clipping(const RibRequest &r, RibFixedArguments &a);
     void display(const RibRequest &r, RibFixedArguments &a);
+    void pixelSamples(const RibRequest &r, RibFixedArguments &a);
     void frameBegin(const RibRequest &r, RibFixedArguments &a);
     void frameEnd(const RibRequest &r, RibFixedArguments &a);
     void worldBegin(const RibRequest &r, RibFixedArguments &a);
@@ -140,6 +149,7 @@ private:
     void basis(const RibRequest &r, RibFixedArguments &a);
     void trimCurve(const RibRequest &r, RibFixedArguments &a);
     void surface(const RibRequest &r, RibFixedArguments &a);
+    void shadingInterpolation(const RibRequest &r, RibFixedArguments &a);
     void lightSource(const RibRequest &r, RibFixedArguments &a);
     void illuminate(const RibRequest &r, RibFixedArguments &a);
     // Geometry.
@@ -158,6 +168,9 @@ private:
     void paraboloid(const RibRequest &r, RibFixedArguments &a);
     void hyperboloid(const RibRequest &r, RibFixedArguments &a);
     void torus(const RibRequest &r, RibFixedArguments &a);
+    void curves(const RibRequest &r, RibFixedArguments &a);
+    void points(const RibRequest &r, RibFixedArguments &a);
+    void blobby(const RibRequest &r, RibFixedArguments &a);
     // Motion and retained objects.
     void motionBegin(const RibRequest &r, RibFixedArguments &a);
     void objectBegin(const RibRequest &r, RibFixedArguments &a);
@@ -208,6 +221,7 @@ private:
     // Scratch, kept between requests.
     std::vector<Vec4> facePoints_;
     std::vector<uint32_t> faceSizes_;
+    std::vector<Vec3> pointNormals_, faceNormals_;
     std::vector<int32_t> gridIndices_, gridSizes_;
     std::vector<float> quadricPoints_;
     SurfaceScratch surfaceScratch_;

@@ -19,9 +19,41 @@ int firstCentreFrom(double edge, int lo, int hi) {
     return static_cast<int>(c);
 }
 
+uint8_t channel(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 255) return 255;
+    return static_cast<uint8_t>(value + 0.5);
+}
+
 }  // namespace
 
 void Raster::fill(const ScreenPoint *points, const uint32_t *loopSizes, size_t loops, Rgb colour) {
+    fillWith(points, loopSizes, loops, &colour);
+}
+
+void Raster::fillShaded(const ScreenPoint *points, const uint32_t *loopSizes, size_t loops) {
+    fillWith(points, loopSizes, loops, nullptr);
+}
+
+std::vector<uint8_t> Raster::averaged(int xSamples, int ySamples) const {
+    const int width = width_ / xSamples, height = height_ / ySamples;
+    const unsigned samples = static_cast<unsigned>(xSamples * ySamples);
+    std::vector<uint8_t> out(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    std::vector<unsigned> sums(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int sy = 0; sy < ySamples; ++sy) {
+            const uint8_t *row = pixels_.data() + static_cast<size_t>(y * ySamples + sy) * width_ * 3;
+            for (int x = 0; x < width * xSamples; ++x)
+                for (int c = 0; c < 3; ++c) sums[(x / xSamples) * 3 + c] += row[x * 3 + c];
+        }
+        uint8_t *outRow = out.data() + static_cast<size_t>(y) * width * 3;
+        for (size_t i = 0; i < sums.size(); ++i) outRow[i] = static_cast<uint8_t>((sums[i] + samples / 2) / samples);
+    }
+    return out;
+}
+
+void Raster::fillWith(const ScreenPoint *points, const uint32_t *loopSizes, size_t loops, const Rgb *flat) {
     size_t total = 0;
     for (size_t l = 0; l < loops; ++l) total += loopSizes[l];
     if (total < 3) return;
@@ -48,7 +80,8 @@ void Raster::fill(const ScreenPoint *points, const uint32_t *loopSizes, size_t l
                 // Half-open in y, so a vertex on the row counts once.
                 if ((a.y <= yc) == (b.y <= yc)) continue;
                 const double t = (yc - a.y) / (b.y - a.y);
-                crossings_.push_back({a.x + t * (b.x - a.x), a.depth + t * (b.depth - a.depth)});
+                crossings_.push_back({a.x + t * (b.x - a.x), a.depth + t * (b.depth - a.depth), a.r + t * (b.r - a.r),
+                                      a.g + t * (b.g - a.g), a.b + t * (b.b - a.b)});
             }
             loop += n;
         }
@@ -63,11 +96,20 @@ void Raster::fill(const ScreenPoint *points, const uint32_t *loopSizes, size_t l
             const int end = firstCentreFrom(right.x, 0, width_ - 1);
             if (first >= end) continue;
             budget_.charge(Work::Pixels, static_cast<uint64_t>(end - first));
-            const double slope = (right.depth - left.depth) / (right.x - left.x);
+            const double span = right.x - left.x;
+            const double slope = (right.depth - left.depth) / span;
             for (int x = first; x < end; ++x) {
                 const float depth = static_cast<float>(left.depth + slope * (x + 0.5 - left.x));
                 if (!(depth < rowDepth[x])) continue;
                 rowDepth[x] = depth;
+                Rgb colour;
+                if (flat) {
+                    colour = *flat;
+                } else {
+                    const double t = std::clamp((x + 0.5 - left.x) / span, 0.0, 1.0);
+                    colour = {channel(left.r + t * (right.r - left.r)), channel(left.g + t * (right.g - left.g)),
+                              channel(left.b + t * (right.b - left.b))};
+                }
                 rowPixels[3 * x] = colour.r;
                 rowPixels[3 * x + 1] = colour.g;
                 rowPixels[3 * x + 2] = colour.b;

@@ -11,8 +11,10 @@ namespace quill::previa {
 
 // A vertex in raster space: x to the right and y down, in pixels; depth is a
 // value that varies linearly across the screen and is smaller nearer the eye.
+// With fillShaded, a colour too, in [0, 255].
 struct ScreenPoint {
     double x, y, depth;
+    double r = 0, g = 0, b = 0;
 };
 
 struct Rgb {
@@ -29,6 +31,12 @@ public:
     // crosses the edges an odd number of times, so inner loops are holes and
     // concave outlines work. Pixels behind what is already drawn are kept.
     void fill(const ScreenPoint *points, const uint32_t *loopSizes, size_t loops, Rgb colour);
+    // The same, with the colours of the points blended across the polygon.
+    void fillShaded(const ScreenPoint *points, const uint32_t *loopSizes, size_t loops);
+
+    // The picture with each `xSamples` by `ySamples` block of pixels
+    // averaged into one; more than one of either.
+    std::vector<uint8_t> averaged(int xSamples, int ySamples) const;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -37,8 +45,10 @@ public:
 
 private:
     struct Crossing {
-        double x, depth;
+        double x, depth, r, g, b;
     };
+    // `flat` null: blended colours.
+    void fillWith(const ScreenPoint *points, const uint32_t *loopSizes, size_t loops, const Rgb *flat);
 
     int width_, height_;
     WorkBudget &budget_;

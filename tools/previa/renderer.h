@@ -21,7 +21,8 @@ struct CameraOptions {
     bool perspective = false;
     double fov = 90;
     double hither = 1e-10, yon = 1e38;
-    std::string display;  // the file to write; "" for the default
+    int xSamples = 1, ySamples = 1;  // per pixel, each side
+    std::string display;             // the file to write; "" for the default
 };
 
 // A light, in camera space.
@@ -38,6 +39,7 @@ struct Light {
 struct Surface {
     Vec3 colour{1, 1, 1};
     bool constant = false;  // flat colour, no lighting
+    bool smooth = false;    // shaded at the vertices and blended across faces, where normals are known
     double ka = 1, kd = 1;
 };
 
@@ -51,10 +53,22 @@ public:
 
     // Draws one face: `loops` loops of homogeneous points, the first the
     // outline and the others holes. `lights` null or empty: lit from the eye.
+    // With `normals`, one for each point, a smooth surface is shaded at its
+    // points and the colours blended.
     void drawFace(const Vec4 *points, const uint32_t *loopSizes, size_t loops, const Surface &surface,
-                  const std::vector<Light> *lights);
+                  const std::vector<Light> *lights, const Vec3 *normals = nullptr);
 
-    const Raster &raster() const { return raster_; }
+    // Pixels of the drawing (samples of the picture) a length of one at
+    // `position` in camera space spans; 0 behind the eye.
+    double samplesPerUnit(const Vec3 &position) const;
+
+    // The direction from `position` in camera space toward the eye.
+    Vec3 towardEye(const Vec3 &position) const { return perspective_ ? position * -1.0 : Vec3{0, 0, -1}; }
+
+    int width() const { return raster_.width() / xSamples_; }
+    int height() const { return raster_.height() / ySamples_; }
+    // The picture, its samples filtered down to pixels.
+    const std::vector<uint8_t> &picture();
 
 private:
     using Loops = std::vector<Vec4>;
@@ -62,9 +76,13 @@ private:
     template <typename Distance>
     bool clip(Distance distance);
     Rgb shade(const Surface &surface, const std::vector<Light> *lights);
+    // The colour of a surface at `position` facing `normal`, both in camera space.
+    Vec3 lit(const Surface &surface, const std::vector<Light> *lights, Vec3 normal, const Vec3 &position);
 
     WorkBudget &budget_;
     Raster raster_;
+    int xSamples_, ySamples_;
+    std::vector<uint8_t> averaged_;
     Matrix toCamera_;
     bool perspective_;
     double focal_;  // 1 / tan(fov / 2)
@@ -73,6 +91,7 @@ private:
 
     // Scratch, kept between faces.
     std::vector<Vec4> work_, clipped_;
+    std::vector<Vec3> shades_, clippedShades_;  // per point of work_ when shaded smooth
     std::vector<uint32_t> sizes_, clippedSizes_;
     std::vector<ScreenPoint> screen_;
 };

@@ -19,7 +19,7 @@ const char kUsage[] =
     "and writes the picture of each world block as a PNG file in DIR (default:\n"
     "the current directory), under the plain file name that Display gives, else\n"
     "previa.png. Names with a directory part, and names of anything but a regular\n"
-    "file, are refused.\n";
+    "file, are refused; another extension than .png is replaced by it.\n";
 
 }  // namespace
 

@@ -336,16 +336,32 @@ void Previewer::subdivisionMesh(const RibRequest &r, RibFixedArguments &a) {
     meanColour(r, a.parameters(), surface);
     const std::vector<Light> *lights = attributes_.lights ? &attributes_.lights->lights : nullptr;
     std::vector<Vec4> &face = surfaceScratch_.face;
+    std::vector<Vec3> &faceNormals = surfaceScratch_.faceNormals;
+    // Smooth: each limit point takes the normals of the faces drawn around it.
+    const bool smooth = surface.smooth && !surface.constant;
+    if (smooth) {
+        budget_.charge(Work::Vertices, mesh.points.size());
+        pointNormals_.assign(mesh.points.size(), Vec3());
+        for (size_t f = 0; f < mesh.faces(); ++f) {
+            if (mesh.hole[f]) continue;
+            const uint32_t *v = &mesh.vertices[mesh.start[f]];
+            const Vec3 normal = loopNormal(mesh.start[f + 1] - mesh.start[f], [&](size_t k) { return mesh.points[v[k]]; });
+            for (uint32_t k = mesh.start[f]; k < mesh.start[f + 1]; ++k)
+                pointNormals_[mesh.vertices[k]] = pointNormals_[mesh.vertices[k]] + normal;
+        }
+    }
     for (size_t f = 0; f < mesh.faces(); ++f) {
         if (mesh.hole[f]) continue;
         face.clear();
+        faceNormals.clear();
         for (uint32_t k = mesh.start[f]; k < mesh.start[f + 1]; ++k) {
             const Vec3 p = mesh.points[mesh.vertices[k]];
             face.push_back({p.x, p.y, p.z, 1});
+            if (smooth) faceNormals.push_back(pointNormals_[mesh.vertices[k]]);
         }
         const uint32_t n = static_cast<uint32_t>(face.size());
         budget_.charge(Work::Vertices, n);
-        renderer_->drawFace(face.data(), &n, 1, surface, lights);
+        renderer_->drawFace(face.data(), &n, 1, surface, lights, smooth ? faceNormals.data() : nullptr);
     }
 }
 

@@ -76,6 +76,7 @@ struct SurfaceScratch {
     std::vector<double> uWeights, vWeights, weights;
     std::vector<size_t> uFirst, vFirst;
     std::vector<Vec4> grid, face;
+    std::vector<Vec3> gridNormals, faceNormals;  // when shaded smooth
     std::vector<uint32_t> sizes;
     std::vector<double> clipped, clipping;
 };

@@ -24,12 +24,14 @@ void Previewer::drawFaces(const Points &points, size_t faces, const int32_t *loo
     if (single) surface.colour = {cs[0], cs[1], cs[2]};
     const int stride = points.stride;
     const std::vector<Light> *lights = attributes_.lights ? &attributes_.lights->lights : nullptr;
+    const Vec3 *normals = smoothNormals(points, faces, loopsPerFace, loopSizes, indices);
 
     size_t loop = 0, vertex = 0;
     for (size_t f = 0; f < faces; ++f) {
         const size_t loops = loopsPerFace ? static_cast<size_t>(loopsPerFace[f]) : 1;
         facePoints_.clear();
         faceSizes_.clear();
+        faceNormals_.clear();
         Vec3 sum;
         for (size_t l = 0; l < loops; ++l, ++loop) {
             const size_t n = static_cast<size_t>(loopSizes[loop]);
@@ -37,6 +39,7 @@ void Previewer::drawFaces(const Points &points, size_t faces, const int32_t *loo
                 const size_t i = indices ? static_cast<size_t>(indices[vertex]) : vertex;
                 const float *p = points.data + i * stride;
                 facePoints_.push_back({p[0], p[1], p[2], stride == 4 ? p[3] : 1.0});
+                if (normals) faceNormals_.push_back(normals[i]);
                 if (perPoint && l == 0) sum = sum + Vec3{cs[3 * i], cs[3 * i + 1], cs[3 * i + 2]};
             }
             faceSizes_.push_back(static_cast<uint32_t>(n));
@@ -44,7 +47,8 @@ void Previewer::drawFaces(const Points &points, size_t faces, const int32_t *loo
         if (perFace) surface.colour = {cs[3 * f], cs[3 * f + 1], cs[3 * f + 2]};
         if (perPoint && loops > 0 && faceSizes_[0] > 0) surface.colour = sum * (1.0 / faceSizes_[0]);
         budget_.charge(Work::Vertices, facePoints_.size());
-        renderer_->drawFace(facePoints_.data(), faceSizes_.data(), faceSizes_.size(), surface, lights);
+        renderer_->drawFace(facePoints_.data(), faceSizes_.data(), faceSizes_.size(), surface, lights,
+                            normals ? faceNormals_.data() : nullptr);
     }
 }
 

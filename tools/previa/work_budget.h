@@ -9,11 +9,12 @@
 namespace quill::previa {
 
 enum class Work {
-    Pixels,         // pixels filled, and polygon edges tried once for each row they could cross
+    Pixels,         // pixels cleared, filled and encoded, and polygon edges tried once for each row they could cross
     Vertices,       // vertices transformed
     Lights,         // lights applied to a face, looked through or copied when a list changes
     RecordedBytes,  // bytes kept for retained objects
     ReplayedBytes,  // bytes of retained objects replayed: each instance redoes their requests
+    FieldTerms,     // terms of implicit surfaces' fields evaluated
 };
 
 // The caps: each a few seconds of work at most, and far above what an
@@ -24,7 +25,11 @@ struct Limits {
     uint64_t lights = uint64_t{1} << 28;
     uint64_t recordedBytes = uint64_t{1} << 26;
     uint64_t replayedBytes = uint64_t{1} << 30;
+    uint64_t fieldTerms = uint64_t{1} << 27;
 };
+
+// Encoding a pixel into a picture file costs about as much as filling this many.
+constexpr uint64_t kEncodingCost = 32;
 
 // Thrown by charge() when a cap is passed; `what` says which.
 struct CapReached {
@@ -57,6 +62,7 @@ private:
         {&Limits::lights, "lights applied"},
         {&Limits::recordedBytes, "bytes recorded in objects"},
         {&Limits::replayedBytes, "bytes of objects replayed"},
+        {&Limits::fieldTerms, "terms of fields evaluated"},
     };
 
     Limits limits_;
