@@ -79,7 +79,7 @@ PyType_Slot handleSlots[] = {
     {Py_tp_repr, reinterpret_cast<void *>(handleRepr)},
     {Py_tp_richcompare, reinterpret_cast<void *>(handleCompare)},
     {Py_tp_hash, reinterpret_cast<void *>(handleHash)},
-    {Py_tp_doc, const_cast<char *>("A light or object handle, as LightSource and ObjectBegin return it.")},
+    {Py_tp_doc, const_cast<char *>("A light, object or archive handle, as LightSource, Light, ObjectBegin and ArchiveBegin return it.")},
     {0, nullptr},
 };
 PyType_Spec handleSpec = {"quill.Handle", sizeof(HandleObject), 0, Py_TPFLAGS_DEFAULT, handleSlots};
@@ -197,6 +197,7 @@ void inLibrary(CallReports &reports, Work &&work) {
 //   c color (3 floats)   p point (3)   B bound (6)   m matrix (16)
 //   M basis (a standard name or 16 floats)   x filter function (a name)
 //   P procedural function (a name)   E error handler (a name)
+//   D Procedural2 subdivide function (a name)   U its bound function (a name)
 //   L parameter list: a dict, last and optional
 struct Arg {
     RtFloat f = 0;
@@ -255,6 +256,14 @@ const StandardName kProcedurals[] = {
     {"DelayedReadArchive", asPointer(RiProcDelayedReadArchive)},
     {"RunProgram", asPointer(RiProcRunProgram)},
     {"DynamicLoad", asPointer(RiProcDynamicLoad)},
+};
+const StandardName kProcedurals2[] = {
+    {"DelayedReadArchive2", asPointer(RiProc2DelayedReadArchive)},
+    {"DynamicLoad", asPointer(RiProc2DynamicLoad)},
+};
+const StandardName kBoundFunctions[] = {
+    {"SimpleBound", asPointer(RiSimpleBound)},
+    {"DSOBound", asPointer(RiDSOBound)},
 };
 const StandardName kErrorHandlers[] = {
     {"print", asPointer(RiErrorPrint)},
@@ -428,6 +437,8 @@ bool convertArg(RiObject *self, char letter, PyObject *object, const char *what,
         case 'x': return standardNamed(object, kFilters, what, &arg.p);
         case 'P': return standardNamed(object, kProcedurals, what, &arg.p);
         case 'E': return standardNamed(object, kErrorHandlers, what, &arg.p);
+        case 'D': return standardNamed(object, kProcedurals2, what, &arg.p);
+        case 'U': return standardNamed(object, kBoundFunctions, what, &arg.p);
         case 'a':
             // An archive's name, or the handle an archive block returned.
             if (PyObject_TypeCheck(object, handleType) &&
@@ -655,6 +666,32 @@ const Procedure kProcedures[] = {
     {"ArchiveRecord",           "ss",       DO(RiArchiveRecord(S(0), const_cast<char *>("%s"), S(1) != nullptr ? S(1) : "")), nullptr, Result::None},
     {"ReadArchive",             "aL",       DO(RiReadArchiveV(S(0), nullptr, PL)), nullptr, Result::None},
     {"ErrorHandler",            "E",        DO(RiErrorHandler(reinterpret_cast<RtErrorHandler>(P(0)))), nullptr, Result::None},
+    {"ArchiveBegin",            "sL",       GIVE(RiArchiveBeginV(S(0), PL)), nullptr, Result::Archive},
+    {"ArchiveEnd",              "",         DO(RiArchiveEnd()), nullptr, Result::None},
+    {"IfBegin",                 "s",        DO(RiIfBegin(S(0))), nullptr, Result::None},
+    {"ElseIf",                  "s",        DO(RiElseIf(S(0))), nullptr, Result::None},
+    {"Else",                    "",         DO(RiElse()), nullptr, Result::None},
+    {"IfEnd",                   "",         DO(RiIfEnd()), nullptr, Result::None},
+    {"Resource",                "ssL",      DO(RiResourceV(S(0), S(1), PL)), nullptr, Result::None},
+    {"ResourceBegin",           "",         DO(RiResourceBegin()), nullptr, Result::None},
+    {"ResourceEnd",             "",         DO(RiResourceEnd()), nullptr, Result::None},
+    {"Shader",                  "ssL",      DO(RiShaderV(S(0), S(1), PL)), nullptr, Result::None},
+    {"ShaderLayer",             "sssL",     DO(RiShaderLayerV(S(0), S(1), S(2), PL)), nullptr, Result::None},
+    {"ConnectShaderLayers",     "sssss",    DO(RiConnectShaderLayers(S(0), S(1), S(2), S(3), S(4))), nullptr, Result::None},
+    {"ClippingPlane",           "ffffff",   DO(RiClippingPlane(F(0), F(1), F(2), F(3), F(4), F(5))), nullptr, Result::None},
+    {"Camera",                  "sL",       DO(RiCameraV(S(0), PL)), nullptr, Result::None},
+    {"ScopedCoordinateSystem",  "s",        DO(RiScopedCoordinateSystem(S(0))), nullptr, Result::None},
+    {"DisplayChannel",          "sL",       DO(RiDisplayChannelV(S(0), PL)), nullptr, Result::None},
+    {"MakeOcclusion",           "SsL",      DO(RiMakeOcclusionV(N(0), SA(0), S(1), PL)), nullptr, Result::None},
+    {"MakeBrickMap",            "SsL",      DO(RiMakeBrickMapV(N(0), SA(0), S(1), PL)), nullptr, Result::None},
+    {"Procedural2",             "DUL",      DO(RiProcedural2V(reinterpret_cast<RtProc2SubdivFunc>(P(0)), reinterpret_cast<RtProc2BoundFunc>(P(1)), PL)), nullptr, Result::None},
+    {"Bxdf",                    "ssL",      DO(RiBxdfV(S(0), S(1), PL)), nullptr, Result::None},
+    {"Pattern",                 "ssL",      DO(RiPatternV(S(0), S(1), PL)), nullptr, Result::None},
+    {"Light",                   "ssL",      GIVE(RiLightV(S(0), S(1), PL)), nullptr, Result::Light},
+    {"LightFilter",             "ssL",      DO(RiLightFilterV(S(0), S(1), PL)), nullptr, Result::None},
+    {"Integrator",              "ssL",      DO(RiIntegratorV(S(0), S(1), PL)), nullptr, Result::None},
+    {"DisplayFilter",           "ssL",      DO(RiDisplayFilterV(S(0), S(1), PL)), nullptr, Result::None},
+    {"SampleFilter",            "ssL",      DO(RiSampleFilterV(S(0), S(1), PL)), nullptr, Result::None},
 };
 // clang-format on
 
@@ -1025,6 +1062,10 @@ bool addNames(PyObject *dict) {
         {"ProcDelayedReadArchive", "DelayedReadArchive"},
         {"ProcRunProgram", "RunProgram"},
         {"ProcDynamicLoad", "DynamicLoad"},
+        {"Proc2DelayedReadArchive", "DelayedReadArchive2"},
+        {"Proc2DynamicLoad", "DynamicLoad"},
+        {"SimpleBound", "SimpleBound"},
+        {"DSOBound", "DSOBound"},
         {"ErrorPrint", "print"},
         {"ErrorAbort", "abort"},
         {"ErrorIgnore", "ignore"},

@@ -4,6 +4,7 @@ The requests come from the project's RIB reader; each is written through the
 method of its keyword, with the arguments in the method's order.
 """
 
+import _quill_ribread
 import quill
 from quill import _quill
 
@@ -28,6 +29,7 @@ class Replayer:
         self.ri = ri
         self.lights = {}
         self.objects = {}
+        self.archives = {}
 
     def replay(self, requests):
         # The header is Begin's own.
@@ -41,7 +43,14 @@ class Replayer:
     def generic(self, keyword, args):
         letters = _quill._signatures.get(keyword)
         if letters is None:
-            raise NotExpressible("no method for " + keyword)
+            # Every request has its method: none is skipped.
+            if _quill_ribread.is_request(keyword):
+                raise AssertionError("the module has no method for " + keyword)
+            if args:
+                raise NotExpressible("verbatim text that reads back with arguments")
+            # Verbatim text, which reads back as a keyword of no request.
+            self.ri.ArchiveRecord(quill.Ri.VERBATIM, keyword)
+            return
         out, k, spread = [], 0, []
         for letter in letters.rstrip("L"):
             size = LOOSE_SIZES.get(letter)
@@ -72,6 +81,9 @@ class Replayer:
     def request_AreaLightSource(self, args):
         self.light(self.ri.AreaLightSource, args)
 
+    def request_Light(self, args):
+        self.lights[args[1]] = self.ri.Light(args[0], args[1], params_of(args[2:]))
+
     def request_Illuminate(self, args):
         if args[0] not in self.lights:
             raise NotExpressible("a light number no light request gave")
@@ -84,6 +96,14 @@ class Replayer:
         if args[0] not in self.objects:
             raise NotExpressible("an object number no ObjectBegin gave")
         self.ri.ObjectInstance(self.objects[args[0]])
+
+    def request_ArchiveBegin(self, args):
+        self.archives[args[0]] = self.ri.ArchiveBegin(args[0], params_of(args[1:]))
+
+    def request_ReadArchive(self, args):
+        # A block of this stream is read back through its handle.
+        name = self.archives.get(args[0], args[0])
+        self.ri.ReadArchive(name, params_of(args[1:]))
 
     def request_Procedural(self, args):
         self.ri.Procedural(args[1], args[2], args[0])

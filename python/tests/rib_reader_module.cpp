@@ -2,12 +2,14 @@
 // a test can replay a stream the C library wrote through the Python module.
 // read(bytes) gives a list of (keyword, arguments): numbers as int or float,
 // strings as str, arrays as lists; a comment is ("#", [text]).
+// is_request(keyword) tells a request from verbatim text read as a keyword.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
 #include <string_view>
 
+#include "quill/riblayouts.h"
 #include "quill/ribreader.h"
 
 namespace {
@@ -75,8 +77,15 @@ PyObject *read(PyObject *, PyObject *data) {
     return requests;
 }
 
+PyObject *isRequest(PyObject *, PyObject *keyword) {
+    const char *text = PyUnicode_AsUTF8(keyword);
+    if (text == nullptr) return nullptr;
+    return PyBool_FromLong(quill::findRibRequestLayout(text) != nullptr);
+}
+
 PyMethodDef methods[] = {
     {"read", read, METH_O, "The requests of a RIB stream."},
+    {"is_request", isRequest, METH_O, "Whether the keyword names a request the reader knows."},
     {nullptr, nullptr, 0, nullptr},
 };
 
