@@ -9,8 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "golden_dump.h"
 #include "cpp_replay.h"
+#include "golden_dump.h"
 #include "output_settings.h"
 #include "test_support.h"
 
