@@ -138,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"ProceduralDataShort",
                    [](quill::Stream &rib) { rib.Procedural({"prog"}, {0, 1, 0, 1, 0, 1}, RiProcRunProgram); },
                    "",
-                   "quill: Procedural: the procedural takes one string of data for DelayedReadArchive, two for the others; request left out"}),
+                   "quill: Procedural: the procedural takes one string of data for DelayedReadArchive, two for the others; request left out"},
+        LengthCase{"EmptyArchiveHandle",
+                   [](quill::Stream &rib) { rib.ReadArchive(quill::ArchiveHandle{}); },
+                   "",
+                   "quill: ReadArchive: the archive handle is empty; request left out"}),
     [](const testing::TestParamInfo<LengthCase> &info) { return info.param.name; });
 // clang-format on
 
@@ -165,6 +169,41 @@ TEST(CppValues, EveryFormWritesTheSameValues) {
     std::string expected = "Surface \"s\"";
     for (int k = 0; k < 20; ++k) expected += " \"Kd\" [" + std::to_string(k) + "]";
     EXPECT_EQ(written([&](quill::Stream &rib) { rib.Surface("s", many); }), expected + "\n");
+}
+
+// The handles of archive blocks and of lights come back to the requests that
+// take them, and file lists are containers.
+TEST(CppHandles, ComeBackToTheRequestsThatTakeThem) {
+    const std::vector<std::string> clouds{"a.ptc", "b.ptc"};
+    const std::string rib = written([&](quill::Stream &rib) {
+        quill::ArchiveHandle tree;
+        {
+            const std::string name = "tree";
+            tree = rib.ArchiveBegin(name.c_str());
+        }  // the handle is the stream's own copy of the name
+        rib.Cylinder(0.1f, 0, 1, 360);
+        rib.ArchiveEnd();
+        const quill::LightHandle key = rib.Light("PxrSphereLight", "key", {{"float intensity", 2.0f}});
+        const quill::LightHandle spot = rib.LightSource("spotlight");
+        rib.ReadArchive(tree);
+        rib.Illuminate(key, false);
+        rib.Illuminate(spot, false);
+        rib.MakeBrickMap(clouds, "m.bkm");
+        rib.MakeOcclusion({"a.sm"}, "o.sm", {{"float bias", 0.1f}});
+        rib.Procedural2(RiProc2DelayedReadArchive, RiSimpleBound, {{"string filename", "x.rib"}});
+    });
+    EXPECT_EQ(rib,
+              "ArchiveBegin \"tree\"\n"
+              "Cylinder 0.1 0 1 360\n"
+              "ArchiveEnd\n"
+              "Light \"PxrSphereLight\" \"key\" \"float intensity\" [2]\n"
+              "LightSource \"spotlight\" 1\n"
+              "ReadArchive \"tree\"\n"
+              "Illuminate \"key\" 0\n"
+              "Illuminate 1 0\n"
+              "MakeBrickMap [\"a.ptc\" \"b.ptc\"] \"m.bkm\"\n"
+              "MakeOcclusion [\"a.sm\"] \"o.sm\" \"float bias\" [0.1]\n"
+              "Procedural2 \"DelayedReadArchive2\" \"SimpleBound\" \"string filename\" [\"x.rib\"]\n");
 }
 
 // Streams keep their own settings and context, side by side and in threads,

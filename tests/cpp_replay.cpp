@@ -27,6 +27,7 @@ struct Request {
     quill::Stream &rib;
     std::unordered_map<std::string, quill::LightHandle> &lights;
     std::unordered_map<std::string, quill::ObjectHandle> &objects;
+    std::unordered_map<std::string, quill::ArchiveHandle> &archives;
     std::vector<std::vector<const char *>> stringLists;
 
     float f() { return fixed.number(); }
@@ -88,6 +89,8 @@ struct Named {
 const Named<RtFilterFunc> kFilters[] = {{"gaussian", RiGaussianFilter}, {"box", RiBoxFilter}, {"triangle", RiTriangleFilter}, {"catmull-rom", RiCatmullRomFilter}, {"sinc", RiSincFilter}, {"", ownFilter}};
 const Named<RtFloat (*)[4]> kBases[] = {{"bezier", RiBezierBasis}, {"b-spline", RiBSplineBasis}, {"catmull-rom", RiCatmullRomBasis}, {"hermite", RiHermiteBasis}, {"power", RiPowerBasis}};
 const Named<RtProcSubdivFunc> kProcedurals[] = {{"DelayedReadArchive", RiProcDelayedReadArchive}, {"RunProgram", RiProcRunProgram}, {"DynamicLoad", RiProcDynamicLoad}};
+const Named<RtProc2SubdivFunc> kProcedurals2[] = {{"DelayedReadArchive2", RiProc2DelayedReadArchive}, {"DynamicLoad", RiProc2DynamicLoad}};
+const Named<RtProc2BoundFunc> kBounds2[] = {{"SimpleBound", RiSimpleBound}, {"DSOBound", RiDSOBound}};
 const Named<RtErrorHandler> kHandlers[] = {{"ignore", RiErrorIgnore}, {"print", RiErrorPrint}, {"abort", RiErrorAbort}};
 
 template <typename T, size_t N>
@@ -216,7 +219,35 @@ const std::unordered_map<std::string_view, Play> kPlays = {
     {"MakeCubeFaceEnvironment", [](Request &r) { const char *x[7]; for (const char *&face : x) face = r.s(); const float fov = r.f(); RtFilterFunc f = named(kFilters, r.s()); const float s = r.f();
                                                  r.rib.MakeCubeFaceEnvironment(x[0], x[1], x[2], x[3], x[4], x[5], x[6], fov, f, s, r.f()); }},
     {"MakeShadow",              [](Request &r) { const char *p = r.s(); r.rib.MakeShadow(p, r.s()); }},
-    {"ReadArchive",             [](Request &r) { const char *name = r.s(); r.rib.ReadArchive(name, r.params()); }},
+    {"ReadArchive",             [](Request &r) { const char *name = r.s(); const auto block = r.archives.find(name);
+                                                 if (block != r.archives.end()) r.rib.ReadArchive(block->second, r.params()); else r.rib.ReadArchive(name, r.params()); }},
+    {"ArchiveBegin",            [](Request &r) { const char *name = r.s(); r.archives[name] = r.rib.ArchiveBegin(name, r.params()); }},
+    {"ArchiveEnd",              [](Request &r) { r.rib.ArchiveEnd(); }},
+    {"IfBegin",                 [](Request &r) { r.rib.IfBegin(r.s()); }},
+    {"ElseIf",                  [](Request &r) { r.rib.ElseIf(r.s()); }},
+    {"Else",                    [](Request &r) { r.rib.Else(); }},
+    {"IfEnd",                   [](Request &r) { r.rib.IfEnd(); }},
+    {"Resource",                [](Request &r) { const char *handle = r.s(), *type = r.s(); r.rib.Resource(handle, type, r.params()); }},
+    {"ResourceBegin",           [](Request &r) { r.rib.ResourceBegin(); }},
+    {"ResourceEnd",             [](Request &r) { r.rib.ResourceEnd(); }},
+    {"Shader",                  [](Request &r) { const char *name = r.s(), *handle = r.s(); r.rib.Shader(name, handle, r.params()); }},
+    {"ShaderLayer",             [](Request &r) { const char *type = r.s(), *name = r.s(), *layer = r.s(); r.rib.ShaderLayer(type, name, layer, r.params()); }},
+    {"ConnectShaderLayers",     [](Request &r) { const char *x[5]; for (const char *&arg : x) arg = r.s(); r.rib.ConnectShaderLayers(x[0], x[1], x[2], x[3], x[4]); }},
+    {"ClippingPlane",           [](Request &r) { auto v = r.numbers<6>(); r.rib.ClippingPlane(v[0], v[1], v[2], v[3], v[4], v[5]); }},
+    {"Camera",                  [](Request &r) { const char *name = r.s(); r.rib.Camera(name, r.params()); }},
+    {"ScopedCoordinateSystem",  [](Request &r) { r.rib.ScopedCoordinateSystem(r.s()); }},
+    {"DisplayChannel",          [](Request &r) { const char *channel = r.s(); r.rib.DisplayChannel(channel, r.params()); }},
+    {"MakeOcclusion",           [](Request &r) { const auto &files = r.strings(); const char *map = r.s(); r.rib.MakeOcclusion(files, map, r.params()); }},
+    {"MakeBrickMap",            [](Request &r) { const auto &files = r.strings(); const char *map = r.s(); r.rib.MakeBrickMap(files, map, r.params()); }},
+    {"Procedural2",             [](Request &r) { RtProc2SubdivFunc subdivide = named(kProcedurals2, r.s()); RtProc2BoundFunc bound = named(kBounds2, r.s());
+                                                 r.rib.Procedural2(subdivide, bound, r.params()); }},
+    {"Bxdf",                    [](Request &r) { const char *name = r.s(), *handle = r.s(); r.rib.Bxdf(name, handle, r.params()); }},
+    {"Pattern",                 [](Request &r) { const char *name = r.s(), *handle = r.s(); r.rib.Pattern(name, handle, r.params()); }},
+    {"Light",                   [](Request &r) { const char *name = r.s(), *handle = r.s(); r.lights[handle] = r.rib.Light(name, handle, r.params()); }},
+    {"LightFilter",             [](Request &r) { const char *name = r.s(), *handle = r.s(); r.rib.LightFilter(name, handle, r.params()); }},
+    {"Integrator",              [](Request &r) { const char *name = r.s(), *handle = r.s(); r.rib.Integrator(name, handle, r.params()); }},
+    {"DisplayFilter",           [](Request &r) { const char *name = r.s(), *handle = r.s(); r.rib.DisplayFilter(name, handle, r.params()); }},
+    {"SampleFilter",            [](Request &r) { const char *name = r.s(), *handle = r.s(); r.rib.SampleFilter(name, handle, r.params()); }},
     {"ErrorHandler",            [](Request &r) { r.rib.ErrorHandler(named(kHandlers, r.s())); }},
     {"Declare",                 [](Request &r) { const char *name = r.s(); r.rib.Declare(name, r.s()); }},
 };
@@ -237,6 +268,7 @@ void replayThroughCpp(const std::string &rib, const char *path, const quill::Set
     quill::Stream stream(path, settings);
     std::unordered_map<std::string, quill::LightHandle> lights;
     std::unordered_map<std::string, quill::ObjectHandle> objects;
+    std::unordered_map<std::string, quill::ArchiveHandle> archives;
     quill::RibReader reader(rib);
     reader.keepComments(true);
     quill::RibRequest read;
@@ -258,7 +290,7 @@ void replayThroughCpp(const std::string &rib, const char *path, const quill::Set
             ADD_FAILURE() << "cannot replay " << read.keyword() << " " << problem;
             continue;
         }
-        Request request{read, fixed, stream, lights, objects, {}};
+        Request request{read, fixed, stream, lights, objects, archives, {}};
         play->second(request);
     }
     EXPECT_FALSE(reader.failed()) << reader.error();

@@ -52,6 +52,12 @@ struct ObjectHandle {
     RtObjectHandle value = nullptr;
     explicit operator bool() const { return value != nullptr; }
 };
+// The stream's own copy of an archive block's name, valid until the stream ends.
+struct ArchiveHandle {
+    RtArchiveHandle value = nullptr;
+    explicit operator bool() const { return value != nullptr; }
+    const char *name() const { return static_cast<const char *>(value); }
+};
 
 namespace detail {
 
@@ -286,6 +292,7 @@ public:
     void CropWindow(float xmin, float xmax, float ymin, float ymax) { if (use()) RiCropWindow(xmin, xmax, ymin, ymax); }
     void Projection(const char *name, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiProjectionV(detail::text(name), n, t, v); }); }
     void Clipping(float hither, float yon) { if (use()) RiClipping(hither, yon); }
+    void ClippingPlane(float x, float y, float z, float nx, float ny, float nz) { if (use()) RiClippingPlane(x, y, z, nx, ny, nz); }
     void DepthOfField(float fstop, float focallength, float focaldistance) { if (use()) RiDepthOfField(fstop, focallength, focaldistance); }
     void Shutter(float opentime, float closetime) { if (use()) RiShutter(opentime, closetime); }
     void PixelVariance(float variation) { if (use()) RiPixelVariance(variation); }
@@ -294,6 +301,8 @@ public:
     void Exposure(float gain, float gamma) { if (use()) RiExposure(gain, gamma); }
     void Quantize(const char *type, int one, int qmin, int qmax, float ditheramplitude) { if (use()) RiQuantize(detail::text(type), one, qmin, qmax, ditheramplitude); }
     void Display(const char *name, const char *type, const char *mode, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiDisplayV(detail::text(name), detail::text(type), detail::text(mode), n, t, v); }); }
+    void DisplayChannel(const char *channel, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiDisplayChannelV(detail::text(channel), n, t, v); }); }
+    void Camera(const char *name, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiCameraV(detail::text(name), n, t, v); }); }
     void Hider(const char *type, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiHiderV(detail::text(type), n, t, v); }); }
     // nRGB and RGBn hold three floats per sample each.
     void ColorSamples(Span<float> nRGB, Span<float> RGBn) { if (use() && agree("ColorSamples", nRGB.size() == RGBn.size() && nRGB.size() % 3 == 0, "nRGB and RGBn hold three floats per sample each")) RiColorSamples(static_cast<RtInt>(nRGB.size() / 3), nRGB.data(), RGBn.data()); }
@@ -330,6 +339,7 @@ public:
     void Scale(float sx, float sy, float sz) { if (use()) RiScale(sx, sy, sz); }
     void Skew(float angle, float dx1, float dy1, float dz1, float dx2, float dy2, float dz2) { if (use()) RiSkew(angle, dx1, dy1, dz1, dx2, dy2, dz2); }
     void CoordinateSystem(const char *space) { if (use()) RiCoordinateSystem(detail::text(space)); }
+    void ScopedCoordinateSystem(const char *space) { if (use()) RiScopedCoordinateSystem(detail::text(space)); }
     void CoordSysTransform(const char *space) { if (use()) RiCoordSysTransform(detail::text(space)); }
     RtPoint *TransformPoints(const char *fromspace, const char *tospace, RtPoint *points, std::size_t n) { return use() ? RiTransformPoints(detail::text(fromspace), detail::text(tospace), static_cast<RtInt>(n), points) : nullptr; }
     void TransformBegin() { if (use()) RiTransformBegin(); }
@@ -347,6 +357,18 @@ public:
     void Imager(const char *name, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiImagerV(detail::text(name), n, t, v); }); }
     LightHandle LightSource(const char *name, const Params &params = {}) { LightHandle h; call(params, [&](auto n, auto t, auto v) { h.value = RiLightSourceV(detail::text(name), n, t, v); }); return h; }
     LightHandle AreaLightSource(const char *name, const Params &params = {}) { LightHandle h; call(params, [&](auto n, auto t, auto v) { h.value = RiAreaLightSourceV(detail::text(name), n, t, v); }); return h; }
+    void Shader(const char *name, const char *handle, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiShaderV(detail::text(name), detail::text(handle), n, t, v); }); }
+    void ShaderLayer(const char *type, const char *name, const char *layername, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiShaderLayerV(detail::text(type), detail::text(name), detail::text(layername), n, t, v); }); }
+    void ConnectShaderLayers(const char *type, const char *layer1, const char *variable1, const char *layer2, const char *variable2) { if (use()) RiConnectShaderLayers(detail::text(type), detail::text(layer1), detail::text(variable1), detail::text(layer2), detail::text(variable2)); }
+
+    // Path tracing. The handle Light returns is the one Illuminate takes.
+    void Bxdf(const char *name, const char *handle, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiBxdfV(detail::text(name), detail::text(handle), n, t, v); }); }
+    void Pattern(const char *name, const char *handle, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiPatternV(detail::text(name), detail::text(handle), n, t, v); }); }
+    LightHandle Light(const char *name, const char *handle, const Params &params = {}) { LightHandle h; call(params, [&](auto n, auto t, auto v) { h.value = RiLightV(detail::text(name), detail::text(handle), n, t, v); }); return h; }
+    void LightFilter(const char *name, const char *handle, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiLightFilterV(detail::text(name), detail::text(handle), n, t, v); }); }
+    void Integrator(const char *name, const char *handle, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiIntegratorV(detail::text(name), detail::text(handle), n, t, v); }); }
+    void DisplayFilter(const char *name, const char *handle, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiDisplayFilterV(detail::text(name), detail::text(handle), n, t, v); }); }
+    void SampleFilter(const char *name, const char *handle, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiSampleFilterV(detail::text(name), detail::text(handle), n, t, v); }); }
 
     // Quadrics.
     void Sphere(float radius, float zmin, float zmax, float thetamax, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiSphereV(radius, zmin, zmax, thetamax, n, t, v); }); }
@@ -375,6 +397,8 @@ public:
     void Blobby(int nleaf, Span<int> code, Span<float> flt, Strings str, const Params &params) { std::vector<const char *> room; call(params, [&](auto n, auto t, auto v) { RiBlobbyV(nleaf, code.count(), code.data(), flt.count(), flt.data(), str.count(), str.pointers(room), n, t, v); }); }
     // `data` holds the strings `subdivfunc` takes: one for RiProcDelayedReadArchive, two for the others.
     void Procedural(Strings data, const float (&bound)[6], RtProcSubdivFunc subdivfunc, RtProcFreeFunc freefunc = nullptr) { std::vector<const char *> room; if (use() && agree("Procedural", data.size() == (subdivfunc == RiProcDelayedReadArchive ? 1U : 2U), "the procedural takes one string of data for DelayedReadArchive, two for the others")) RiProcedural(data.pointers(room), const_cast<RtFloat *>(bound), subdivfunc, freefunc); }
+    // The functions are RiProc2DelayedReadArchive or RiProc2DynamicLoad, and RiSimpleBound or RiDSOBound.
+    void Procedural2(RtProc2SubdivFunc subdivide, RtProc2BoundFunc bound, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiProcedural2V(subdivide, bound, n, t, v); }); }
     void Geometry(const char *type, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiGeometryV(detail::text(type), n, t, v); }); }
     void SolidBegin(const char *operation) { if (use()) RiSolidBegin(detail::text(operation)); }
     void SolidEnd() { if (use()) RiSolidEnd(); }
@@ -388,8 +412,10 @@ public:
     void MakeLatLongEnvironment(const char *picturename, const char *texturename, RtFilterFunc filterfunc, float swidth, float twidth, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiMakeLatLongEnvironmentV(detail::text(picturename), detail::text(texturename), filterfunc, swidth, twidth, n, t, v); }); }
     void MakeCubeFaceEnvironment(const char *px, const char *nx, const char *py, const char *ny, const char *pz, const char *nz, const char *texturename, float fov, RtFilterFunc filterfunc, float swidth, float twidth, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiMakeCubeFaceEnvironmentV(detail::text(px), detail::text(nx), detail::text(py), detail::text(ny), detail::text(pz), detail::text(nz), detail::text(texturename), fov, filterfunc, swidth, twidth, n, t, v); }); }
     void MakeShadow(const char *picturename, const char *texturename, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiMakeShadowV(detail::text(picturename), detail::text(texturename), n, t, v); }); }
+    void MakeOcclusion(Strings picfiles, const char *shadowfile, const Params &params = {}) { std::vector<const char *> room; call(params, [&](auto n, auto t, auto v) { RiMakeOcclusionV(picfiles.count(), picfiles.pointers(room), detail::text(shadowfile), n, t, v); }); }
+    void MakeBrickMap(Strings ptcnames, const char *bkmname, const Params &params = {}) { std::vector<const char *> room; call(params, [&](auto n, auto t, auto v) { RiMakeBrickMapV(ptcnames.count(), ptcnames.pointers(room), detail::text(bkmname), n, t, v); }); }
 
-    // Declarations, archives and error handling.
+    // Declarations, archives, conditionals, resources and error handling.
     RtToken Declare(const char *name, const char *declaration) { return use() ? RiDeclare(detail::text(name), detail::text(declaration)) : nullptr; }
     // `format` and `args` as for printf.
     template <typename... Args>
@@ -398,6 +424,16 @@ public:
     }
     void ReadArchive(const char *name, const Params &params = {}) { ReadArchive(name, nullptr, params); }
     void ReadArchive(const char *name, RtArchiveCallback callback, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiReadArchiveV(detail::text(name), callback, n, t, v); }); }
+    void ReadArchive(ArchiveHandle archive, const Params &params = {}) { if (agree("ReadArchive", bool(archive), "the archive handle is empty")) call(params, [&](auto n, auto t, auto v) { RiReadArchiveV(detail::text(archive.name()), nullptr, n, t, v); }); }
+    ArchiveHandle ArchiveBegin(const char *name, const Params &params = {}) { ArchiveHandle h; call(params, [&](auto n, auto t, auto v) { h.value = RiArchiveBeginV(detail::text(name), n, t, v); }); return h; }
+    void ArchiveEnd() { if (use()) RiArchiveEnd(); }
+    void IfBegin(const char *expression) { if (use()) RiIfBegin(detail::text(expression)); }
+    void ElseIf(const char *expression) { if (use()) RiElseIf(detail::text(expression)); }
+    void Else() { if (use()) RiElse(); }
+    void IfEnd() { if (use()) RiIfEnd(); }
+    void Resource(const char *handle, const char *type, const Params &params = {}) { call(params, [&](auto n, auto t, auto v) { RiResourceV(detail::text(handle), detail::text(type), n, t, v); }); }
+    void ResourceBegin() { if (use()) RiResourceBegin(); }
+    void ResourceEnd() { if (use()) RiResourceEnd(); }
     void ErrorHandler(RtErrorHandler handler) { if (use()) RiErrorHandler(handler); }
     // clang-format on
 

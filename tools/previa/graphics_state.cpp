@@ -330,6 +330,7 @@ void Previewer::illuminate(const RibRequest &r, RibFixedArguments &a) {
     const bool on = a.integer() != 0;
     const auto found = lightHandles_.find(handle);
     if (found == lightHandles_.end()) {
+        if (skippedLights_.count(handle) != 0) return;
         problem(r, "no light has handle " + ribPrintable(handle) + "; skipped");
         return;
     }

@@ -177,6 +177,8 @@ void Previewer::dispatch(const RibRequest &r) {
 }
 
 void Previewer::skip(const RibRequest &r) {
+    // Illuminate may name such a light later; its skip is reported here once.
+    if (r.keyword() == "Light" && r.argumentCount() >= 2 && r.argument(1).isString()) skippedLights_.emplace(r.string(1));
     if (skipped_.insert(r.keyword()).second)
         std::fprintf(messages_, "previa: skipping unsupported request %s\n", ribPrintable(r.keyword()).c_str());
 }

@@ -205,6 +205,7 @@ private:
 
     std::vector<Light> lights_;  // every light declared, by id
     std::map<std::string, size_t> lightHandles_;
+    std::unordered_set<std::string> skippedLights_;  // handles of Light requests, not drawn
 
     bool inMotion_ = false, motionSampleTaken_ = false;
     std::map<std::string, Recording> objects_;
