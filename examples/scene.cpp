@@ -12,14 +12,14 @@
 int main(int argc, char **argv) {
     quill::Stream rib(argc > 1 ? argv[1] : nullptr);
 
-    rib.Integrator("PxrPathTracer", "main", {{"int maxPathLength", 4}});
+    rib.Integrator("pathtracer", "main", {{"int maxPathLength", 4}});
     rib.WorldBegin();
-    const quill::LightHandle key = rib.Light("PxrSphereLight", "key", {{"float intensity", 2.0f}});
+    const quill::LightHandle key = rib.Light("spherelight", "key", {{"float intensity", 2.0f}});
     rib.Illuminate(key, RI_TRUE);
 
     // The bxdf takes its colour from the pattern's output by name.
-    rib.Pattern("PxrTexture", "wood", {{"string filename", "wood.tex"}});
-    rib.Bxdf("PxrDiffuse", "floor", {{"reference color diffuseColor", "wood:resultRGB"}});
+    rib.Pattern("texture", "wood", {{"string filename", "wood.tex"}});
+    rib.Bxdf("diffuse", "floor", {{"reference color diffuseColor", "wood:resultRGB"}});
 
     const std::vector<float> points{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
     const std::vector<int> nvertices{4}, vertices{0, 1, 2, 3};

@@ -183,7 +183,7 @@ TEST(CppHandles, ComeBackToTheRequestsThatTakeThem) {
         }  // the handle is the stream's own copy of the name
         rib.Cylinder(0.1f, 0, 1, 360);
         rib.ArchiveEnd();
-        const quill::LightHandle key = rib.Light("PxrSphereLight", "key", {{"float intensity", 2.0f}});
+        const quill::LightHandle key = rib.Light("spherelight", "key", {{"float intensity", 2.0f}});
         const quill::LightHandle spot = rib.LightSource("spotlight");
         rib.ReadArchive(tree);
         rib.Illuminate(key, false);
@@ -196,7 +196,7 @@ TEST(CppHandles, ComeBackToTheRequestsThatTakeThem) {
               "ArchiveBegin \"tree\"\n"
               "Cylinder 0.1 0 1 360\n"
               "ArchiveEnd\n"
-              "Light \"PxrSphereLight\" \"key\" \"float intensity\" [2]\n"
+              "Light \"spherelight\" \"key\" \"float intensity\" [2]\n"
               "LightSource \"spotlight\" 1\n"
               "ReadArchive \"tree\"\n"
               "Illuminate \"key\" 0\n"

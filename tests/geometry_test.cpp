@@ -677,25 +677,25 @@ INSTANTIATE_TEST_SUITE_P(
                      RiShader(nullptr, nullptr, RI_NULL);
                      RiConnectShaderLayers(nullptr, "a", nullptr, "b", nullptr);
                      RiCamera(nullptr, RI_NULL);
-                     RiIlluminate(RiLight("PxrDomeLight", nullptr, RI_NULL), 1);
+                     RiIlluminate(RiLight("domelight", nullptr, RI_NULL), 1);
                      RiIlluminate(nullptr, 1);
                  },
                  "ArchiveBegin \"\"\nArchiveEnd\nIfBegin \"\"\nIfEnd\nShader \"\" \"\"\n"
-                 "ConnectShaderLayers \"\" \"a\" \"\" \"b\" \"\"\nCamera\nLight \"PxrDomeLight\" \"\"\n"
+                 "ConnectShaderLayers \"\" \"a\" \"\" \"b\" \"\"\nCamera\nLight \"domelight\" \"\"\n"
                  "Illuminate \"\" 1\nIlluminate 0 1\n",
                  "", quilltest::RoundTrip::Skip},
         Reported{"NullAndNegativeArrays",
                  [] {
                      RiMakeOcclusion(2, nullptr, "a.sm", RI_NULL);
                      RiMakeBrickMap(-1, nullptr, "b.bkm", RI_NULL);
-                     RiBxdfV("PxrDiffuse", "d", 1, nullptr, nullptr);
-                     RiPatternV("PxrTexture", "t", -2, nullptr, nullptr);
+                     RiBxdfV("diffuse", "d", 1, nullptr, nullptr);
+                     RiPatternV("texture", "t", -2, nullptr, nullptr);
                      RtToken kd[1] = {RI_KD};
                      RtPointer none[1] = {nullptr};
-                     RiIntegratorV("PxrPathTracer", "p", 1, kd, none);
+                     RiIntegratorV("pathtracer", "p", 1, kd, none);
                  },
-                 "MakeBrickMap [] \"b.bkm\"\nBxdf \"PxrDiffuse\" \"d\"\nPattern \"PxrTexture\" \"t\"\n"
-                 "Integrator \"PxrPathTracer\" \"p\"\n",
+                 "MakeBrickMap [] \"b.bkm\"\nBxdf \"diffuse\" \"d\"\nPattern \"texture\" \"t\"\n"
+                 "Integrator \"pathtracer\" \"p\"\n",
                  "quill: MakeOcclusion: picfiles is null instead of 2 values; request left out\n"
                  "quill: MakeBrickMap: negative nptc -1 taken as 0\n"
                  "quill: parameter list: tokens is null instead of 1 pair; left out\n"

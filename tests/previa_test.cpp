@@ -210,8 +210,8 @@ ArchiveBegin "loop"
   ReadArchive "loop"
 ArchiveEnd
 WorldBegin
-Bxdf "PxrDiffuse" "d"
-Bxdf "PxrDiffuse" "e"
+Bxdf "diffuse" "d"
+Bxdf "diffuse" "e"
 ReadArchive "square"
 Translate 2.4 0 0
 ReadArchive "square"

@@ -270,42 +270,42 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"PathTracingRequests",
                [] {
                    RtToken kd[1] = {RI_KD};
-                   RiIntegrator("PxrPathTracer", "main", RI_KD, &half, RI_NULL);
-                   RiIntegratorV("PxrVisualizer", "viz", 1, kd, halfValue);
-                   RiLightFilter("PxrBlockerLightFilter", "block", RI_NULL);
-                   RiLightFilterV("PxrRodLightFilter", "rod", 1, kd, halfValue);
-                   RiPattern("PxrTexture", "wood", RI_KD, &half, RI_NULL);
-                   RiPatternV("PxrNoise", "noise", 0, nullptr, nullptr);
-                   RiBxdf("PxrDiffuse", "floor", RI_NULL);
-                   RiBxdfV("PxrSurface", "wall", 1, kd, halfValue);
-                   RiDisplayFilter("PxrBackgroundDisplayFilter", "bg", RI_NULL);
-                   RiDisplayFilterV("PxrGradeDisplayFilter", "grade", 1, kd, halfValue);
-                   RiSampleFilter("PxrShadowFilter", "shadow", RI_KD, &half, RI_NULL);
-                   RiSampleFilterV("PxrCryptomatte", "crypto", 0, nullptr, nullptr);
+                   RiIntegrator("pathtracer", "main", RI_KD, &half, RI_NULL);
+                   RiIntegratorV("visualizer", "viz", 1, kd, halfValue);
+                   RiLightFilter("blockerlightfilter", "block", RI_NULL);
+                   RiLightFilterV("rodlightfilter", "rod", 1, kd, halfValue);
+                   RiPattern("texture", "wood", RI_KD, &half, RI_NULL);
+                   RiPatternV("noise", "noise", 0, nullptr, nullptr);
+                   RiBxdf("diffuse", "floor", RI_NULL);
+                   RiBxdfV("surface", "wall", 1, kd, halfValue);
+                   RiDisplayFilter("backgrounddisplayfilter", "bg", RI_NULL);
+                   RiDisplayFilterV("gradedisplayfilter", "grade", 1, kd, halfValue);
+                   RiSampleFilter("shadowfilter", "shadow", RI_KD, &half, RI_NULL);
+                   RiSampleFilterV("cryptomatte", "crypto", 0, nullptr, nullptr);
                },
-               "Integrator \"PxrPathTracer\" \"main\" \"Kd\" [0.5]\nIntegrator \"PxrVisualizer\" \"viz\" \"Kd\" [0.5]\n"
-               "LightFilter \"PxrBlockerLightFilter\" \"block\"\nLightFilter \"PxrRodLightFilter\" \"rod\" \"Kd\" [0.5]\n"
-               "Pattern \"PxrTexture\" \"wood\" \"Kd\" [0.5]\nPattern \"PxrNoise\" \"noise\"\n"
-               "Bxdf \"PxrDiffuse\" \"floor\"\nBxdf \"PxrSurface\" \"wall\" \"Kd\" [0.5]\n"
-               "DisplayFilter \"PxrBackgroundDisplayFilter\" \"bg\"\nDisplayFilter \"PxrGradeDisplayFilter\" \"grade\" \"Kd\" [0.5]\n"
-               "SampleFilter \"PxrShadowFilter\" \"shadow\" \"Kd\" [0.5]\nSampleFilter \"PxrCryptomatte\" \"crypto\"\n"},
+               "Integrator \"pathtracer\" \"main\" \"Kd\" [0.5]\nIntegrator \"visualizer\" \"viz\" \"Kd\" [0.5]\n"
+               "LightFilter \"blockerlightfilter\" \"block\"\nLightFilter \"rodlightfilter\" \"rod\" \"Kd\" [0.5]\n"
+               "Pattern \"texture\" \"wood\" \"Kd\" [0.5]\nPattern \"noise\" \"noise\"\n"
+               "Bxdf \"diffuse\" \"floor\"\nBxdf \"surface\" \"wall\" \"Kd\" [0.5]\n"
+               "DisplayFilter \"backgrounddisplayfilter\" \"bg\"\nDisplayFilter \"gradedisplayfilter\" \"grade\" \"Kd\" [0.5]\n"
+               "SampleFilter \"shadowfilter\" \"shadow\" \"Kd\" [0.5]\nSampleFilter \"cryptomatte\" \"crypto\"\n"},
         // Lights made by Light are illuminated by their string handle and
         // take no number from LightSource's count.
         Golden{"LightHandlesBesideNumberedOnes",
                [] {
                    const RtLightHandle numbered = RiLightSource("pointlight", RI_NULL);
                    char name[] = "key";
-                   const RtLightHandle key = RiLight("PxrSphereLight", name, RI_INTENSITY, &two, RI_NULL);
+                   const RtLightHandle key = RiLight("spherelight", name, RI_INTENSITY, &two, RI_NULL);
                    name[0] = 'X';
-                   const RtLightHandle fill = RiLightV("PxrRectLight", "fill \"2\"", 0, nullptr, nullptr);
+                   const RtLightHandle fill = RiLightV("rectlight", "fill \"2\"", 0, nullptr, nullptr);
                    const RtLightHandle second = RiAreaLightSource("arealight", RI_NULL);
                    RiIlluminate(key, 0);
                    RiIlluminate(fill, 1);
                    RiIlluminate(numbered, 1);
                    RiIlluminate(second, 0);
                },
-               "LightSource \"pointlight\" 1\nLight \"PxrSphereLight\" \"key\" \"intensity\" [2]\n"
-               "Light \"PxrRectLight\" \"fill \\\"2\\\"\"\nAreaLightSource \"arealight\" 2\n"
+               "LightSource \"pointlight\" 1\nLight \"spherelight\" \"key\" \"intensity\" [2]\n"
+               "Light \"rectlight\" \"fill \\\"2\\\"\"\nAreaLightSource \"arealight\" 2\n"
                "Illuminate \"key\" 0\nIlluminate \"fill \\\"2\\\"\" 1\nIlluminate 1 1\nIlluminate 2 0\n"},
         // The scenes of the reference, as it shows them.
         Golden{"PathTracingSceneOfTheReference",
@@ -316,19 +316,19 @@ INSTANTIATE_TEST_SUITE_P(
                    RtPoint points[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
                    RtInt nvertices[1] = {4}, vertices[4] = {0, 1, 2, 3};
                    RtString woodColor = "wood:resultRGB";
-                   RiIntegrator("PxrPathTracer", "main", "int maxPathLength", &depth, RI_NULL);
+                   RiIntegrator("pathtracer", "main", "int maxPathLength", &depth, RI_NULL);
                    RiWorldBegin();
-                   RtLightHandle key = RiLight("PxrSphereLight", "key", "float intensity", &intensity, RI_NULL);
+                   RtLightHandle key = RiLight("spherelight", "key", "float intensity", &intensity, RI_NULL);
                    RiIlluminate(key, RI_TRUE);
-                   RiPattern("PxrTexture", "wood", "string filename", &file, RI_NULL);
-                   RiBxdf("PxrDiffuse", "floor", "reference color diffuseColor", &woodColor, RI_NULL);
+                   RiPattern("texture", "wood", "string filename", &file, RI_NULL);
+                   RiBxdf("diffuse", "floor", "reference color diffuseColor", &woodColor, RI_NULL);
                    RiPointsPolygons(1, nvertices, vertices, RI_P, points, RI_NULL);
                    RiWorldEnd();
                },
-               "Integrator \"PxrPathTracer\" \"main\" \"int maxPathLength\" [4 ]\nWorldBegin\n"
-               "Light \"PxrSphereLight\" \"key\" \"float intensity\" [2]\nIlluminate \"key\" 1\n"
-               "Pattern \"PxrTexture\" \"wood\" \"string filename\" [\"wood.tex\"]\n"
-               "Bxdf \"PxrDiffuse\" \"floor\" \"reference color diffuseColor\" [\"wood:resultRGB\"]\n"
+               "Integrator \"pathtracer\" \"main\" \"int maxPathLength\" [4 ]\nWorldBegin\n"
+               "Light \"spherelight\" \"key\" \"float intensity\" [2]\nIlluminate \"key\" 1\n"
+               "Pattern \"texture\" \"wood\" \"string filename\" [\"wood.tex\"]\n"
+               "Bxdf \"diffuse\" \"floor\" \"reference color diffuseColor\" [\"wood:resultRGB\"]\n"
                "PointsPolygons[4 ] [0 1 2 3 ]  \"P\" [-1 -1 0 1 -1 0 1 1 0 -1 1 0]\nWorldEnd\n"},
         Golden{"ArchiveSceneOfTheReference",
                [] {
@@ -720,10 +720,10 @@ INSTANTIATE_TEST_SUITE_P(
         FORMS(Shader, true, "noise", "n"), FORMS(ShaderLayer, true, "surface", "s", "l"),
         FORMS(Camera, true, "left"), FORMS(DisplayChannel, true, "varying color Ci"),
         FORMS(MakeOcclusion, true, 1, pictures, "a.sm"), FORMS(MakeBrickMap, true, 1, pictures, "a.bkm"),
-        FORMS(Procedural2, true, RiProc2DelayedReadArchive, RiSimpleBound), FORMS(Bxdf, true, "PxrDiffuse", "d"),
-        FORMS(Pattern, true, "PxrTexture", "t"), FORMS(Light, true, "PxrDomeLight", "l"),
-        FORMS(LightFilter, true, "PxrBlockerLightFilter", "f"), FORMS(Integrator, true, "PxrPathTracer", "p"),
-        FORMS(DisplayFilter, true, "PxrBackgroundDisplayFilter", "b"), FORMS(SampleFilter, true, "PxrShadowFilter", "s")),
+        FORMS(Procedural2, true, RiProc2DelayedReadArchive, RiSimpleBound), FORMS(Bxdf, true, "diffuse", "d"),
+        FORMS(Pattern, true, "texture", "t"), FORMS(Light, true, "domelight", "l"),
+        FORMS(LightFilter, true, "blockerlightfilter", "f"), FORMS(Integrator, true, "pathtracer", "p"),
+        FORMS(DisplayFilter, true, "backgrounddisplayfilter", "b"), FORMS(SampleFilter, true, "shadowfilter", "s")),
     [](const testing::TestParamInfo<Forms> &info) { return std::string(info.param.name); });
 
 // ---- At most 512 pairs -------------------------------------------------------------------

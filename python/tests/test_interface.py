@@ -57,10 +57,10 @@ CALLS = [
     ("handles", lambda ri: (ri.Illuminate(ri.LightSource("spotlight", {"intensity": 2}), 0),
                             ri.ObjectInstance(ri.ObjectBegin())),
      'LightSource "spotlight" 1 "intensity" [2]\nIlluminate 1 0\nObjectBegin 1\nObjectInstance 1\n'),
-    ("handles of later requests", lambda ri: (ri.Illuminate(ri.Light("PxrDomeLight", "dome", {"float intensity": 2}), 0),
+    ("handles of later requests", lambda ri: (ri.Illuminate(ri.Light("domelight", "dome", {"float intensity": 2}), 0),
                                               part := ri.ArchiveBegin("part"), ri.ArchiveEnd(),
                                               ri.ReadArchive(part), ri.ReadArchive("part")),
-     'Light "PxrDomeLight" "dome" "float intensity" [2]\nIlluminate "dome" 0\n'
+     'Light "domelight" "dome" "float intensity" [2]\nIlluminate "dome" 0\n'
      'ArchiveBegin "part"\nArchiveEnd\nReadArchive "part"\nReadArchive "part"\n'),
     ("file lists and procedural functions", lambda ri: (ri.MakeBrickMap(("a.ptc", "b.ptc"), "c.bkm"),
                                                         ri.MakeOcclusion(np.array(["a.tif"]).tolist(), "o.sm"),
