@@ -64,13 +64,20 @@ def best_cpu(repeats, contenders):
     return best
 
 
-def mesh_scenario(args, mesh):
-    data, rib_py, rib_c = (os.path.join(args.dir, name) for name in ("mesh.raw", "mesh-py.rib", "mesh-c.rib"))
+def write_mesh_data(args, mesh):
+    """The mesh's arrays in the file the C program reads; returns its path."""
+    data = os.path.join(args.dir, "mesh.raw")
     nvertices, vertices, P, N, st = mesh
     with open(data, "wb") as out:
         out.write(np.array([len(nvertices), len(P)], dtype=np.int32).tobytes())
         for array in mesh:
             out.write(array.tobytes())
+    return data
+
+
+def mesh_scenario(args, mesh):
+    rib_py, rib_c = (os.path.join(args.dir, name) for name in ("mesh-py.rib", "mesh-c.rib"))
+    data = write_mesh_data(args, mesh)
     c_seconds = float(subprocess.run([args.c, data, rib_c, str(args.repeat)], check=True,
                                      capture_output=True, text=True).stdout)
     (py_seconds,) = best_cpu(args.repeat, [lambda: write_mesh(rib_py, mesh)])
@@ -163,8 +170,36 @@ def threads_scenario(args, mesh):
     print(f"threads  one thread {best[0]:.3f} s, two threads {best[1]:.3f} s (wall): {ratio:.2f}x the throughput "
           f"(>= 1.6x: {'yes' if ratio >= 1.6 else 'NO'}; needs two idle cores); "
           f"two threads kept {busy:.2f} cores busy")
+    if args.c is not None:
+        print(f"         the machine's own figure: {c_processes_ratio(args, mesh, paths):.2f}x the throughput for "
+              f"the C program writing the same two streams from two processes against one after the other")
     for path in paths:
         os.remove(path)
+
+
+def c_processes_ratio(args, mesh, paths):
+    """Wall time of the C program run twice in turn over twice at once: what
+    two cores of this machine give the library itself, without Python."""
+    data = write_mesh_data(args, mesh)
+    commands = [[args.c, data, path, "1"] for path in paths]
+
+    def in_turn():
+        for command in commands:
+            subprocess.run(command, check=True, capture_output=True)
+
+    def at_once():
+        for process in [subprocess.Popen(command, stdout=subprocess.DEVNULL) for command in commands]:
+            if process.wait() != 0:
+                raise RuntimeError("python-mesh-c failed")
+
+    best = [float("inf")] * 2
+    for _ in range(args.repeat):
+        for k, run in enumerate((in_turn, at_once)):
+            start = time.perf_counter()
+            run()
+            best[k] = min(best[k], time.perf_counter() - start)
+    os.remove(data)
+    return best[0] / best[1]
 
 
 def status_kib(field):
