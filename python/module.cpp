@@ -21,7 +21,7 @@
 #include "ri/current_context.h"
 #include "ri/ri.h"
 #include "ribwriter/stream_settings.h"
-#include "ribwriter/supplied_lengths.h"
+#include "ribwriter/given_values.h"
 #include "ribwriter/values_as_read.h"
 #include "values.h"
 
@@ -298,7 +298,8 @@ struct Call {
     // The parameter list.
     std::vector<RtToken> tokens;
     std::vector<RtPointer> values;
-    std::vector<long long> lengths;
+    // The length and kind of each pair's values, which the writer checks.
+    std::vector<quill::GivenValues> given;
     // Values per vertex of each pair: 0 unless its class is vertex or varying.
     std::vector<long long> perVertex;
     std::vector<PyObject *> held;
@@ -314,7 +315,7 @@ struct Call {
     long long lengthOf(const char *token) const {
         for (RtInt k = 0; k < n; ++k)
             if (tokens[static_cast<size_t>(k)] != nullptr && std::strcmp(tokens[static_cast<size_t>(k)], token) == 0)
-                return lengths[static_cast<size_t>(k)];
+                return given[static_cast<size_t>(k)].length;
         return -1;
     }
 };
@@ -338,7 +339,7 @@ bool convertParams(RiObject *self, PyObject *dict, bool ribOption, Call &call) {
     const Py_ssize_t size = PyDict_Size(dict);
     call.tokens.reserve(static_cast<size_t>(size));
     call.values.reserve(static_cast<size_t>(size));
-    call.lengths.reserve(static_cast<size_t>(size));
+    call.given.reserve(static_cast<size_t>(size));
     call.perVertex.reserve(static_cast<size_t>(size));
     call.held.reserve(static_cast<size_t>(2 * size));
     Py_ssize_t position = 0;
@@ -380,7 +381,7 @@ bool convertParams(RiObject *self, PyObject *dict, bool ribOption, Call &call) {
         if (!declared) {
             // The library leaves it out with its report and reads none of it.
             call.values.push_back(undeclaredValues);
-            call.lengths.push_back(0);
+            call.given.push_back({0, quill::GivenValues::Floats});
             call.perVertex.push_back(0);
             continue;
         }
@@ -392,7 +393,9 @@ bool convertParams(RiObject *self, PyObject *dict, bool ribOption, Call &call) {
             return false;
         }
         call.values.push_back(values->data());
-        call.lengths.push_back(values->count());
+        call.given.push_back({values->count(), kind == Kind::String ? quill::GivenValues::Strings
+                                               : kind == Kind::Int  ? quill::GivenValues::Integers
+                                                                    : quill::GivenValues::Floats});
         call.perVertex.push_back(perVertex);
     }
     call.n = static_cast<RtInt>(call.tokens.size());
@@ -529,7 +532,7 @@ RtInt vertexCount(const Call &c) {
     if ((n = c.lengthOf("Pw")) >= 0) return static_cast<RtInt>(n / 4);
     if ((n = c.lengthOf("Pz")) >= 0) return static_cast<RtInt>(n);
     for (size_t k = 0; k < c.perVertex.size(); ++k)
-        if (c.perVertex[k] > 0) return static_cast<RtInt>(c.lengths[k] / c.perVertex[k]);
+        if (c.perVertex[k] > 0) return static_cast<RtInt>(c.given[k].length / c.perVertex[k]);
     return 0;
 }
 
@@ -761,8 +764,7 @@ PyObject *dispatch(PyObject *selfObject, const Procedure &procedure, PyObject *c
         return nullptr;
     if (procedure.check != nullptr && !procedure.check(call)) return nullptr;
 
-    const quill::SuppliedLengths supplied{call.n, call.values.data(), call.lengths.data()};
-    quill::setSuppliedLengths(&supplied);
+    quill::givenValues = call.given.data();
     RtPointer result = nullptr;
     CallReports reports(self->errors);
     if (self->trialContext != nullptr) {
@@ -773,7 +775,7 @@ PyObject *dispatch(PyObject *selfObject, const Procedure &procedure, PyObject *c
         if (self->context != nullptr) makeCurrent(self);
         inLibrary(reports, [&] { result = procedure.body(call); });
     }
-    quill::setSuppliedLengths(nullptr);
+    quill::givenValues = nullptr;
     if (reports.any()) {
         reports.raise();
         return nullptr;

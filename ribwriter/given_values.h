@@ -4,7 +4,8 @@
 // kind. While a request runs with them, each pair is written only when its
 // length is exactly what its token's class and type take on that request;
 // values of another numeric kind than the token's are converted. Set for the
-// calling thread by the C++ interface around one request at a time.
+// calling thread by the C++ interface and the Python module around one
+// request at a time.
 
 #include "ri/ri.h"
 

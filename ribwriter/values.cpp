@@ -21,7 +21,6 @@
 #include "ribwriter/given_values.h"
 #include "ribwriter/number_text.h"
 #include "ribwriter/rib_writer.h"
-#include "ribwriter/supplied_lengths.h"
 #include "ribwriter/values_as_read.h"
 
 namespace quill {
@@ -376,8 +375,10 @@ RtPointer givenValuesFitting(RtToken token, const TokenDeclaration &declaration,
         return nullptr;
     }
     if (given.length != due) {
-        reportf("quill: parameter \"%s\" has %lld value%s where this request takes %lld; left out\n", token,
-                given.length, plural(given.length), due);
+        char message[200];
+        std::snprintf(message, sizeof message, "parameter \"%.100s\" has %lld value%s where this request takes %lld; left out",
+                      token, given.length, plural(given.length), due);
+        reportError(RIE_CONSISTENCY, RIE_ERROR, message);
         return nullptr;
     }
     if (due == 0) return const_cast<RtFloat *>(kNone);
@@ -420,23 +421,6 @@ void RibWriter::writeNamedParamList(RtToken name, RtInt number, RtInt n, RtToken
     writePairs(n, tokens, values, nullptr);
 }
 
-namespace {
-
-thread_local const SuppliedLengths *suppliedLengths = nullptr;
-
-// The elements the caller said `values` holds, or -1 when it said nothing.
-long long suppliedLengthOf(RtPointer values) {
-    const SuppliedLengths *supplied = suppliedLengths;
-    if (supplied == nullptr) return -1;
-    for (RtInt i = 0; i < supplied->n; ++i)
-        if (supplied->values[i] == values) return supplied->lengths[i];
-    return -1;
-}
-
-}  // namespace
-
-void setSuppliedLengths(const SuppliedLengths *lengths) { suppliedLengths = lengths; }
-
 void RibWriter::writeCountedParamList(const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[]) {
     writePairs(n, tokens, values, &counts);
 }
@@ -476,17 +460,6 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
             }
         }
         if (count < 0) continue;
-        const long long supplied = suppliedLengthOf(data);
-        if (supplied >= 0) {
-            const long long due = 1LL * count * std::max(floatsPerElement(declaration->valueType), 1);
-            if (supplied != due) {
-                char message[200];
-                std::snprintf(message, sizeof message, "parameter \"%.100s\" has %lld value%s instead of %lld; left out",
-                              tokens[i], supplied, plural(supplied), due);
-                reportError(RIE_CONSISTENCY, RIE_ERROR, message);
-                continue;
-            }
-        }
         if (givenValues != nullptr && (data = givenValuesFitting(tokens[i], *declaration, count, givenValues[i], data)) == nullptr)
             continue;
         if (data == nullptr && count > 0) {

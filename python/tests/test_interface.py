@@ -123,7 +123,7 @@ def test_every_value_form_writes_the_same(tmp_path, form):
 def test_a_value_array_of_the_wrong_length_is_reported_and_left_out(tmp_path, capfd):
     text = requests(tmp_path, lambda ri: ri.PointsPolygons([3], [0, 1, 2], {"P": [0] * 9, "Cs": [1] * 6}))
     assert text == 'PointsPolygons[3 ] [0 1 2 ]  "P" [0 0 0 0 0 0 0 0 0]\n'
-    assert 'parameter "Cs" has 6 values instead of 9; left out' in capfd.readouterr().err
+    assert 'parameter "Cs" has 6 values where this request takes 9; left out' in capfd.readouterr().err
 
 
 def test_errors_raise_with_the_report(tmp_path):
@@ -132,7 +132,7 @@ def test_errors_raise_with_the_report(tmp_path):
     with pytest.raises(quill.RiError) as raised:
         ri.Polygon({"P": [0, 0, 0, 1]})
     assert (raised.value.code, raised.value.severity) == (quill.RIE_CONSISTENCY, quill.RIE_ERROR)
-    assert raised.value.message == 'parameter "P" has 4 values instead of 3; left out'
+    assert raised.value.message == 'parameter "P" has 4 values where this request takes 3; left out'
     # A report of the library's own, without a code.
     with pytest.raises(quill.RiError) as raised:
         ri.Sphere(1, -1, 1, 360, {"nope": 1})
