@@ -3,12 +3,12 @@ every dumped output setting, writes the bytes the C calls wrote."""
 
 import os
 import pathlib
-import threading
 
 import pytest
 
 import quill
 import _quill_ribread
+from fresh_thread import in_fresh_thread
 from replay import NotExpressible, Replayer
 
 DUMP = pathlib.Path(os.environ.get("QUILL_GOLDEN_DUMP", "/nonexistent"))
@@ -20,25 +20,6 @@ def settings_of(stem):
     parts = stem.split("-")
     return dict(format=parts[0], asciistyle=parts[1], precision=int(parts[2]),
                 compression=parts[3] if len(parts) > 3 else "none")
-
-
-def in_fresh_thread(work):
-    # Declarations a thread makes reach the streams it opens later: each
-    # replay starts in a thread of its own, as each C golden starts afresh.
-    outcome = {}
-
-    def run():
-        try:
-            outcome["result"] = work()
-        except BaseException as error:  # handed to the test's thread
-            outcome["error"] = error
-
-    thread = threading.Thread(target=run)
-    thread.start()
-    thread.join()
-    if "error" in outcome:
-        raise outcome["error"]
-    return outcome["result"]
 
 
 def test_the_goldens_were_dumped():

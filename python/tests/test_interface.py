@@ -12,27 +12,9 @@ import numpy as np
 import pytest
 
 import quill
+from fresh_thread import in_fresh_thread
 
 HEADER = "##RenderMan RIB-Structure 1.0\nversion 3.03\n"
-
-
-def in_fresh_thread(work):
-    # A thread's declarations reach every stream it begins later: each stream
-    # of a test starts in a thread of its own.
-    outcome = {}
-
-    def run():
-        try:
-            outcome["result"] = work()
-        except BaseException as error:  # handed to the test's thread
-            outcome["error"] = error
-
-    thread = threading.Thread(target=run)
-    thread.start()
-    thread.join()
-    if "error" in outcome:
-        raise outcome["error"]
-    return outcome.get("result")
 
 
 def written(tmp_path, calls, **settings):
