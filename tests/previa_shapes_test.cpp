@@ -595,6 +595,8 @@ std::vector<uint8_t> readPngPixels(const std::string &path, int &width, int &hei
 
 // The pictures in docs/ are these scenes as previa draws them; a picture
 // that no longer matches is made again with the target previa-pictures.
+// The pictures in docs/ are what previa draws of the example scenes today;
+// the target previa-pictures draws them anew.
 TEST(PreviaShapes, ExampleScenesDrawAsTheirPictures) {
     const fs::path scenes = fs::path(QUILL_SOURCE_DIR) / "examples" / "previa";
     size_t seen = 0;
@@ -615,9 +617,9 @@ TEST(PreviaShapes, ExampleScenesDrawAsTheirPictures) {
         // Arithmetic may round a level differently between builds.
         size_t differing = 0;
         for (size_t i = 0; i < expected.size(); ++i) differing += std::abs(expected[i] - p.rgb[i]) > 2;
-        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(differing, 0u) << "the picture in docs/ is out of date: build the target previa-pictures";
     }
-    EXPECT_GE(seen, 2u);
+    EXPECT_GE(seen, 5u);
 }
 
 }  // namespace

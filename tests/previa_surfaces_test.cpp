@@ -315,24 +315,4 @@ TEST(PreviaSurfaces, WorkBeyondTheBudgetStopsWithOneMessage) {
     }
 }
 
-// The pictures in docs/ are what previa draws of the example scenes today;
-// the target previa-pictures draws them anew.
-TEST(PreviaSurfaces, ExamplePicturesAreUpToDate) {
-    for (const char *name : {"patches", "nurbs", "subdivision"}) {
-        SCOPED_TRACE(name);
-        ScratchDir dir;
-        const std::string source = std::string(QUILL_SOURCE_DIR) + "/examples/previa/" + name + ".rib";
-        const quilltest::ChildResult run = runPrevia(dir, quilltest::readFile(source));
-        const std::string picture = std::string("previa-") + name + ".png";
-        EXPECT_EQ(run.exitStatus, 0);
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out, "previa: wrote " + picture + " (480x360)\n");
-        const Image drawn = readPng(dir / picture);
-        const Image committed = readPng(std::string(QUILL_SOURCE_DIR) + "/docs/" + picture);
-        EXPECT_EQ(drawn.width, committed.width);
-        EXPECT_EQ(drawn.height, committed.height);
-        EXPECT_TRUE(drawn.rgb == committed.rgb) << "docs/" << picture << " is out of date: build previa-pictures";
-    }
-}
-
 }  // namespace
