@@ -130,20 +130,27 @@ void RibWriter::print(Request request, const char *format, ...) {
 }
 
 void RibWriter::printArguments(const char *format, va_list args) {
-    for (const char *percent; (percent = std::strchr(format, '%')) != nullptr;) {
-        encodeText(format, static_cast<size_t>(percent - format));
-        const bool isLong = percent[1] == 'l';
-        const char letter = percent[isLong ? 2 : 1];
-        format = percent + (isLong ? 3 : 2);
+    for (;;) {
+        // The text up to the next conversion, or to the end.
+        const char *text = format;
+        while (*format != '%' && *format != '\0') ++format;
+        const auto length = static_cast<size_t>(format - text);
+        if (length > 0) encodeText(text, length);
+        if (*format == '\0') {
+            if (length > 0 && text[length - 1] == '\n') lineEnded();
+            return;
+        }
+        const bool isLong = format[1] == 'l';
+        const char letter = format[isLong ? 2 : 1];
+        format += isLong ? 3 : 2;
         switch (letter) {
             case 'g':
-            case 'f': (this->*encoding_.number)(static_cast<RtFloat>(va_arg(args, double)), letter); break;
-            case 'd': (this->*encoding_.integer)(isLong ? va_arg(args, long) : va_arg(args, int)); break;
+            case 'f': encodeNumber(static_cast<RtFloat>(va_arg(args, double)), letter); break;
+            case 'd': encodeInteger(isLong ? va_arg(args, long) : va_arg(args, int)); break;
             case 's': encodeString(va_arg(args, const char *)); break;
             default: assert(!"print takes %g, %f, %d, %ld and %s only");
         }
     }
-    printText(format);
 }
 
 void RibWriter::writeIntegerText(long value) {
@@ -225,7 +232,8 @@ void RibWriter::chooseEncoding() {
     }
     // A fully binary stream has no lines to indent.
     indented_ = settings_.asciiStyle == StreamSettings::AsciiStyle::Indented && settings_.format != Format::FullBinary;
-    plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeQuoted;
+    plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeQuoted &&
+                 encoding_.number == &RibWriter::writeNumberText && encoding_.integer == &RibWriter::writeIntegerText;
     floatText_ = &floatText(settings_.precision);
 }
 
