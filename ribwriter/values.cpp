@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -41,11 +43,35 @@ char *putBigEndian(char *out, RtFloat value) {
     return out + 4;
 }
 
-// Many floats per step where the host allows: four in a vector register,
-// swapping the bytes of each 16-bit half and then the halves; or, on other
-// little-endian hosts, two in one 64-bit byte swap that also swaps the pair,
-// which a rotation puts back in order.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILL_WIDE_FLOATS 1
+// Sixteen floats a step, each one's bytes reversed by one byte shuffle.
+__attribute__((target("avx2"))) char *putBigEndianWide(char *out, const RtFloat *values, const RtFloat *end) {
+    const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
+                                             3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    for (; end - values >= 16; values += 16, out += 64) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_shuffle_epi8(first, reverse));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32), _mm256_shuffle_epi8(second, reverse));
+    }
+    return out;
+}
+#endif
+
+// Many floats per step where the host allows: sixteen with AVX2; four in a
+// vector register, swapping the bytes of each 16-bit half and then the
+// halves; or, on other little-endian hosts, two in one 64-bit byte swap that
+// also swaps the pair, which a rotation puts back in order.
 char *putBigEndianRun(char *out, const RtFloat *values, const RtFloat *end) {
+#if defined(QUILL_WIDE_FLOATS)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        const RtFloat *wideEnd = values + (end - values) / 16 * 16;
+        out = putBigEndianWide(out, values, wideEnd);
+        values = wideEnd;
+    }
+#endif
 #if defined(__SSE2__)
     for (; end - values >= 4; values += 4, out += 16) {
         __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(values));
