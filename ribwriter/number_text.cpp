@@ -148,13 +148,13 @@ inline std::uint64_t sixDigits(unsigned value) {
     return first | second << 16 | pairWord(static_cast<unsigned>(fraction >> 32)) << 32;
 }
 
-// "%.<precision>g" text of the six-digit significand `value` (10^5 <= value <
-// 10^6, its digits past the precision zero) times 10^(exponent - 5): fixed
+// "%.<precision>g" text of the six-digit significand `digits` (as from
+// sixDigits; the first not '0', those past the precision '0') times
+// 10^(exponent - 5): fixed
 // notation for exponents -4 to below the precision, otherwise d.ddde±XX;
 // trailing zeros and a bare point dropped. Branches only on the notation,
 // which neighbouring values of real data mostly share.
-inline __attribute__((always_inline)) char *putSixDigits(char *out, unsigned value, int exponent, int precision) {
-    const std::uint64_t digits = sixDigits(value);
+inline __attribute__((always_inline)) char *putSixDigits(char *out, std::uint64_t digits, int exponent, int precision) {
     // Trailing '0' digits are zero bytes at the top once '0' is taken off
     // (the first digit is not '0', so some byte stays).
     const int length = 6 - static_cast<int>(static_cast<unsigned>(__builtin_clzll((digits ^ kZeroPairs) << 16)) / 8);
@@ -221,6 +221,33 @@ inline int significantDigits(unsigned digits) {
     return rest == 0 ? 1 : 9 - static_cast<int>(static_cast<unsigned>(__builtin_clzll(rest)) / 8);
 }
 
+// "%g" of a magnitude scaled to six digits: rounding, the digits and the
+// nearness to a tie from one fixed-point number. The scaled value plus one
+// half, over 10^4, as a 32.32 fixed-point number has the first pair of digits
+// in its integer part; each multiplication of the fraction by 100 gives the
+// next, and the fraction left is that of the rounded value. Its errors (the
+// scaling's, the double product's, the cut to whole units, times 10^4 from
+// the multiplications) stay below 2^14 units, far within the margin.
+inline __attribute__((always_inline)) char *roundSixDigits(char *out, double magnitude, Scaled scaled) {
+    constexpr double kToFixed = 4294967296.0 / 10000;
+    constexpr std::uint32_t kMargin = 1u << 16;
+    constexpr std::uint64_t kLow = 0xFFFFFFFFu;
+    // Below 2^39: the signed conversion, which takes one instruction.
+    auto fixed = static_cast<std::uint64_t>(static_cast<std::int64_t>((scaled.value + 0.5) * kToFixed));
+    const auto firstPair = static_cast<unsigned>(fixed >> 32);
+    fixed = (fixed & kLow) * 100;
+    const std::uint64_t second = pairWord(static_cast<unsigned>(fixed >> 32));
+    fixed = (fixed & kLow) * 100;
+    const std::uint64_t third = pairWord(static_cast<unsigned>(fixed >> 32));
+    if (static_cast<std::uint32_t>(fixed + kMargin) < 2 * kMargin) {
+        // Too close to a tie to trust the scaled value: round the exact value.
+        return std::to_chars(out, out + kMaxNumberText - 1, magnitude, std::chars_format::general, 6).ptr;
+    }
+    if (firstPair >= 100) return putSixDigits(out, sixDigits(100000), scaled.exponent + 1, 6);  // the next power of ten
+    const std::uint64_t first = pairWord(firstPair);
+    return putSixDigits(out, first | second << 16 | third << 32, scaled.exponent, 6);
+}
+
 // "%.<Precision>g" of a positive finite magnitude in [2^binaryExponent,
 // 2^(binaryExponent + 1)).
 template <int Precision>
@@ -229,6 +256,7 @@ inline __attribute__((always_inline)) char *formatMagnitude(char *out, double ma
     // then by far less than the margin. Whole numbers come out exact: their
     // scaled values are whole numbers that a double holds exactly.
     const Scaled scaled = scaleToDigits<Precision>(magnitude, binaryExponent);
+    if constexpr (Precision == 6) return roundSixDigits(out, magnitude, scaled);
     const double rounded = scaled.value + 0.5;
     auto digits = static_cast<unsigned>(rounded);
     if (std::fabs(rounded - digits - 0.5) > 0.5 - kTieMargin<Precision>) {
@@ -243,7 +271,7 @@ inline __attribute__((always_inline)) char *formatMagnitude(char *out, double ma
         ++exponent;
     }
     if constexpr (Precision <= 6) {
-        return putSixDigits(out, digits * kWholePowersOfTen[6 - Precision], exponent, Precision);
+        return putSixDigits(out, sixDigits(digits * kWholePowersOfTen[6 - Precision]), exponent, Precision);
     } else {
         digits *= kWholePowersOfTen[9 - Precision];
         const bool fixed = static_cast<unsigned>(exponent + 4) < Precision + 4;
