@@ -1299,7 +1299,7 @@ void printGoals(const Session &s, const std::function<bool(const char *)> &ran) 
     const Result *points = s.find("points"), *binary = s.find("binary");
     if (mesh != nullptr && small != nullptr) {
         const double ratio = (mesh->stdio + small->stdio) / (mesh->quill + small->quill);
-        std::printf("  text mesh + small requests >= 6x stdio: %.2fx  %s\n", ratio, verdict(ratio >= 6));
+        std::printf("  text mesh + small requests >= 15x stdio: %.2fx  %s\n", ratio, verdict(ratio >= 15));
     }
     if (exact != nullptr) {
         const double ratio = exact->reference / exact->quill;
@@ -1330,7 +1330,7 @@ void printGoals(const Session &s, const std::function<bool(const char *)> &ran) 
         const double size = static_cast<double>(s.fullBinary.fullBytes) / static_cast<double>(s.fullBinary.binaryBytes);
         std::printf("  full binary mesh <= 85%% of binary:      %.0f%%  %s\n", 100 * size, verdict(size <= 0.85));
         const double ratio = s.fullBinary.full / s.fullBinary.floor;
-        std::printf("  full binary mesh within 1.5x of fwrite: %.2fx  %s\n", ratio, verdict(ratio <= 1.5));
+        std::printf("  full binary mesh within 1.3x of fwrite: %.2fx  %s\n", ratio, verdict(ratio <= 1.3));
     }
     if (ran("archives")) {
         const double ratio = s.archives.oneThread / s.archives.twoThreads;

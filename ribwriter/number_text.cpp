@@ -56,7 +56,7 @@ char *putInteger(char *out, unsigned value) {
     const std::uint64_t digits = eightDigits(value);
     // Leading '0' digits are zero bytes at the bottom once '0' is taken off;
     // the last digit always stays.
-    const int leading = __builtin_ctzll((digits ^ kZeroDigits) | std::uint64_t{1} << 56) / 8;
+    const int leading = static_cast<int>(static_cast<unsigned>(__builtin_ctzll((digits ^ kZeroDigits) | std::uint64_t{1} << 56)) / 8);
     storeWord(out, digits >> (8 * leading));
     return out + 8 - leading;
 }
@@ -114,10 +114,8 @@ struct Scaled {
 };
 
 template <int Digits>
-Scaled scaleToDigits(double magnitude) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const int index = static_cast<int>(bits >> 52) - 1023 - Decades<Digits>::kLowest;
+Scaled scaleToDigits(double magnitude, int binaryExponent) {
+    const int index = binaryExponent - Decades<Digits>::kLowest;
     const Decades<Digits> &decades = kDecades<Digits>;
     // Both products at once: the choice waits on neither.
     const double scaled = magnitude * decades.scale[index];
@@ -136,22 +134,30 @@ constexpr double kTieMargin = 1e-14 * static_cast<double>(kWholePowersOfTen[Digi
 constexpr std::uint64_t kZeroPairs = kZeroDigits >> 16;  // "000000"
 
 // The six digits of `value` (below 10^6), leading zeros included, in bytes
-// 0..5; bytes 6 and 7 are zero. (Three independent table look-ups beat the
-// longer dependency chain of eightDigits.)
+// 0..5; bytes 6 and 7 are zero. The value over 10^4 as a 32.32 fixed-point
+// number gives the first pair, and each multiplication of its fraction by 100
+// the next: the factor, rounded up, errs by under 0.7 of a unit in the last
+// pair for every value in range, so the pairs come out exact.
 inline std::uint64_t sixDigits(unsigned value) {
-    return pairWord(value / 10000) | pairWord(value / 100 % 100) << 16 | pairWord(value % 100) << 32;
+    constexpr std::uint64_t kOverTenThousand = (std::uint64_t{1} << 32) / 10000 + 1;
+    std::uint64_t fraction = value * kOverTenThousand;
+    const std::uint64_t first = pairWord(static_cast<unsigned>(fraction >> 32));
+    fraction = (fraction & 0xFFFFFFFFu) * 100;
+    const std::uint64_t second = pairWord(static_cast<unsigned>(fraction >> 32));
+    fraction = (fraction & 0xFFFFFFFFu) * 100;
+    return first | second << 16 | pairWord(static_cast<unsigned>(fraction >> 32)) << 32;
 }
 
-// "%.<precision>g" text of the six-digit significand `value` (10^5 <= value <
-// 10^6, its digits past the precision zero) times 10^(exponent - 5): fixed
+// "%.<precision>g" text of the six-digit significand `digits` (as from
+// sixDigits; the first not '0', those past the precision '0') times
+// 10^(exponent - 5): fixed
 // notation for exponents -4 to below the precision, otherwise d.ddde±XX;
 // trailing zeros and a bare point dropped. Branches only on the notation,
 // which neighbouring values of real data mostly share.
-char *putSixDigits(char *out, unsigned value, int exponent, int precision) {
-    const std::uint64_t digits = sixDigits(value);
+inline __attribute__((always_inline)) char *putSixDigits(char *out, std::uint64_t digits, int exponent, int precision) {
     // Trailing '0' digits are zero bytes at the top once '0' is taken off
     // (the first digit is not '0', so some byte stays).
-    const int length = 6 - __builtin_clzll((digits ^ kZeroPairs) << 16) / 8;
+    const int length = 6 - static_cast<int>(static_cast<unsigned>(__builtin_clzll((digits ^ kZeroPairs) << 16)) / 8);
     if (static_cast<unsigned>(exponent + 4) < static_cast<unsigned>(precision + 4)) {
         if (exponent >= 0) {
             const int whole = exponent + 1;
@@ -212,30 +218,45 @@ inline __attribute__((always_inline)) char *putNineDigits(char *out, unsigned di
 inline int significantDigits(unsigned digits) {
     // Trailing '0' digits are zero bytes at the top once '0' is taken off.
     const std::uint64_t rest = eightDigits(digits % 100000000) ^ kZeroDigits;
-    return rest == 0 ? 1 : 9 - __builtin_clzll(rest) / 8;
+    return rest == 0 ? 1 : 9 - static_cast<int>(static_cast<unsigned>(__builtin_clzll(rest)) / 8);
 }
 
-// "%.<Precision>g" of the value widened to double.
-template <int Precision>
-char *formatPrecise(char *out, RtFloat value) {
-    const double wide = value;
-    if (!std::isfinite(wide)) return formatNonFinite(out, wide);
-    *out = '-';
-    out += std::signbit(wide);
-    const double magnitude = std::fabs(wide);
-
-    // Whole numbers with at most Precision digits print as integers; this
-    // takes in zero. (Beyond putInteger's eight digits the general path
-    // writes them the same.)
-    constexpr double kWholeLimit = Precision < 8 ? kWholePowersOfTen[Precision] : 1e8;
-    if (magnitude < kWholeLimit) {
-        const auto whole = static_cast<unsigned>(magnitude);
-        if (whole == magnitude) return putInteger(out, whole);
+// "%g" of a magnitude scaled to six digits: rounding, the digits and the
+// nearness to a tie from one fixed-point number. The scaled value plus one
+// half, over 10^4, as a 32.32 fixed-point number has the first pair of digits
+// in its integer part; each multiplication of the fraction by 100 gives the
+// next, and the fraction left is that of the rounded value. Its errors (the
+// scaling's, the double product's, the cut to whole units, times 10^4 from
+// the multiplications) stay below 2^14 units, far within the margin.
+inline __attribute__((always_inline)) char *roundSixDigits(char *out, double magnitude, Scaled scaled) {
+    constexpr double kToFixed = 4294967296.0 / 10000;
+    constexpr std::uint32_t kMargin = 1u << 16;
+    constexpr std::uint64_t kLow = 0xFFFFFFFFu;
+    // Below 2^39: the signed conversion, which takes one instruction.
+    auto fixed = static_cast<std::uint64_t>(static_cast<std::int64_t>((scaled.value + 0.5) * kToFixed));
+    const auto firstPair = static_cast<unsigned>(fixed >> 32);
+    fixed = (fixed & kLow) * 100;
+    const std::uint64_t second = pairWord(static_cast<unsigned>(fixed >> 32));
+    fixed = (fixed & kLow) * 100;
+    const std::uint64_t third = pairWord(static_cast<unsigned>(fixed >> 32));
+    if (static_cast<std::uint32_t>(fixed + kMargin) < 2 * kMargin) {
+        // Too close to a tie to trust the scaled value: round the exact value.
+        return std::to_chars(out, out + kMaxNumberText - 1, magnitude, std::chars_format::general, 6).ptr;
     }
+    if (firstPair >= 100) return putSixDigits(out, sixDigits(100000), scaled.exponent + 1, 6);  // the next power of ten
+    const std::uint64_t first = pairWord(firstPair);
+    return putSixDigits(out, first | second << 16 | third << 32, scaled.exponent, 6);
+}
 
+// "%.<Precision>g" of a positive finite magnitude in [2^binaryExponent,
+// 2^(binaryExponent + 1)).
+template <int Precision>
+inline __attribute__((always_inline)) char *formatMagnitude(char *out, double magnitude, int binaryExponent) {
     // Adding one half rounds only where the sum crosses a power of two, and
-    // then by far less than the margin.
-    const Scaled scaled = scaleToDigits<Precision>(magnitude);
+    // then by far less than the margin. Whole numbers come out exact: their
+    // scaled values are whole numbers that a double holds exactly.
+    const Scaled scaled = scaleToDigits<Precision>(magnitude, binaryExponent);
+    if constexpr (Precision == 6) return roundSixDigits(out, magnitude, scaled);
     const double rounded = scaled.value + 0.5;
     auto digits = static_cast<unsigned>(rounded);
     if (std::fabs(rounded - digits - 0.5) > 0.5 - kTieMargin<Precision>) {
@@ -250,12 +271,41 @@ char *formatPrecise(char *out, RtFloat value) {
         ++exponent;
     }
     if constexpr (Precision <= 6) {
-        return putSixDigits(out, digits * kWholePowersOfTen[6 - Precision], exponent, Precision);
+        return putSixDigits(out, sixDigits(digits * kWholePowersOfTen[6 - Precision]), exponent, Precision);
     } else {
         digits *= kWholePowersOfTen[9 - Precision];
         const bool fixed = static_cast<unsigned>(exponent + 4) < Precision + 4;
         return putNineDigits(out, digits, significantDigits(digits), exponent, fixed);
     }
+}
+
+// "%.<Precision>g" of zero, a subnormal, an infinity or a NaN.
+template <int Precision>
+__attribute__((noinline)) char *formatUncommon(char *out, RtFloat value) {
+    const double wide = value;
+    if (!std::isfinite(wide)) return formatNonFinite(out, wide);
+    *out = '-';
+    out += std::signbit(wide);
+    if (wide == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    int binaryExponent;
+    std::frexp(wide, &binaryExponent);
+    return formatMagnitude<Precision>(out, std::fabs(wide), binaryExponent - 1);
+}
+
+// "%.<Precision>g" of the value widened to double. The float's own exponent
+// sorts out the uncommon values with one comparison.
+template <int Precision>
+char *formatPrecise(char *out, RtFloat value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const unsigned biased = bits >> 23 & 0xFF;
+    if (biased - 1 >= 0xFE) return formatUncommon<Precision>(out, value);
+    *out = '-';
+    out += bits >> 31;
+    return formatMagnitude<Precision>(out, std::fabs(static_cast<double>(value)), static_cast<int>(biased) - 127);
 }
 
 // The notation of the shortest text: that of "%g" (fixed for decimal

@@ -106,15 +106,29 @@ private:
         RtInt (RibWriter::*intArray)(const RtInt *values, RtInt n);  // returns the largest, or -1
     };
     void chooseEncoding();
-    // The text around conversions and the strings, through the encoding. In
-    // plain text (binary floats or not, indented or not) they go straight to
-    // the stream: the most frequent calls of all then cost no call through
-    // the table.
+    // The text around conversions, the numbers in it and the strings,
+    // through the encoding. In plain text (binary floats or not, indented or
+    // not) they go straight to the text writers: the most frequent calls of
+    // all then cost no call through the table.
     void encodeText(const char *text, size_t length) {
-        if (plainText_)
-            stream.write(text, length);
-        else
+        if (!plainText_)
             (this->*encoding_.text)(text, length);
+        else if (length == 1)  // most often a blank
+            stream.put(*text);
+        else
+            stream.write(text, length);
+    }
+    void encodeNumber(RtFloat value, char conversion) {
+        if (plainText_)
+            writeNumberText(value, conversion);
+        else
+            (this->*encoding_.number)(value, conversion);
+    }
+    void encodeInteger(long value) {
+        if (plainText_)
+            writeIntegerText(value);
+        else
+            (this->*encoding_.integer)(value);
     }
     void encodeString(const char *value) {
         if (plainText_)
@@ -213,7 +227,7 @@ private:
     RibStream stream;
     StreamSettings settings_;
     Encoding encoding_;
-    bool plainText_ = true;  // the text entries are those of plain text
+    bool plainText_ = true;  // the text, number and string entries are those of plain text
     bool indented_ = false;  // requests stand further in for each block open
     int blockDepth_ = 0;     // blocks open, while indented
     // Fully binary: the numbers of the request names and strings defined so far.

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -40,11 +42,35 @@ char *putBigEndian(char *out, RtFloat value) {
     return out + 4;
 }
 
-// Many floats per step where the host allows: four in a vector register,
-// swapping the bytes of each 16-bit half and then the halves; or, on other
-// little-endian hosts, two in one 64-bit byte swap that also swaps the pair,
-// which a rotation puts back in order.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILL_WIDE_FLOATS 1
+// Sixteen floats a step, each one's bytes reversed by one byte shuffle.
+__attribute__((target("avx2"))) char *putBigEndianWide(char *out, const RtFloat *values, const RtFloat *end) {
+    const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
+                                             3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    for (; end - values >= 16; values += 16, out += 64) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_shuffle_epi8(first, reverse));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32), _mm256_shuffle_epi8(second, reverse));
+    }
+    return out;
+}
+#endif
+
+// Many floats per step where the host allows: sixteen with AVX2; four in a
+// vector register, swapping the bytes of each 16-bit half and then the
+// halves; or, on other little-endian hosts, two in one 64-bit byte swap that
+// also swaps the pair, which a rotation puts back in order.
 char *putBigEndianRun(char *out, const RtFloat *values, const RtFloat *end) {
+#if defined(QUILL_WIDE_FLOATS)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        const RtFloat *wideEnd = values + (end - values) / 16 * 16;
+        out = putBigEndianWide(out, values, wideEnd);
+        values = wideEnd;
+    }
+#endif
 #if defined(__SSE2__)
     for (; end - values >= 4; values += 4, out += 16) {
         __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(values));
@@ -129,20 +155,27 @@ void RibWriter::print(Request request, const char *format, ...) {
 }
 
 void RibWriter::printArguments(const char *format, va_list args) {
-    for (const char *percent; (percent = std::strchr(format, '%')) != nullptr;) {
-        encodeText(format, static_cast<size_t>(percent - format));
-        const bool isLong = percent[1] == 'l';
-        const char letter = percent[isLong ? 2 : 1];
-        format = percent + (isLong ? 3 : 2);
+    for (;;) {
+        // The text up to the next conversion, or to the end.
+        const char *text = format;
+        while (*format != '%' && *format != '\0') ++format;
+        const auto length = static_cast<size_t>(format - text);
+        if (length > 0) encodeText(text, length);
+        if (*format == '\0') {
+            if (length > 0 && text[length - 1] == '\n') lineEnded();
+            return;
+        }
+        const bool isLong = format[1] == 'l';
+        const char letter = format[isLong ? 2 : 1];
+        format += isLong ? 3 : 2;
         switch (letter) {
             case 'g':
-            case 'f': (this->*encoding_.number)(static_cast<RtFloat>(va_arg(args, double)), letter); break;
-            case 'd': (this->*encoding_.integer)(isLong ? va_arg(args, long) : va_arg(args, int)); break;
+            case 'f': encodeNumber(static_cast<RtFloat>(va_arg(args, double)), letter); break;
+            case 'd': encodeInteger(isLong ? va_arg(args, long) : va_arg(args, int)); break;
             case 's': encodeString(va_arg(args, const char *)); break;
             default: assert(!"print takes %g, %f, %d, %ld and %s only");
         }
     }
-    printText(format);
 }
 
 void RibWriter::writeIntegerText(long value) {
@@ -224,7 +257,8 @@ void RibWriter::chooseEncoding() {
     }
     // A fully binary stream has no lines to indent.
     indented_ = settings_.asciiStyle == StreamSettings::AsciiStyle::Indented && settings_.format != Format::FullBinary;
-    plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeQuoted;
+    plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeQuoted &&
+                 encoding_.number == &RibWriter::writeNumberText && encoding_.integer == &RibWriter::writeIntegerText;
     floatText_ = &floatText(settings_.precision);
 }
 

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -205,6 +207,29 @@ TEST(FullBinaryIntegers, LongArraysOfEveryLength) {
     const std::string full = ribWith({"fullbinary"}, calls);
     EXPECT_LT(full.size(), text.size());
     EXPECT_TRUE(decodedAsText(full) == decodedAsText(text));
+}
+
+// Binary float arrays of every length around the vector widths, and one
+// longer than the stream's buffer, byte for byte: the count, then each
+// float's bytes most significant first.
+TEST(BinaryFloats, ArraysOfEveryLength) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<RtFloat> any(-1e6f, 1e6f);
+    std::vector<RtFloat> values(300007);
+    for (RtFloat &value : values) value = any(random);
+    std::vector<RtInt> lengths;
+    for (RtInt n = 1; n <= 40; ++n) lengths.push_back(n);
+    lengths.push_back(static_cast<RtInt>(values.size()));
+    for (const RtInt n : lengths) {
+        const std::string rib = ribWith({"binary"}, [&] { RiPoints(n, "width", values.data(), RI_NULL); });
+        std::string expected = n < 0x100 ? "\xC8"s + static_cast<char>(n) : "\xCA"s + static_cast<char>(n >> 16) + static_cast<char>(n >> 8) + static_cast<char>(n);
+        for (RtInt i = 0; i < n; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &values[static_cast<size_t>(i)], sizeof bits);
+            for (int shift = 24; shift >= 0; shift -= 8) expected += static_cast<char>(bits >> shift);
+        }
+        EXPECT_NE(rib.find("\"width\" " + expected + "\n"), std::string::npos) << n << " floats";
+    }
 }
 
 // The point count of face indices comes from the largest index, found while
