@@ -11,7 +11,8 @@ namespace quill {
 StreamHelpers::StreamHelpers(int count, size_t bufferSize, std::function<void(const char *, size_t)> deliver)
     : deliver_(std::move(deliver)) {
     for (int i = 0; i < kBuffers; ++i) {
-        buffers_.push_back(std::make_unique<char[]>(bufferSize));
+        // Left uninitialised: a short stream touches a page or two of them.
+        buffers_.emplace_back(new char[bufferSize]);
         free_.push_back(buffers_.back().get());
     }
     // Twice as many pieces as threads keeps each busy while the caller copies.

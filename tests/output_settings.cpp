@@ -166,9 +166,11 @@ void expectEveryOutputSettingKeepsTheContent(const std::function<void()> &calls,
                                              FullBinaryRequests fullBinary) {
     // Every stream starts as the first did, with none of the declarations the
     // calls made in the streams before it.
+    // Streams with helper threads are compared byte for byte with the one
+    // of a single thread, which has been checked.
     const auto afresh = [&calls, roundTrip](const OutputSettings &settings) {
         quill::forgetRememberedDeclarations();
-        return ribWith(settings, calls, roundTrip);
+        return ribWith(settings, calls, settings.threads == 1 ? roundTrip : RoundTrip::Skip);
     };
     std::string plainReports;
     std::string plain;
