@@ -7,9 +7,9 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
-#include <atomic>
 #include <cstring>
 #include <memory>
 

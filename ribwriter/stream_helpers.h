@@ -7,8 +7,8 @@
 // caller's code other than `deliver`.
 
 #include <condition_variable>
-#include <deque>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
