@@ -106,7 +106,11 @@ void RibStream::attach(FILE *file, Sink sink, const char *description, Compressi
             onHelper = true;
             deliver(data, length);
         });
-        if (handsOnToHelpers()) {
+        if (helpers_->count() == 0) {
+            helpers_.reset();
+            reportf("quill: no helper thread could be started; \"%s\" is written by the caller's thread alone\n",
+                    description_);
+        } else if (handsOnToHelpers()) {
             start_ = cursor_ = helpers_->freeBuffer();
             end_ = start_ + kCapacity;
         }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <system_error>
 
 #include "ribwriter/number_text.h"
 
@@ -21,7 +22,11 @@ StreamHelpers::StreamHelpers(int count, size_t bufferSize, std::function<void(co
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+    // The system may refuse threads; those that started do the work.
+    try {
+        for (int i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+    } catch (const std::system_error &) {
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 

@@ -21,8 +21,9 @@ class StreamHelpers {
 public:
     static constexpr int kBuffers = 4;
 
-    // Starts `count` threads; `deliver` hands a buffer on, on a helper, one
-    // buffer at a time and in the order they were queued.
+    // Starts `count` threads, or as many as the system gives; `deliver`
+    // hands a buffer on, on a helper, one buffer at a time and in the order
+    // they were queued.
     StreamHelpers(int count, size_t bufferSize, std::function<void(const char *data, size_t length)> deliver);
     // Waits for what is queued, then ends the threads.
     ~StreamHelpers();
