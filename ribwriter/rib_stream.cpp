@@ -233,16 +233,14 @@ void RibStream::deliver(const char *data, size_t length) {
 
 void RibStream::writeSlow(const char *text, size_t length) {
     drain();
-    if (length >= kCapacity && !handsOnToHelpers()) {
+    if (length >= kCapacity) {
         lastHandedOver_ = text[length - 1];
-        deliver(text, length);
+        // In one piece, as without helpers: a compressor cuts its input alike.
+        if (handsOnToHelpers())
+            helpers_->deliverNow(text, length);
+        else
+            deliver(text, length);
         return;
-    }
-    // A helper takes only its own buffers, never the caller's memory.
-    for (; length > kCapacity; text += kCapacity, length -= kCapacity) {
-        std::memcpy(cursor_, text, kCapacity);
-        cursor_ += kCapacity;
-        drain();
     }
     std::memcpy(cursor_, text, length);
     cursor_ += length;

@@ -51,9 +51,18 @@ char *StreamHelpers::freeBuffer() {
 void StreamHelpers::queue(char *buffer, size_t length) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        queued_.push_back({buffer, length});
+        queued_.push_back({buffer, length, true});
     }
     work_.notify_one();
+}
+
+void StreamHelpers::deliverNow(const char *data, size_t length) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        queued_.push_back({const_cast<char *>(data), length, false});
+    }
+    work_.notify_one();
+    waitDelivered();
 }
 
 void StreamHelpers::waitDelivered() {
@@ -74,7 +83,7 @@ void StreamHelpers::run() {
             lock.lock();
             delivering_ = false;
             queued_.pop_front();
-            free_.push_back(next.buffer);
+            if (next.ours) free_.push_back(next.buffer);
             changed_.notify_all();
             // Another helper may have waited for this delivery to end.
             if (!queued_.empty()) work_.notify_one();

@@ -38,6 +38,9 @@ public:
     void queue(char *buffer, size_t length);
     // Waits until everything queued is delivered.
     void waitDelivered();
+    // Delivers `length` bytes of the caller's own after what is queued, and
+    // waits until they are.
+    void deliverNow(const char *data, size_t length);
 
     // Formats `pieces` pieces, the helpers and the calling thread alike:
     // `format(piece, out)` writes a piece's text at `out`, which has `room`
@@ -51,6 +54,7 @@ private:
     struct Queued {
         char *buffer;
         size_t length;
+        bool ours;  // one of buffers_, free again once delivered
     };
     struct PieceSlot {
         char *end = nullptr;  // null until formatted

@@ -60,6 +60,16 @@ Mesh &mesh() {
     return shared;
 }
 
+// 1.7 MB of lines "Sphere 1 -1 1 360".
+const std::string &spheres() {
+    static const std::string text = [] {
+        std::string lines;
+        for (int i = 0; i < 100000; ++i) lines += "Sphere 1 -1 1 360\n";
+        return lines;
+    }();
+    return text;
+}
+
 QUILL_GOLDEN_SUITE(LargeArrayGolden)
 
 INSTANTIATE_TEST_SUITE_P(Pieces, LargeArrayGolden,
@@ -73,6 +83,22 @@ INSTANTIATE_TEST_SUITE_P(Pieces, LargeArrayGolden,
                                                 },
                                                 "WorldBegin\n" + mesh().text() + mesh().text() + "WorldEnd\n"}),
                          goldenName);
+
+// Text larger than a buffer goes to the stream in one piece, as it does
+// without helpers: a compressor cuts its input alike and writes the same bytes.
+TEST(StreamHelpers, TextLargerThanABufferIsCompressedAsByOneThread) {
+    const auto calls = [] {
+        RiSphere(1, -1, 1, 360, RI_NULL);
+        RiArchiveRecord(RI_VERBATIM, "%s", spheres().c_str());
+        RiSphere(1, -1, 1, 360, RI_NULL);
+    };
+    const std::string one = quilltest::ribWith({"ascii", "gzip"}, calls, quilltest::RoundTrip::Skip);
+    EXPECT_TRUE(quilltest::gunzip(one).bytes == std::string(quilltest::kHeader) + spheres() + spheres().substr(0, 36) + "\n");
+    for (const int threads : {2, 4}) {
+        EXPECT_TRUE(quilltest::ribWith({"ascii", "gzip", "plain", 6, threads}, calls, quilltest::RoundTrip::Skip) == one)
+            << threads << " threads";
+    }
+}
 
 // NaNs no reader takes back, so outside the goldens: the same bytes and the
 // same reports, whichever thread formatted the piece with them. One request
