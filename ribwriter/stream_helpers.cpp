@@ -28,6 +28,10 @@ StreamHelpers::StreamHelpers(int count, size_t bufferSize, std::function<void(co
     } catch (const std::system_error &) {
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Until each has started it may hold a lock of the C library, which a
+    // fork of the caller's right after would leave locked in the child.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return started_ == threads_.size(); });
 }
 
 StreamHelpers::~StreamHelpers() {
@@ -72,6 +76,8 @@ void StreamHelpers::waitDelivered() {
 
 void StreamHelpers::run() {
     std::unique_lock<std::mutex> lock(mutex_);
+    ++started_;
+    changed_.notify_all();
     for (;;) {
         work_.wait(lock, [this] { return stopping_ || (!delivering_ && !queued_.empty()) || pieceWaiting(); });
         // Delivery first: it frees the buffers the caller waits for.

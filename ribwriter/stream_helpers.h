@@ -83,6 +83,7 @@ private:
     std::deque<Queued> queued_;  // in order; the first may be on a helper
     bool delivering_ = false;
     bool stopping_ = false;
+    size_t started_ = 0;  // threads that have begun to wait for work
     PieceJob *job_ = nullptr;
     std::vector<PieceSlot> slots_;
     std::vector<char> pieceSpace_;
