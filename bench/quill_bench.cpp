@@ -263,10 +263,14 @@ void chooseCompression(const char *compression) {
 
 void choosePrecision(RtInt precision) { RiOption(const_cast<RtToken>("rib"), "precision", &precision, RI_NULL); }
 
-void meshThroughQuill(const Mesh &mesh, const char *path, const char *format, bool gzip = false, RtInt precision = 6) {
+void chooseThreads(RtInt threads) { RiOption(const_cast<RtToken>("rib"), "threads", &threads, RI_NULL); }
+
+void meshThroughQuill(const Mesh &mesh, const char *path, const char *format, bool gzip = false, RtInt precision = 6,
+                      RtInt threads = 1) {
     chooseFormat(format);
     chooseCompression(gzip ? "gzip" : "none");
     choosePrecision(precision);
+    chooseThreads(threads);
     RiBegin(const_cast<RtToken>(path));
     RiWorldBegin();
     RiPointsPolygons(mesh.npolys, const_cast<RtInt *>(mesh.nvertices.data()),
@@ -277,6 +281,7 @@ void meshThroughQuill(const Mesh &mesh, const char *path, const char *format, bo
     chooseFormat(false);
     chooseCompression("none");
     choosePrecision(6);
+    chooseThreads(1);
 }
 
 // The mesh's vertex data alone, as binary floats: no text numbers at all.
@@ -716,6 +721,49 @@ void printGzip(const GzipResult &r) {
     std::fflush(stdout);
 }
 
+// ---- Helper threads ----------------------------------------------------------------
+
+struct ThreadsResult {
+    size_t textBytes = 0;
+    double one = 0, two = 0, gzipTwo = 0;  // best wall-clock seconds
+    bool identical = false;
+};
+
+// The text mesh by the caller's thread alone, with one helper, and compressed
+// with one helper; in wall-clock time, which the helpers are there to cut.
+ThreadsResult measureThreads(const Mesh &mesh) {
+    ThreadsResult result;
+    const std::string onePath = options.directory + "/quill-bench-threads-1.rib";
+    const std::string twoPath = options.directory + "/quill-bench-threads-2.rib";
+    const std::string gzipPath = twoPath + ".gz";
+    auto clear = [](const std::string &path) { return [path] { std::remove(path.c_str()); }; };
+    Contender one{clear(onePath), [&] { meshThroughQuill(mesh, onePath.c_str(), "ascii"); }};
+    Contender two{clear(twoPath), [&] { meshThroughQuill(mesh, twoPath.c_str(), "ascii", false, 6, 2); }};
+    Contender gzipTwo{clear(gzipPath), [&] { meshThroughQuill(mesh, gzipPath.c_str(), "ascii", true, 6, 2); }};
+    timeInTurn(options.repeats, {&one, &two, &gzipTwo}, true);
+    const std::string text = readFile(onePath);
+    result.textBytes = text.size();
+    result.identical = readFile(twoPath) == text && gunzipFile(gzipPath) == text;
+    result.one = one.best;
+    result.two = two.best;
+    result.gzipTwo = gzipTwo.best;
+    for (const std::string *path : {&onePath, &twoPath, &gzipPath}) std::remove(path->c_str());
+    return result;
+}
+
+void printThreads(const ThreadsResult &r) {
+    std::printf("threads: the text mesh (%.1f MB) with a helper thread, best wall-clock time%s\n", r.textBytes / 1e6,
+                r.identical ? "; the same text with and without" : "; OUTPUTS DIFFER");
+    const struct {
+        const char *name;
+        double seconds;
+    } rows[] = {{"1 thread", r.one}, {"2 threads", r.two}, {"gzip, 2 threads", r.gzipTwo}};
+    for (const auto &row : rows)
+        std::printf("  %-16s %6.3f s  %7.1f MB/s of text  %5.2fx 1 thread\n", row.name, row.seconds,
+                    r.textBytes / 1e6 / row.seconds, row.seconds / r.one);
+    std::fflush(stdout);
+}
+
 // ---- Fully binary ------------------------------------------------------------------
 
 struct FullBinaryResult {
@@ -1142,6 +1190,7 @@ struct Session {
     FloatsResult floats;
     GzipResult gzip;
     FullBinaryResult fullBinary;
+    ThreadsResult threads;
     ArchivesResult archives;
     ConvertResult conversion;
     bool allIdentical = true;
@@ -1256,6 +1305,12 @@ const Scenario kScenarios[] = {
         printGzip(s.gzip);
         s.allIdentical &= s.gzip.identical;
     }},
+    {"threads", "the text mesh with 1 thread and 2, and compressed with 2, in wall-clock time", [](Session &s, const char *) {
+        std::printf("\n");
+        s.threads = measureThreads(s.mesh());
+        printThreads(s.threads);
+        s.allIdentical &= s.threads.identical;
+    }},
     {"fullbinary", "the mesh fully binary (indices too), against the binary one and fwrite", [](Session &s, const char *) {
         std::printf("\n");
         s.fullBinary = measureFullBinary(s.mesh());
@@ -1325,6 +1380,12 @@ void printGoals(const Session &s, const std::function<bool(const char *)> &ran) 
         std::printf("  gzip mesh within 2x of text:            %.2fx  %s\n", ratio, verdict(ratio <= 2));
         const double size = static_cast<double>(s.gzip.gzipBytes) / static_cast<double>(s.gzip.zlibBytes);
         std::printf("  gzip mesh no larger than zlib -1:       %.2fx  %s\n", size, verdict(size <= 1));
+    }
+    if (ran("threads")) {
+        const double ratio = s.threads.two / s.threads.one;
+        std::printf("  text mesh, 2 threads <= 0.6x 1 thread:  %.2fx  %s\n", ratio, verdict(ratio <= 0.6));
+        const double gzipRatio = s.threads.gzipTwo / s.threads.one;
+        std::printf("  gzip mesh, 2 threads <= 1.1x text, 1:   %.2fx  %s\n", gzipRatio, verdict(gzipRatio <= 1.1));
     }
     if (ran("fullbinary")) {
         const double size = static_cast<double>(s.fullBinary.fullBytes) / static_cast<double>(s.fullBinary.binaryBytes);

@@ -324,7 +324,9 @@ RtFloat undeclaredValues[1] = {};
 
 // The tokens of the "rib" option, which no stream declares.
 Kind ribOptionKind(const char *token) {
-    return std::strcmp(token, "binary") == 0 || std::strcmp(token, "precision") == 0 ? Kind::Int : Kind::String;
+    return std::strcmp(token, "binary") == 0 || std::strcmp(token, "precision") == 0 || std::strcmp(token, "threads") == 0
+               ? Kind::Int
+               : Kind::String;
 }
 
 bool isRibOption(const char *name) { return name != nullptr && quill::StreamSettings::isRibOption(name); }
@@ -814,6 +816,16 @@ bool takeSetting(quill::StreamSettings &settings, const char *key, PyObject *val
         settings.precision = precision;
         return true;
     }
+    if (std::strcmp(key, "threads") == 0) {
+        RtInt threads = 0;
+        if (!intArgument(value, "threads", &threads)) return false;
+        if (threads < 1 || threads > quill::StreamSettings::kMaxThreads) {
+            PyErr_Format(PyExc_ValueError, "threads %d is outside 1 to %d", threads, quill::StreamSettings::kMaxThreads);
+            return false;
+        }
+        settings.threads = threads;
+        return true;
+    }
     RtString text = nullptr;
     if (!stringArgument(value, key, &text)) return false;
     const std::string name = text != nullptr ? text : "";
@@ -871,6 +883,7 @@ bool begin(RiObject *self, PyObject *name) {
     if (self->errors == ErrorMode::Raise) {
         quill::StreamSettings trial = settings;
         trial.compression = quill::RibStream::Compression::None;
+        trial.threads = 1;
         inLibrary(reports, [&] { self->trialHandle = quill::beginWithSettings(const_cast<RtString>("/dev/null"), trial); });
         self->trialContext = self->trialHandle != nullptr ? quill::currentContext() : nullptr;
     }
@@ -1174,7 +1187,7 @@ PyMODINIT_FUNC PyInit__quill(void) {
         {Py_tp_methods, riMethods().data()},
         {Py_tp_getset, riGetSet},
         {Py_tp_doc, const_cast<char *>("An interface with a stream of its own: Ri(name=None, format=..., "
-                                       "compression=..., precision=..., asciistyle=..., errors='print').")},
+                                       "compression=..., precision=..., asciistyle=..., threads=..., errors='print').")},
         {0, nullptr},
     };
     static PyType_Spec riSpec = {"quill.Ri", sizeof(RiObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, riSlots};

@@ -5,7 +5,7 @@
 namespace quill {
 
 RibWriter::RibWriter(const Destination &destination, const StreamSettings &settings) : settings_(settings) {
-    stream.attach(destination.file, destination.sink, destination.description, settings.compression);
+    stream.attach(destination.file, destination.sink, destination.description, settings.compression, settings.threads);
     chooseEncoding();
     static const char kStructureHeader[] = "##RenderMan RIB-Structure 1.0\n";
     writeRecordText(kStructureHeader, sizeof kStructureHeader - 1);

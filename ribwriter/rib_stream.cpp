@@ -15,6 +15,7 @@
 #include "diagnostics/report.h"
 #include "ri/ri.h"
 #include "ribwriter/gzip_encoder.h"
+#include "ribwriter/stream_helpers.h"
 
 namespace quill {
 
@@ -67,17 +68,21 @@ private:
     bool wasPending_ = false;
 };
 
+// Set on helper threads: a failure they meet waits for the caller's thread
+// to report it.
+thread_local bool onHelper = false;
+
 void reportSystemError(const std::string &message) {
     reportError(RIE_SYSTEM, RIE_ERROR, message.c_str());
 }
 
 }  // namespace
 
-RibStream::RibStream() : cursor_(buffer_), end_(buffer_ + kCapacity) {}
+RibStream::RibStream() : start_(buffer_), cursor_(buffer_), end_(buffer_ + kCapacity) {}
 
 RibStream::~RibStream() { close(); }
 
-void RibStream::attach(FILE *file, Sink sink, const char *description, Compression compression) {
+void RibStream::attach(FILE *file, Sink sink, const char *description, Compression compression, int threads) {
     static const bool registered =
         std::atexit(drainAtExit) == 0 && pthread_atfork(lockBeforeFork, unlockAfterFork, unlockAfterFork) == 0;
     (void)registered;
@@ -96,6 +101,20 @@ void RibStream::attach(FILE *file, Sink sink, const char *description, Compressi
     gzip_.reset();
     if (compression == Compression::Gzip)
         gzip_ = std::make_unique<GzipEncoder>([this](const char *data, size_t length) { writeToSink(data, length); });
+    if (threads > 1) {
+        helpers_ = std::make_unique<StreamHelpers>(threads - 1, kCapacity, [this](const char *data, size_t length) {
+            onHelper = true;
+            deliver(data, length);
+        });
+        if (helpers_->count() == 0) {
+            helpers_.reset();
+            reportf("quill: no helper thread could be started; \"%s\" is written by the caller's thread alone\n",
+                    description_);
+        } else if (handsOnToHelpers()) {
+            start_ = cursor_ = helpers_->freeBuffer();
+            end_ = start_ + kCapacity;
+        }
+    }
     const std::lock_guard<std::mutex> lock(openStreamsMutex);
     nextOpen_ = openStreams;
     if (openStreams != nullptr) openStreams->previousOpen_ = this;
@@ -105,8 +124,16 @@ void RibStream::attach(FILE *file, Sink sink, const char *description, Compressi
 bool RibStream::close() {
     if (file_ == nullptr) return !failed_;
     drain();
+    waitForHelpers();
     if (gzip_ != nullptr && !failed_) gzip_->finish();
     gzip_.reset();
+    if (helpers_ != nullptr && opener_ != getpid()) {
+        // A forked child has none of the threads to end.
+        (void)helpers_.release();
+    }
+    helpers_.reset();
+    start_ = cursor_ = buffer_;
+    end_ = buffer_ + kCapacity;
     {
         const std::lock_guard<std::mutex> lock(openStreamsMutex);
         if (nextOpen_ != nullptr) nextOpen_->previousOpen_ = previousOpen_;
@@ -145,6 +172,7 @@ bool RibStream::close() {
 
 void RibStream::flush() {
     drain();
+    waitForHelpers();
     if (gzip_ != nullptr && !failed_) gzip_->sync();
     if (file_ != nullptr && !failed_) {
         if (!guardsSigpipe_) {
@@ -162,6 +190,8 @@ void RibStream::drainAll() {
     for (RibStream *stream = openStreams; stream != nullptr; stream = stream->nextOpen_) {
         if (stream->opener_ != self) continue;
         stream->drain();
+        // The helpers stay: joining threads is no work for an exit handler.
+        stream->waitForHelpers();
         // The process ends: a compressed stream gets its trailer.
         if (stream->gzip_ != nullptr && !stream->failed_) stream->gzip_->finish();
         if (stream->file_ != nullptr) std::fflush(stream->file_);
@@ -169,13 +199,31 @@ void RibStream::drainAll() {
 }
 
 void RibStream::drain() {
-    const size_t length = static_cast<size_t>(cursor_ - buffer_);
-    cursor_ = buffer_;
-    if (length > 0) deliver(buffer_, length);
+    const size_t length = static_cast<size_t>(cursor_ - start_);
+    cursor_ = start_;
+    if (length == 0) return;
+    lastHandedOver_ = start_[length - 1];
+    if (!handsOnToHelpers()) {
+        deliver(start_, length);
+        return;
+    }
+    helpers_->queue(start_, length);
+    start_ = cursor_ = helpers_->freeBuffer();
+    end_ = start_ + kCapacity;
+    if (helperError_.load(std::memory_order_relaxed) != 0) reportHelperFailure();
+}
+
+StreamHelpers *RibStream::helpers() const { return helpers_ != nullptr && opener_ == getpid() ? helpers_.get() : nullptr; }
+
+bool RibStream::handsOnToHelpers() const { return !drainsEachLine_ && helpers() != nullptr; }
+
+void RibStream::waitForHelpers() {
+    if (!handsOnToHelpers()) return;
+    helpers_->waitDelivered();
+    if (helperError_.load(std::memory_order_relaxed) != 0) reportHelperFailure();
 }
 
 void RibStream::deliver(const char *data, size_t length) {
-    lastHandedOver_ = data[length - 1];
     if (gzip_ == nullptr) {
         writeToSink(data, length);
     } else if (!failed_) {
@@ -186,11 +234,16 @@ void RibStream::deliver(const char *data, size_t length) {
 void RibStream::writeSlow(const char *text, size_t length) {
     drain();
     if (length >= kCapacity) {
-        deliver(text, length);
-    } else {
-        std::memcpy(cursor_, text, length);
-        cursor_ += length;
+        lastHandedOver_ = text[length - 1];
+        // In one piece, as without helpers: a compressor cuts its input alike.
+        if (handsOnToHelpers())
+            helpers_->deliverNow(text, length);
+        else
+            deliver(text, length);
+        return;
     }
+    std::memcpy(cursor_, text, length);
+    cursor_ += length;
 }
 
 void RibStream::writeToSink(const char *data, size_t length) {
@@ -206,8 +259,18 @@ void RibStream::writeToSink(const char *data, size_t length) {
 void RibStream::reportFailure(int error) {
     // Reported once; later writes to this stream are dropped.
     failed_ = true;
+    if (onHelper) {
+        helperError_.store(error, std::memory_order_relaxed);
+        return;
+    }
     reportSystemError(std::string("cannot write RIB to \"") + description_ +
                       "\": " + std::strerror(error));
+}
+
+void RibStream::reportHelperFailure() {
+    const int error = helperError_.exchange(0);
+    if (error != 0)
+        reportSystemError(std::string("cannot write RIB to \"") + description_ + "\": " + std::strerror(error));
 }
 
 }  // namespace quill

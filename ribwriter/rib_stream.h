@@ -2,10 +2,12 @@
 // The byte stream under a RibWriter: requests are formatted into a buffer of
 // its own and handed to the C stream in large blocks. A stream owns its C
 // stream unless that is standard output. The list of open streams, drained
-// at exit, is process-wide and unlocked: one thread at a time.
+// at exit, is process-wide. With helper threads, full buffers are handed on
+// (compressed and written) by a helper while the caller fills the next.
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 namespace quill {
 
 class GzipEncoder;
+class StreamHelpers;
 
 class RibStream {
 public:
@@ -31,8 +34,9 @@ public:
     RibStream &operator=(const RibStream &) = delete;
 
     // Takes the C stream; `description` names the destination in reports.
+    // With `threads` above 1 the stream starts threads - 1 helpers.
     void attach(FILE *file, Sink sink, const char *description,
-                Compression compression = Compression::None);
+                Compression compression = Compression::None, int threads = 1);
     // Hands over what is buffered, ends a compressed stream, and closes the C
     // stream unless it is standard output. Returns false when the stream
     // failed at any point.
@@ -63,11 +67,19 @@ public:
     // A request line is complete: standard output takes it at once, so that it
     // keeps its place among the caller's own writes to standard output.
     // A compressed stream cannot share standard output line by line anyway.
+    // A failure a helper met is reported here, at the end of the next request.
     void lineEnded() {
-        if (drainsEachLine_) drain();
+        if (drainsEachLine_)
+            drain();
+        else if (helperError_.load(std::memory_order_relaxed) != 0)
+            reportHelperFailure();
     }
     // Whether the last byte written ends a line; so it is before the first.
-    bool atLineStart() const { return (cursor_ != buffer_ ? cursor_[-1] : lastHandedOver_) == '\n'; }
+    bool atLineStart() const { return (cursor_ != start_ ? cursor_[-1] : lastHandedOver_) == '\n'; }
+
+    // The helpers, to format a large array with; null when the stream has
+    // none in this process (a forked child has none of its parent's).
+    StreamHelpers *helpers() const;
 
     // Hands over the buffer and flushes the C stream; a compressed stream is
     // first made decompressible up to here.
@@ -79,10 +91,15 @@ public:
 
 private:
     void drain();
+    // Whether buffers go to a helper: a stream with helpers, in the process
+    // that opened it, unless standard output takes each line at once.
+    bool handsOnToHelpers() const;
+    void waitForHelpers();
     void deliver(const char *data, size_t length);
     void writeSlow(const char *text, size_t length);
     void writeToSink(const char *data, size_t length);
     void reportFailure(int error);
+    void reportHelperFailure();
 
     FILE *file_ = nullptr;
     Sink sink_ = Sink::StandardOutput;
@@ -93,6 +110,10 @@ private:
     bool drainsEachLine_ = true;
     char lastHandedOver_ = '\n';
     std::unique_ptr<GzipEncoder> gzip_;
+    std::unique_ptr<StreamHelpers> helpers_;
+    // The error of a write that failed on a helper, until reported.
+    std::atomic<int> helperError_{0};
+    char *start_;  // of the buffer being filled
     char *cursor_;
     char *end_;
     RibStream *nextOpen_ = nullptr;

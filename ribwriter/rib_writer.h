@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "context/render_context.h"
 #include "context/requests.h"
@@ -16,11 +17,17 @@
 #include "ribwriter/destination.h"
 #include "ribwriter/number_text.h"
 #include "ribwriter/rib_stream.h"
+#include "ribwriter/stream_helpers.h"
 #include "ribwriter/stream_settings.h"
 
 namespace quill {
 
 struct ValuesAsRead;
+
+// What a value formatter keeps while it formats a piece of an array, added to
+// the whole array's in order; most keep nothing.
+template <typename Format>
+void addPiece(Format & /*whole*/, const Format & /*piece*/) {}
 
 class RibWriter final : public RenderContext {
 public:
@@ -191,9 +198,12 @@ private:
     // "[", each value formatted and followed by a blank, "]"; the blank after
     // the last one only when `blankAfterLast`. Values go in runs, each given
     // the room its longest values would take, so the stream is asked for room
-    // once a run rather than once a value.
+    // once a run rather than once a value. Returns the formatter as it ends.
     template <typename T, typename Format>
-    void writeBracketedRuns(const T *values, RtInt n, size_t maxText, Format format, bool blankAfterLast) {
+    Format writeBracketedRuns(const T *values, RtInt n, size_t maxText, Format format, bool blankAfterLast) {
+        if (n >= kPiecesFrom) {
+            if (StreamHelpers *helpers = stream.helpers()) return writeBracketedPieces(*helpers, values, n, maxText, format, blankAfterLast);
+        }
         const RtInt run = static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (maxText + 1));
         stream.put('[');
         for (RtInt start = 0, end; start < n; start = end) {
@@ -206,6 +216,58 @@ private:
             stream.commit(end == n && !blankAfterLast ? out - 1 : out);
         }
         stream.put(']');
+        return format;
+    }
+
+    // A large array is cut into pieces that the helpers and this thread
+    // format side by side, each piece with a copy of `format`; the pieces go
+    // into the stream in order, so the text is that of one thread. Room is
+    // asked for where the runs above ask for it, so the stream hands on the
+    // same blocks and a compressed stream has the same bytes too.
+    static constexpr RtInt kPiecesFrom = 64 * 1024;
+    static constexpr size_t kPieceValues = 16 * 1024;  // below any run: a piece holds at most one run's start
+    template <typename T, typename Format>
+    Format writeBracketedPieces(StreamHelpers &helpers, const T *values, RtInt n, size_t maxText, Format format, bool blankAfterLast) {
+        const size_t count = static_cast<size_t>(n);
+        const size_t run = (RibStream::kCapacity - kMaxNumberText) / (maxText + 1);
+        const size_t pieces = (count + kPieceValues - 1) / kPieceValues;
+        const auto runIn = [&](size_t piece) { return (piece * kPieceValues + run - 1) / run * run; };
+        struct Piece {
+            Format format;
+            size_t runText;  // where the text of the run starting in the piece begins
+        };
+        std::vector<Piece> states(pieces, Piece{format, 0});
+        stream.put('[');
+        helpers.formatPieces(
+            pieces, kPieceValues * (maxText + 1) + kMaxNumberText,
+            [&](size_t piece, char *out) {
+                const size_t end = count - piece * kPieceValues < kPieceValues ? count : (piece + 1) * kPieceValues;
+                Piece &state = states[piece];
+                char *const text = out;
+                const size_t runStart = runIn(piece);
+                for (size_t i = piece * kPieceValues; i < end; ++i) {
+                    if (i == runStart) state.runText = static_cast<size_t>(out - text);
+                    out = state.format(out, values[i]);
+                    *out++ = ' ';
+                }
+                return out;
+            },
+            [&](size_t piece, const char *text, size_t length) {
+                Piece &state = states[piece];
+                addPiece(format, state.format);
+                if (piece + 1 == pieces && !blankAfterLast) --length;
+                const size_t runStart = runIn(piece);
+                if (runStart < count && runStart < (piece + 1) * kPieceValues) {
+                    stream.write(text, state.runText);
+                    const size_t values = count - runStart < run ? count - runStart : run;
+                    stream.reserve(values * (maxText + 1) + kMaxNumberText);
+                    text += state.runText;
+                    length -= state.runText;
+                }
+                stream.write(text, length);
+            });
+        stream.put(']');
+        return format;
     }
 
     void writeEscaped(const char *text);

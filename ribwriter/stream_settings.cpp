@@ -29,6 +29,18 @@ void takePrecision(StreamSettings &settings, RtInt precision) {
             kShortestPrecision, kMaxPrecision, settings.precision);
 }
 
+void takeThreads(StreamSettings &settings, RtInt threads) {
+    if (threads < 1) {
+        reportf("quill: \"rib\" \"threads\" %d is below 1; threads stay %d\n", threads, settings.threads);
+    } else if (threads > StreamSettings::kMaxThreads) {
+        reportf("quill: \"rib\" \"threads\" %d is more than %d; threads are %d\n", threads, StreamSettings::kMaxThreads,
+                StreamSettings::kMaxThreads);
+        settings.threads = StreamSettings::kMaxThreads;
+    } else {
+        settings.threads = threads;
+    }
+}
+
 // The tokens of the option, each with what its value sets.
 struct SettingToken {
     const char *token;
@@ -42,6 +54,7 @@ const SettingToken kSettingTokens[] = {
     {"asciistyle", [](StreamSettings &s, RtPointer v) { s.asciiStyle = same(*static_cast<RtString *>(v), "indented") ? AsciiStyle::Indented : AsciiStyle::Plain; }},
     {"compression", [](StreamSettings &s, RtPointer v) { s.compression = same(*static_cast<RtString *>(v), "gzip") ? Compression::Gzip : Compression::None; }},
     {"precision", [](StreamSettings &s, RtPointer v) { takePrecision(s, *static_cast<RtInt *>(v)); }},
+    {"threads", [](StreamSettings &s, RtPointer v) { takeThreads(s, *static_cast<RtInt *>(v)); }},
 };
 // clang-format on
 

@@ -30,12 +30,19 @@ struct StreamSettings {
     // float. Precision 6 also keeps "%f" where a request has always used it.
     int precision = kDefaultPrecision;
 
+    // Threads a stream opened from now on uses: the caller's and up to
+    // threads - 1 helpers of its own, which compress and write its buffers and
+    // format large arrays in pieces. 1 starts none; at most kMaxThreads.
+    int threads = 1;
+    static constexpr int kMaxThreads = 64;
+
     // Whether `name` names this option: "rib" or "RIB".
     static bool isRibOption(const char *name);
 
     // Takes the option's pairs in order, so the last one of a token counts.
     // A pair with a null token or value, or a token the table does not know,
-    // changes nothing; so does a precision outside 0 to 9, which is reported.
+    // changes nothing; so do a precision outside 0 to 9 and a thread count
+    // below 1, which are reported. More than kMaxThreads threads are that many.
     void apply(RtInt n, const RtToken tokens[], const RtPointer values[]);
 };
 

@@ -301,17 +301,24 @@ void RibWriter::writeBinaryFloatArray(const RtFloat *values, RtInt n) {
     }
 }
 
+namespace {
+
+// "%d", keeping the largest value.
+struct IntText {
+    RtInt largest = -1;
+    char *operator()(char *out, RtInt value) {
+        largest = value > largest ? value : largest;
+        return formatInteger(out, value);
+    }
+};
+
+void addPiece(IntText &whole, const IntText &piece) { whole.largest = piece.largest > whole.largest ? piece.largest : whole.largest; }
+
+}  // namespace
+
 RtInt RibWriter::writeIntArrayText(const RtInt *values, RtInt n) {
     // Every element is followed by a blank.
-    RtInt largest = -1;
-    writeBracketedRuns(
-        values, n, kMaxIntText,
-        [&largest](char *out, RtInt value) {
-            largest = value > largest ? value : largest;
-            return formatInteger(out, value);
-        },
-        true);
-    return largest;
+    return writeBracketedRuns(values, n, kMaxIntText, IntText{}, true).largest;
 }
 
 void RibWriter::writeStringArray(const RtString *values, RtInt n) {

@@ -22,7 +22,7 @@ void setOption(const char *name, const char *value) {
     RiOption(const_cast<RtToken>("rib"), const_cast<RtToken>(name), &setting, RI_NULL);
 }
 
-void setPrecision(RtInt precision) { RiOption(const_cast<RtToken>("rib"), const_cast<RtToken>("precision"), &precision, RI_NULL); }
+void setInt(const char *name, RtInt value) { RiOption(const_cast<RtToken>("rib"), const_cast<RtToken>(name), &value, RI_NULL); }
 
 void appendNumber(std::string &out, const quill::RibRequest &request, size_t arg, size_t element,
                   FloatDigits digits) {
@@ -85,7 +85,8 @@ std::string ribWith(const OutputSettings &settings, const std::function<void()> 
     setOption("format", settings.format);
     setOption("compression", settings.compression);
     setOption("asciistyle", settings.asciiStyle);
-    setPrecision(settings.precision);
+    setInt("precision", settings.precision);
+    setInt("threads", settings.threads);
     const quill::StreamSettings streamSettings = quill::ribOptionNow();
     TempPath path;
     RiBegin(path.c_str());
@@ -94,7 +95,8 @@ std::string ribWith(const OutputSettings &settings, const std::function<void()> 
     setOption("format", "ascii");
     setOption("compression", "none");
     setOption("asciistyle", "plain");
-    setPrecision(6);
+    setInt("precision", 6);
+    setInt("threads", 1);
     std::string rib = readFile(path.str());
     if (roundTrip == RoundTrip::Check) checkConversions(rib, streamSettings);
     return rib;
@@ -164,9 +166,11 @@ void expectEveryOutputSettingKeepsTheContent(const std::function<void()> &calls,
                                              FullBinaryRequests fullBinary) {
     // Every stream starts as the first did, with none of the declarations the
     // calls made in the streams before it.
+    // Streams with helper threads are compared byte for byte with the one
+    // of a single thread, which has been checked.
     const auto afresh = [&calls, roundTrip](const OutputSettings &settings) {
         quill::forgetRememberedDeclarations();
-        return ribWith(settings, calls, roundTrip);
+        return ribWith(settings, calls, settings.threads == 1 ? roundTrip : RoundTrip::Skip);
     };
     std::string plainReports;
     std::string plain;
@@ -198,9 +202,18 @@ void expectEveryOutputSettingKeepsTheContent(const std::function<void()> &calls,
         for (const Variant &variant : kVariants) {
             SCOPED_TRACE(format + ", " + variant.style + ", " + variant.compression + ", precision " +
                          std::to_string(variant.precision));
-            const CapturedReports reports;
-            std::string rib = afresh({format.c_str(), variant.compression, variant.style, variant.precision});
-            EXPECT_EQ(reports.text(), plainReports);
+            std::string rib;
+            {
+                const CapturedReports reports;
+                rib = afresh({format.c_str(), variant.compression, variant.style, variant.precision});
+                EXPECT_EQ(reports.text(), plainReports);
+            }
+            for (const int threads : {2, 4}) {
+                const CapturedReports reports;
+                EXPECT_TRUE(afresh({format.c_str(), variant.compression, variant.style, variant.precision, threads}) == rib)
+                    << "differs with " << threads << " threads";
+                EXPECT_EQ(reports.text(), plainReports) << "with " << threads << " threads";
+            }
             if (std::string(variant.compression) == "gzip") {
                 const Inflated inflated = gunzip(rib);
                 EXPECT_TRUE(inflated.complete());

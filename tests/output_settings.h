@@ -16,6 +16,7 @@ struct OutputSettings {
     const char *compression = "none";
     const char *asciiStyle = "plain";
     int precision = 6;  // 0 to 9
+    int threads = 1;
 };
 
 // The whole stream written by RiBegin(file), `calls`, RiEnd() with `settings`;
@@ -61,7 +62,8 @@ enum class FullBinaryRequests { Compare,
 // stream reads back to the requests the text stream reads back to; an
 // indented text stream differs from the plain one by blanks at line starts
 // alone; a fully binary stream is the same indented or not, and at every
-// precision. Text and binary-float streams at precisions 0 and 9 read back to
+// precision. Each stream is written again with helper threads (2 and 4) and
+// must have the same bytes and reports. Text and binary-float streams at precisions 0 and 9 read back to
 // the requests and exact floats of the fully binary stream (with
 // FullBinaryRequests::Compare). With RoundTrip::Check, the binary streams pass
 // checkRoundTrip too.

@@ -362,31 +362,38 @@ TEST(Destinations, FilesAreWrittenInBlocksOf1MiB) {
 }
 
 TEST(Destinations, ExitWithoutRiEndStillDeliversTheStream) {
-    quilltest::TempPath path;
-    const auto run = runInChild([&] {
-        RiBegin(path.c_str());
-        RiSphere(1, -1, 1, 360, RI_NULL);
-        std::exit(3);
-    });
-    EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n");
+    for (RtInt threads : {1, 4}) {
+        quilltest::TempPath path;
+        const auto run = runInChild([&] {
+            RiOption("rib", "threads", &threads, RI_NULL);
+            RiBegin(path.c_str());
+            RiSphere(1, -1, 1, 360, RI_NULL);
+            std::exit(3);
+        });
+        EXPECT_EQ(run.exitStatus, 3);
+        EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n") << threads;
+    }
 }
 
 // A forked child shares the parent's file but not its stream: its exit must
 // not write out what the parent has buffered.
+// With helper threads, the child has none of them and waits on none.
 TEST(Destinations, ForkedChildLeavesTheParentsStreamAlone) {
-    quilltest::TempPath path;
-    const auto run = runInChild([&] {
-        RiBegin(path.c_str());
-        RiSphere(1, -1, 1, 360, RI_NULL);
-        const pid_t child = fork();
-        if (child == 0) std::exit(0);
-        int status = 0;
-        waitpid(child, &status, 0);
-        RiEnd();
-    });
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n\n");
+    for (RtInt threads : {1, 4}) {
+        quilltest::TempPath path;
+        const auto run = runInChild([&] {
+            RiOption("rib", "threads", &threads, RI_NULL);
+            RiBegin(path.c_str());
+            RiSphere(1, -1, 1, 360, RI_NULL);
+            const pid_t child = fork();
+            if (child == 0) std::exit(0);
+            int status = 0;
+            waitpid(child, &status, 0);
+            RiEnd();
+        });
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(quilltest::readFile(path.str()), std::string(quilltest::kHeader) + "Sphere 1 -1 1 360\n\n") << threads;
+    }
 }
 
 // An exit handler the caller registered before the first RiBegin runs after

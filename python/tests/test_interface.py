@@ -150,6 +150,23 @@ def test_settings_of_one_stream_leave_the_rib_option_alone(tmp_path):
         ri.Option("rib", {"asciistyle": "plain"})
 
 
+def test_helper_threads_write_the_bytes_of_one(tmp_path):
+    # Arrays large enough to be cut into pieces, compressed on a helper.
+    quads = 20000
+    nvertices = [4] * quads
+    vertices = [v for q in range(quads) for v in (2 * q, 2 * q + 1, 2 * q + 3, 2 * q + 2)]
+    points = [(i % 977) * 0.37 - 100 for i in range(3 * (2 * quads + 2))]
+
+    def mesh(ri):
+        ri.PointsPolygons(nvertices, vertices, {"P": points})
+    one = written(tmp_path, mesh, compression="gzip")
+    assert len(gzip.decompress(one)) > 1000000
+    assert written(tmp_path, mesh, compression="gzip", threads=3) == one
+    for bad in (0, 65):
+        with pytest.raises(ValueError):
+            quill.Ri(str(tmp_path / "bad.rib"), threads=bad)
+
+
 HOSTILE = {
     "too few arguments": (lambda ri: ri.Sphere(1, 2, 3), TypeError),
     "too many arguments": (lambda ri: ri.WorldBegin(1), TypeError),

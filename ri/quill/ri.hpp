@@ -41,6 +41,9 @@ struct Settings {
     Compression compression = Compression::None;
     AsciiStyle asciiStyle = AsciiStyle::Plain;
     int precision = 6;  // significant digits, 1 to 9, or 0 for the shortest exact text
+    // The caller's thread and up to threads - 1 helpers of the stream's own,
+    // which compress and write it and format large arrays; 1 to 64.
+    int threads = 1;
 };
 
 // Handles are typed, so that a light cannot be instanced as an object.
@@ -91,7 +94,8 @@ inline RtToken text(const char *s) { return const_cast<RtToken>(s); }
 
 extern "C" {
 // The library's side of this header; not for calling directly.
-QUILL_API RtContextHandle QuillBeginStream(RtToken name, int format, int compression, int asciistyle, int precision);
+QUILL_API RtContextHandle QuillBeginStream(RtToken name, int format, int compression, int asciistyle, int precision,
+                                           int threads);
 QUILL_API RtInt QuillUse(RtContextHandle context, const detail::Given *given);
 QUILL_API RtVoid QuillLeftOut(const char *request, const char *why);
 QUILL_API RtInt QuillVertexCount(RtInt n, const RtToken tokens[]);
@@ -256,7 +260,7 @@ public:
     explicit Stream(const char *destination = nullptr, Settings settings = {})
         : context_(QuillBeginStream(detail::text(destination), static_cast<int>(settings.format),
                                     static_cast<int>(settings.compression), static_cast<int>(settings.asciiStyle),
-                                    settings.precision)) {}
+                                    settings.precision, settings.threads)) {}
     ~Stream() { end(); }
     Stream(Stream &&other) noexcept : context_(other.context_) { other.context_ = nullptr; }
     Stream &operator=(Stream &&other) noexcept {

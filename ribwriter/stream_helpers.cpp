@@ -1,0 +1,152 @@
+#include "ribwriter/stream_helpers.h"
+
+#include <pthread.h>
+
+#include <csignal>
+#include <system_error>
+
+#include "ribwriter/number_text.h"
+
+namespace quill {
+
+StreamHelpers::StreamHelpers(int count, size_t bufferSize, std::function<void(const char *, size_t)> deliver)
+    : deliver_(std::move(deliver)) {
+    for (int i = 0; i < kBuffers; ++i) {
+        // Left uninitialised: a short stream touches a page or two of them.
+        buffers_.emplace_back(new char[bufferSize]);
+        free_.push_back(buffers_.back().get());
+    }
+    // Twice as many pieces as threads keeps each busy while the caller copies.
+    slots_.resize(2 * static_cast<size_t>(count + 1));
+    // Signals meant for the program go to its own threads, never to ours.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // The system may refuse threads; those that started do the work.
+    try {
+        for (int i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+    } catch (const std::system_error &) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Until each has started it may hold a lock of the C library, which a
+    // fork of the caller's right after would leave locked in the child.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return started_ == threads_.size(); });
+}
+
+StreamHelpers::~StreamHelpers() {
+    waitDelivered();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread &thread : threads_) thread.join();
+}
+
+char *StreamHelpers::freeBuffer() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !free_.empty(); });
+    char *buffer = free_.back();
+    free_.pop_back();
+    return buffer;
+}
+
+void StreamHelpers::queue(char *buffer, size_t length) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        queued_.push_back({buffer, length, true});
+    }
+    work_.notify_one();
+}
+
+void StreamHelpers::deliverNow(const char *data, size_t length) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        queued_.push_back({const_cast<char *>(data), length, false});
+    }
+    work_.notify_one();
+    waitDelivered();
+}
+
+void StreamHelpers::waitDelivered() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queued_.empty(); });
+}
+
+void StreamHelpers::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++started_;
+    changed_.notify_all();
+    for (;;) {
+        work_.wait(lock, [this] { return stopping_ || (!delivering_ && !queued_.empty()) || pieceWaiting(); });
+        // Delivery first: it frees the buffers the caller waits for.
+        if (!delivering_ && !queued_.empty()) {
+            delivering_ = true;
+            const Queued next = queued_.front();
+            lock.unlock();
+            deliver_(next.buffer, next.length);
+            lock.lock();
+            delivering_ = false;
+            queued_.pop_front();
+            if (next.ours) free_.push_back(next.buffer);
+            changed_.notify_all();
+            // Another helper may have waited for this delivery to end.
+            if (!queued_.empty()) work_.notify_one();
+        } else if (pieceWaiting()) {
+            formatNextPiece(lock, true);
+        } else if (stopping_) {
+            return;
+        }
+    }
+}
+
+void StreamHelpers::formatNextPiece(std::unique_lock<std::mutex> &lock, bool onHelper) {
+    const size_t piece = job_->nextToFormat++;
+    PieceSlot &slot = slots_[piece % slots_.size()];
+    char *out = pieceSpace_.data() + (piece % slots_.size()) * job_->room;
+    const std::function<char *(size_t, char *)> &format = *job_->format;
+    lock.unlock();
+    const unsigned long before = nonFiniteFormatted;
+    char *end = format(piece, out);
+    const unsigned long nonFinite = nonFiniteFormatted - before;
+    lock.lock();
+    slot.end = end;
+    slot.nonFinite = nonFinite;
+    slot.onHelper = onHelper;
+    if (onHelper) changed_.notify_all();
+}
+
+void StreamHelpers::formatPieces(size_t pieces, size_t room, const std::function<char *(size_t, char *)> &format,
+                                 const std::function<void(size_t, const char *, size_t)> &take) {
+    PieceJob job{pieces, room, &format};
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (pieceSpace_.size() < slots_.size() * room) pieceSpace_.resize(slots_.size() * room);
+    for (PieceSlot &slot : slots_) slot.end = nullptr;
+    job_ = &job;
+    work_.notify_all();
+    while (job.nextToTake < pieces) {
+        const size_t index = job.nextToTake % slots_.size();
+        PieceSlot &slot = slots_[index];
+        if (slot.end != nullptr) {
+            // Taken outside the lock: taking may wait for a free buffer,
+            // which a helper frees under it.
+            char *text = pieceSpace_.data() + index * room;
+            const size_t length = static_cast<size_t>(slot.end - text);
+            if (slot.onHelper) nonFiniteFormatted += slot.nonFinite;
+            lock.unlock();
+            take(job.nextToTake, text, length);
+            lock.lock();
+            slot.end = nullptr;
+            ++job.nextToTake;
+            if (pieceWaiting()) work_.notify_one();
+        } else if (pieceWaiting()) {
+            formatNextPiece(lock, false);
+        } else {
+            changed_.wait(lock);
+        }
+    }
+    job_ = nullptr;
+}
+
+}  // namespace quill

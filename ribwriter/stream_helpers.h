@@ -1,0 +1,96 @@
+#pragma once
+// The helper threads of one stream: they hand full buffers on (compressing
+// and writing them) while the caller formats into the next one, and format
+// pieces of a large array side by side with the caller. Memory stays bounded:
+// a fixed set of buffers, and a bounded window of pieces in flight. Used from
+// the stream's thread of the moment; the helpers never call back into the
+// caller's code other than `deliver`.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quill {
+
+class StreamHelpers {
+public:
+    static constexpr int kBuffers = 4;
+
+    // Starts `count` threads, or as many as the system gives; `deliver`
+    // hands a buffer on, on a helper, one buffer at a time and in the order
+    // they were queued.
+    StreamHelpers(int count, size_t bufferSize, std::function<void(const char *data, size_t length)> deliver);
+    // Waits for what is queued, then ends the threads.
+    ~StreamHelpers();
+    StreamHelpers(const StreamHelpers &) = delete;
+    StreamHelpers &operator=(const StreamHelpers &) = delete;
+
+    int count() const { return static_cast<int>(threads_.size()); }
+
+    // A buffer no helper is delivering; waits while all are queued.
+    char *freeBuffer();
+    // Queues `length` bytes of a buffer freeBuffer gave.
+    void queue(char *buffer, size_t length);
+    // Waits until everything queued is delivered.
+    void waitDelivered();
+    // Delivers `length` bytes of the caller's own after what is queued, and
+    // waits until they are.
+    void deliverNow(const char *data, size_t length);
+
+    // Formats `pieces` pieces, the helpers and the calling thread alike:
+    // `format(piece, out)` writes a piece's text at `out`, which has `room`
+    // bytes, and returns its end. `take(piece, text, length)` runs on the
+    // calling thread, piece after piece in order. Infinities and NaNs a
+    // helper formats count on the calling thread, as if it had formatted them.
+    void formatPieces(size_t pieces, size_t room, const std::function<char *(size_t piece, char *out)> &format,
+                      const std::function<void(size_t piece, const char *text, size_t length)> &take);
+
+private:
+    struct Queued {
+        char *buffer;
+        size_t length;
+        bool ours;  // one of buffers_, free again once delivered
+    };
+    struct PieceSlot {
+        char *end = nullptr;  // null until formatted
+        unsigned long nonFinite = 0;
+        bool onHelper = false;
+    };
+    struct PieceJob {
+        size_t pieces;
+        size_t room;
+        const std::function<char *(size_t, char *)> *format;
+        size_t nextToFormat = 0;
+        size_t nextToTake = 0;
+    };
+
+    void run();
+    bool pieceWaiting() const {
+        return job_ != nullptr && job_->nextToFormat < job_->pieces &&
+               job_->nextToFormat < job_->nextToTake + slots_.size();
+    }
+    // Formats the next piece; called and returns with the lock held.
+    void formatNextPiece(std::unique_lock<std::mutex> &lock, bool onHelper);
+
+    std::function<void(const char *, size_t)> deliver_;
+    std::vector<std::unique_ptr<char[]>> buffers_;
+    std::vector<char *> free_;
+    std::deque<Queued> queued_;  // in order; the first may be on a helper
+    bool delivering_ = false;
+    bool stopping_ = false;
+    size_t started_ = 0;  // threads that have begun to wait for work
+    PieceJob *job_ = nullptr;
+    std::vector<PieceSlot> slots_;
+    std::vector<char> pieceSpace_;
+    std::mutex mutex_;
+    std::condition_variable work_;     // helpers wait for buffers and pieces
+    std::condition_variable changed_;  // the caller waits for a buffer or a piece
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace quill
