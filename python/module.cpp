@@ -20,8 +20,8 @@
 #include "diagnostics/report.h"
 #include "ri/current_context.h"
 #include "ri/ri.h"
-#include "ribwriter/stream_settings.h"
 #include "ribwriter/given_values.h"
+#include "ribwriter/stream_settings.h"
 #include "ribwriter/values_as_read.h"
 #include "values.h"
 
