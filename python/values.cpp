@@ -46,76 +46,33 @@ ElementFormat elementFormat(const char *format) {
 bool isIntegerCode(char code) { return code != 0 && std::strchr("bBhHiIlLqQnN?", code) != nullptr; }
 bool isFloatCode(char code) { return code == 'f' || code == 'd'; }
 
+// A value of type T stored at `at`, which may be unaligned.
+template <typename T>
+T load(const char *at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
 // One element of a buffer, read through its format.
 bool readElement(const char *at, char code, double *asFloat, long long *asInt) {
     switch (code) {
-        case 'f': {
-            float v;
-            std::memcpy(&v, at, sizeof v);
-            *asFloat = v;
-            return true;
-        }
-        case 'd': {
-            double v;
-            std::memcpy(&v, at, sizeof v);
-            *asFloat = v;
-            return true;
-        }
-        case 'b': {
-            signed char v;
-            std::memcpy(&v, at, 1);
-            *asInt = v;
-            break;
-        }
+        case 'f': *asFloat = load<float>(at); return true;
+        case 'd': *asFloat = load<double>(at); return true;
+        case 'b': *asInt = load<signed char>(at); break;
         case 'B':
-        case '?': {
-            unsigned char v;
-            std::memcpy(&v, at, 1);
-            *asInt = v;
-            break;
-        }
-        case 'h': {
-            short v;
-            std::memcpy(&v, at, sizeof v);
-            *asInt = v;
-            break;
-        }
-        case 'H': {
-            unsigned short v;
-            std::memcpy(&v, at, sizeof v);
-            *asInt = v;
-            break;
-        }
-        case 'i': {
-            int v;
-            std::memcpy(&v, at, sizeof v);
-            *asInt = v;
-            break;
-        }
-        case 'I': {
-            unsigned v;
-            std::memcpy(&v, at, sizeof v);
-            *asInt = v;
-            break;
-        }
+        case '?': *asInt = load<unsigned char>(at); break;
+        case 'h': *asInt = load<short>(at); break;
+        case 'H': *asInt = load<unsigned short>(at); break;
+        case 'i': *asInt = load<int>(at); break;
+        case 'I': *asInt = load<unsigned>(at); break;
         case 'l':
-        case 'n': {
-            long v;
-            std::memcpy(&v, at, sizeof v);
-            *asInt = v;
-            break;
-        }
-        case 'q': {
-            long long v;
-            std::memcpy(&v, at, sizeof v);
-            *asInt = v;
-            break;
-        }
+        case 'n': *asInt = load<long>(at); break;
+        case 'q': *asInt = load<long long>(at); break;
         case 'L':
         case 'N':
         case 'Q': {
-            unsigned long long v;
-            std::memcpy(&v, at, sizeof v);
+            const auto v = load<unsigned long long>(at);
             *asInt = v > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
             break;
         }

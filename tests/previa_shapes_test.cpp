@@ -80,6 +80,18 @@ Drawn draw(const std::string &rib, const Limits &limits = Limits(), bool keepPix
 const char kCamera[] =
     "Format 200 200 1\nProjection \"orthographic\"\nScreenWindow -1 1 -1 1\nTranslate 0 0 5\n";
 
+// Draws `shape` with ShadingInterpolation "constant" into pictures[0] and
+// "smooth" into pictures[1].
+void drawFlatAndSmooth(const std::string &shape, Picture pictures[2]) {
+    for (const bool smooth : {false, true}) {
+        const Drawn drawn = draw(std::string(kCamera) + "WorldBegin\nShadingInterpolation \"" +
+                                 (smooth ? "smooth" : "constant") + "\"\n" + shape + "WorldEnd\n");
+        EXPECT_EQ(drawn.messages, "");
+        ASSERT_EQ(drawn.pictures.size(), 1u);
+        pictures[smooth] = drawn.pictures[0];
+    }
+}
+
 // Draws `shapes` in white on black and checks every pixel against
 // `distance`, a signed distance from the shape's outline in the plane
 // (negative inside): a pixel whose centre lies more than a pixel inside
@@ -309,13 +321,7 @@ TEST(PreviaShapes, SmoothShadingFollowsTheNormalsAndFlatShadingShowsTheFacets) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Picture pictures[2];
-        for (const bool smooth : {false, true}) {
-            const Drawn drawn = draw(std::string(kCamera) + "WorldBegin\nShadingInterpolation \"" +
-                                     (smooth ? "smooth" : "constant") + "\"\n" + c.shape + "WorldEnd\n");
-            EXPECT_EQ(drawn.messages, "");
-            ASSERT_EQ(drawn.pictures.size(), 1u);
-            pictures[smooth] = drawn.pictures[0];
-        }
+        ASSERT_NO_FATAL_FAILURE(drawFlatAndSmooth(c.shape, pictures));
         if (c.radius == 0) {
             // A flat face whose normals lean out on its left: flat, one
             // colour; smooth, darker toward the left.
@@ -393,13 +399,7 @@ TEST(PreviaShapes, SmoothShadingReachesPatchesAndSubdivisionMeshes) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Picture pictures[2];
-        for (const bool smooth : {false, true}) {
-            const Drawn drawn = draw(std::string(kCamera) + "WorldBegin\nShadingInterpolation \"" +
-                                     (smooth ? "smooth" : "constant") + "\"\n" + c.shape + "WorldEnd\n");
-            EXPECT_EQ(drawn.messages, "");
-            ASSERT_EQ(drawn.pictures.size(), 1u);
-            pictures[smooth] = drawn.pictures[0];
-        }
+        ASSERT_NO_FATAL_FAILURE(drawFlatAndSmooth(c.shape, pictures));
         double worst[2] = {0, 0};
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 200; ++x) {
