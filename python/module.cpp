@@ -803,9 +803,6 @@ PyObject *method(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
 
 // Sets `settings` from the keyword arguments; false with a Python error set.
 bool takeSetting(quill::StreamSettings &settings, const char *key, PyObject *value) {
-    using Format = quill::StreamSettings::Format;
-    using Style = quill::StreamSettings::AsciiStyle;
-    using Compression = quill::RibStream::Compression;
     if (std::strcmp(key, "precision") == 0) {
         RtInt precision = 0;
         if (!intArgument(value, "precision", &precision)) return false;
@@ -826,39 +823,16 @@ bool takeSetting(quill::StreamSettings &settings, const char *key, PyObject *val
         settings.threads = threads;
         return true;
     }
-    RtString text = nullptr;
-    if (!stringArgument(value, key, &text)) return false;
-    const std::string name = text != nullptr ? text : "";
-    if (std::strcmp(key, "format") == 0) {
-        if (name == "ascii")
-            settings.format = Format::Text;
-        else if (name == "binary")
-            settings.format = Format::Binary;
-        else if (name == "fullbinary")
-            settings.format = Format::FullBinary;
-        else
-            goto bad;
-    } else if (std::strcmp(key, "compression") == 0) {
-        if (name == "none")
-            settings.compression = Compression::None;
-        else if (name == "gzip")
-            settings.compression = Compression::Gzip;
-        else
-            goto bad;
-    } else if (std::strcmp(key, "asciistyle") == 0) {
-        if (name == "plain")
-            settings.asciiStyle = Style::Plain;
-        else if (name == "indented")
-            settings.asciiStyle = Style::Indented;
-        else
-            goto bad;
-    } else {
+    using ByName = quill::StreamSettings::ByName;
+    // Checked before the value, so that a misspelt keyword says so.
+    if (settings.setByName(key, "") == ByName::UnknownSetting) {
         PyErr_Format(PyExc_TypeError, "quill.Ri() got an unexpected keyword argument '%s'", key);
         return false;
     }
-    return true;
-bad:
-    PyErr_Format(PyExc_ValueError, "%s '%s' is not one the stream takes", key, name.c_str());
+    RtString name = nullptr;
+    if (!stringArgument(value, key, &name)) return false;
+    if (settings.setByName(key, name) == ByName::Set) return true;
+    PyErr_Format(PyExc_ValueError, "%s '%s' is not one the stream takes", key, name != nullptr ? name : "");
     return false;
 }
 

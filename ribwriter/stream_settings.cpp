@@ -14,10 +14,33 @@ using Compression = RibStream::Compression;
 
 bool same(const char *a, const char *b) { return a != nullptr && std::strcmp(a, b) == 0; }
 
-// "binary" and "fullbinary"; any other name is text.
-Format formatNamed(const char *name) {
-    return same(name, "binary") ? Format::Binary : same(name, "fullbinary") ? Format::FullBinary
-                                                                            : Format::Text;
+// The values of the settings given by name.
+struct SettingName {
+    const char *setting;
+    const char *name;
+    void (*set)(StreamSettings &settings);
+};
+
+// clang-format off
+const SettingName kSettingNames[] = {
+    {"format",      "ascii",      [](StreamSettings &s) { s.format = Format::Text; }},
+    {"format",      "binary",     [](StreamSettings &s) { s.format = Format::Binary; }},
+    {"format",      "fullbinary", [](StreamSettings &s) { s.format = Format::FullBinary; }},
+    {"asciistyle",  "plain",      [](StreamSettings &s) { s.asciiStyle = AsciiStyle::Plain; }},
+    {"asciistyle",  "indented",   [](StreamSettings &s) { s.asciiStyle = AsciiStyle::Indented; }},
+    {"compression", "none",       [](StreamSettings &s) { s.compression = Compression::None; }},
+    {"compression", "gzip",       [](StreamSettings &s) { s.compression = Compression::Gzip; }},
+};
+// clang-format on
+
+// Through the option, a name a setting does not know gives its first value,
+// as it always has.
+void takeName(StreamSettings &settings, const char *setting, RtPointer value) {
+    if (settings.setByName(setting, *static_cast<RtString *>(value)) == StreamSettings::ByName::UnknownName) {
+        for (const SettingName &entry : kSettingNames) {
+            if (std::strcmp(entry.setting, setting) == 0) return entry.set(settings);
+        }
+    }
 }
 
 void takePrecision(StreamSettings &settings, RtInt precision) {
@@ -49,10 +72,10 @@ struct SettingToken {
 
 // clang-format off
 const SettingToken kSettingTokens[] = {
-    {"format", [](StreamSettings &s, RtPointer v) { s.format = formatNamed(*static_cast<RtString *>(v)); }},
+    {"format", [](StreamSettings &s, RtPointer v) { takeName(s, "format", v); }},
     {"binary", [](StreamSettings &s, RtPointer v) { s.format = *static_cast<RtInt *>(v) != 0 ? Format::Binary : Format::Text; }},
-    {"asciistyle", [](StreamSettings &s, RtPointer v) { s.asciiStyle = same(*static_cast<RtString *>(v), "indented") ? AsciiStyle::Indented : AsciiStyle::Plain; }},
-    {"compression", [](StreamSettings &s, RtPointer v) { s.compression = same(*static_cast<RtString *>(v), "gzip") ? Compression::Gzip : Compression::None; }},
+    {"asciistyle", [](StreamSettings &s, RtPointer v) { takeName(s, "asciistyle", v); }},
+    {"compression", [](StreamSettings &s, RtPointer v) { takeName(s, "compression", v); }},
     {"precision", [](StreamSettings &s, RtPointer v) { takePrecision(s, *static_cast<RtInt *>(v)); }},
     {"threads", [](StreamSettings &s, RtPointer v) { takeThreads(s, *static_cast<RtInt *>(v)); }},
 };
@@ -61,6 +84,19 @@ const SettingToken kSettingTokens[] = {
 }  // namespace
 
 bool StreamSettings::isRibOption(const char *name) { return same(name, "rib") || same(name, "RIB"); }
+
+StreamSettings::ByName StreamSettings::setByName(const char *setting, const char *name) {
+    ByName found = ByName::UnknownSetting;
+    for (const SettingName &entry : kSettingNames) {
+        if (std::strcmp(entry.setting, setting) != 0) continue;
+        if (same(name, entry.name)) {
+            entry.set(*this);
+            return ByName::Set;
+        }
+        found = ByName::UnknownName;
+    }
+    return found;
+}
 
 void StreamSettings::apply(RtInt n, const RtToken tokens[], const RtPointer values[]) {
     for (RtInt i = 0; i < n; ++i) {

@@ -39,6 +39,13 @@ struct StreamSettings {
     // Whether `name` names this option: "rib" or "RIB".
     static bool isRibOption(const char *name);
 
+    // Sets "format", "asciistyle" or "compression" to the value of that name
+    // ("ascii", "gzip", ...); changes nothing where either name is unknown.
+    enum class ByName { Set,
+                        UnknownSetting,
+                        UnknownName };
+    ByName setByName(const char *setting, const char *name);
+
     // Takes the option's pairs in order, so the last one of a token counts.
     // A pair with a null token or value, or a token the table does not know,
     // changes nothing; so do a precision outside 0 to 9 and a thread count

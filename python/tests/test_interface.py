@@ -167,6 +167,20 @@ def test_helper_threads_write_the_bytes_of_one(tmp_path):
             quill.Ri(str(tmp_path / "bad.rib"), threads=bad)
 
 
+@pytest.mark.parametrize("settings, error", [
+    ({"format": "Binary"}, ValueError),
+    ({"compression": "zip"}, ValueError),
+    ({"asciistyle": None}, ValueError),
+    ({"format": 1}, TypeError),
+    ({"colour": "gzip"}, TypeError),
+    ({"precision": 10}, ValueError),
+])
+def test_settings_outside_their_values_are_refused(tmp_path, settings, error):
+    with pytest.raises(error):
+        quill.Ri(str(tmp_path / "bad.rib"), **settings)
+    assert not (tmp_path / "bad.rib").exists()
+
+
 HOSTILE = {
     "too few arguments": (lambda ri: ri.Sphere(1, 2, 3), TypeError),
     "too many arguments": (lambda ri: ri.WorldBegin(1), TypeError),
