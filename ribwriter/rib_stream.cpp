@@ -215,6 +215,13 @@ void RibStream::drain() {
 
 StreamHelpers *RibStream::helpers() const { return helpers_ != nullptr && opener_ == getpid() ? helpers_.get() : nullptr; }
 
+void RibStream::lendPiece(const char *text, size_t length) {
+    if (length == 0) return;
+    drain();
+    lastHandedOver_ = text[length - 1];
+    helpers_->lendPiece(text, length);
+}
+
 bool RibStream::handsOnToHelpers() const { return !drainsEachLine_ && helpers() != nullptr; }
 
 void RibStream::waitForHelpers() {

@@ -81,6 +81,14 @@ public:
     // none in this process (a forked child has none of its parent's).
     StreamHelpers *helpers() const;
 
+    // Whether a piece the helpers formatted may go to the destination as it
+    // is: buffers go to a helper and are written as they come. A compressed
+    // stream copies pieces into its buffers instead, so that the compressor
+    // sees the blocks it sees without helpers, and writes the same bytes.
+    bool takesPiecesAsTheyAre() const { return gzip_ == nullptr && handsOnToHelpers(); }
+    // Queues what is buffered, then the piece's text itself.
+    void lendPiece(const char *text, size_t length);
+
     // Hands over the buffer and flushes the C stream; a compressed stream is
     // first made decompressible up to here.
     void flush();

@@ -221,8 +221,10 @@ private:
 
     // A large array is cut into pieces that the helpers and this thread
     // format side by side, each piece with a copy of `format`; the pieces go
-    // into the stream in order, so the text is that of one thread. Room is
-    // asked for where the runs above ask for it, so the stream hands on the
+    // into the stream in order, so the text is that of one thread. Where the
+    // stream writes buffers as they come, a piece is written from where it
+    // was formatted; otherwise it is copied into the stream, with room asked
+    // for where the runs above ask for it, so that the stream hands on the
     // same blocks and a compressed stream has the same bytes too.
     static constexpr RtInt kPiecesFrom = 64 * 1024;
     static constexpr size_t kPieceValues = 16 * 1024;  // below any run: a piece holds at most one run's start
@@ -256,6 +258,7 @@ private:
                 Piece &state = states[piece];
                 addPiece(format, state.format);
                 if (piece + 1 == pieces && !blankAfterLast) --length;
+                if (stream.takesPiecesAsTheyAre()) return stream.lendPiece(text, length);
                 const size_t runStart = runIn(piece);
                 if (runStart < count && runStart < (piece + 1) * kPieceValues) {
                     stream.write(text, state.runText);

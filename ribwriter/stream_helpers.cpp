@@ -55,7 +55,7 @@ char *StreamHelpers::freeBuffer() {
 void StreamHelpers::queue(char *buffer, size_t length) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        queued_.push_back({buffer, length, true});
+        queued_.push_back({buffer, length, true, nullptr});
     }
     work_.notify_one();
 }
@@ -63,7 +63,7 @@ void StreamHelpers::queue(char *buffer, size_t length) {
 void StreamHelpers::deliverNow(const char *data, size_t length) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        queued_.push_back({const_cast<char *>(data), length, false});
+        queued_.push_back({const_cast<char *>(data), length, false, nullptr});
     }
     work_.notify_one();
     waitDelivered();
@@ -90,9 +90,11 @@ void StreamHelpers::run() {
             delivering_ = false;
             queued_.pop_front();
             if (next.ours) free_.push_back(next.buffer);
+            if (next.lent != nullptr) next.lent->lent = false;
             changed_.notify_all();
-            // Another helper may have waited for this delivery to end.
-            if (!queued_.empty()) work_.notify_one();
+            // Another helper may have waited for this delivery to end, or
+            // for the room of a lent piece.
+            if (!queued_.empty() || pieceWaiting()) work_.notify_one();
         } else if (pieceWaiting()) {
             formatNextPiece(lock, true);
         } else if (stopping_) {
@@ -104,7 +106,7 @@ void StreamHelpers::run() {
 void StreamHelpers::formatNextPiece(std::unique_lock<std::mutex> &lock, bool onHelper) {
     const size_t piece = job_->nextToFormat++;
     PieceSlot &slot = slots_[piece % slots_.size()];
-    char *out = pieceSpace_.data() + (piece % slots_.size()) * job_->room;
+    char *out = slotText(piece % slots_.size());
     const std::function<char *(size_t, char *)> &format = *job_->format;
     lock.unlock();
     const unsigned long before = nonFiniteFormatted;
@@ -121,7 +123,12 @@ void StreamHelpers::formatPieces(size_t pieces, size_t room, const std::function
                                  const std::function<void(size_t, const char *, size_t)> &take) {
     PieceJob job{pieces, room, &format};
     std::unique_lock<std::mutex> lock(mutex_);
-    if (pieceSpace_.size() < slots_.size() * room) pieceSpace_.resize(slots_.size() * room);
+    if (slotRoom_ < room) {
+        // Lent texts live in the space until delivered.
+        changed_.wait(lock, [this] { return !anyLent(); });
+        pieceSpace_.resize(slots_.size() * room);
+        slotRoom_ = room;
+    }
     for (PieceSlot &slot : slots_) slot.end = nullptr;
     job_ = &job;
     work_.notify_all();
@@ -131,7 +138,7 @@ void StreamHelpers::formatPieces(size_t pieces, size_t room, const std::function
         if (slot.end != nullptr) {
             // Taken outside the lock: taking may wait for a free buffer,
             // which a helper frees under it.
-            char *text = pieceSpace_.data() + index * room;
+            char *text = slotText(index);
             const size_t length = static_cast<size_t>(slot.end - text);
             if (slot.onHelper) nonFiniteFormatted += slot.nonFinite;
             lock.unlock();
@@ -147,6 +154,22 @@ void StreamHelpers::formatPieces(size_t pieces, size_t room, const std::function
         }
     }
     job_ = nullptr;
+}
+
+void StreamHelpers::lendPiece(const char *text, size_t length) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        PieceSlot &slot = slots_[static_cast<size_t>(text - pieceSpace_.data()) / slotRoom_];
+        slot.lent = true;
+        queued_.push_back({const_cast<char *>(text), length, false, &slot});
+    }
+    work_.notify_one();
+}
+
+bool StreamHelpers::anyLent() const {
+    for (const PieceSlot &slot : slots_)
+        if (slot.lent) return true;
+    return false;
 }
 
 }  // namespace quill

@@ -49,17 +49,23 @@ public:
     // helper formats count on the calling thread, as if it had formatted them.
     void formatPieces(size_t pieces, size_t room, const std::function<char *(size_t piece, char *out)> &format,
                       const std::function<void(size_t piece, const char *text, size_t length)> &take);
+    // From `take`: queues (part of) the piece's text itself for delivery
+    // after what is queued, sparing the copy; its room is formatted into
+    // again only once it is delivered.
+    void lendPiece(const char *text, size_t length);
 
 private:
-    struct Queued {
-        char *buffer;
-        size_t length;
-        bool ours;  // one of buffers_, free again once delivered
-    };
     struct PieceSlot {
         char *end = nullptr;  // null until formatted
         unsigned long nonFinite = 0;
         bool onHelper = false;
+        bool lent = false;  // queued for delivery
+    };
+    struct Queued {
+        char *buffer;
+        size_t length;
+        bool ours;        // one of buffers_, free again once delivered
+        PieceSlot *lent;  // the slot whose text this is, if any
     };
     struct PieceJob {
         size_t pieces;
@@ -72,8 +78,11 @@ private:
     void run();
     bool pieceWaiting() const {
         return job_ != nullptr && job_->nextToFormat < job_->pieces &&
-               job_->nextToFormat < job_->nextToTake + slots_.size();
+               job_->nextToFormat < job_->nextToTake + slots_.size() &&
+               !slots_[job_->nextToFormat % slots_.size()].lent;
     }
+    bool anyLent() const;
+    char *slotText(size_t index) { return pieceSpace_.data() + index * slotRoom_; }
     // Formats the next piece; called and returns with the lock held.
     void formatNextPiece(std::unique_lock<std::mutex> &lock, bool onHelper);
 
@@ -87,6 +96,7 @@ private:
     PieceJob *job_ = nullptr;
     std::vector<PieceSlot> slots_;
     std::vector<char> pieceSpace_;
+    size_t slotRoom_ = 0;  // bytes apart the slots' texts start
     std::mutex mutex_;
     std::condition_variable work_;     // helpers wait for buffers and pieces
     std::condition_variable changed_;  // the caller waits for a buffer or a piece
