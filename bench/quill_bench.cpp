@@ -67,6 +67,7 @@ struct Contender {
     std::function<void()> prepare;  // untimed, before each run
     std::function<void()> run;
     double best = 1e300;
+    double bestCpu = 1e300;  // whichever clock `best` keeps
 };
 
 // Best (shortest) time of each contender over `repeats` rounds. Every round
@@ -76,10 +77,11 @@ void timeInTurn(int repeats, std::vector<Contender *> contenders, bool wallClock
     for (int i = 0; i < repeats; ++i) {
         for (Contender *contender : contenders) {
             contender->prepare();
-            const double start = wallClock ? wallSeconds() : cpuSeconds();
+            const double start = wallClock ? wallSeconds() : cpuSeconds(), cpuStart = cpuSeconds();
             contender->run();
-            const double end = wallClock ? wallSeconds() : cpuSeconds();
+            const double end = wallClock ? wallSeconds() : cpuSeconds(), cpuEnd = cpuSeconds();
             contender->best = std::min(contender->best, end - start);
+            contender->bestCpu = std::min(contender->bestCpu, cpuEnd - cpuStart);
         }
     }
 }
@@ -725,7 +727,8 @@ void printGzip(const GzipResult &r) {
 
 struct ThreadsResult {
     size_t textBytes = 0;
-    double one = 0, two = 0, gzipTwo = 0;  // best wall-clock seconds
+    double one = 0, two = 0, gzipTwo = 0;           // best wall-clock seconds
+    double oneCpu = 0, twoCpu = 0, gzipTwoCpu = 0;  // best CPU seconds of all threads
     bool identical = false;
 };
 
@@ -747,6 +750,9 @@ ThreadsResult measureThreads(const Mesh &mesh) {
     result.one = one.best;
     result.two = two.best;
     result.gzipTwo = gzipTwo.best;
+    result.oneCpu = one.bestCpu;
+    result.twoCpu = two.bestCpu;
+    result.gzipTwoCpu = gzipTwo.bestCpu;
     for (const std::string *path : {&onePath, &twoPath, &gzipPath}) std::remove(path->c_str());
     return result;
 }
@@ -756,11 +762,12 @@ void printThreads(const ThreadsResult &r) {
                 r.identical ? "; the same text with and without" : "; OUTPUTS DIFFER");
     const struct {
         const char *name;
-        double seconds;
-    } rows[] = {{"1 thread", r.one}, {"2 threads", r.two}, {"gzip, 2 threads", r.gzipTwo}};
+        double seconds, cpu;
+    } rows[] = {{"1 thread", r.one, r.oneCpu}, {"2 threads", r.two, r.twoCpu}, {"gzip, 2 threads", r.gzipTwo, r.gzipTwoCpu}};
+    // CPU time shows what the helpers add, on a busy machine too.
     for (const auto &row : rows)
-        std::printf("  %-16s %6.3f s  %7.1f MB/s of text  %5.2fx 1 thread\n", row.name, row.seconds,
-                    r.textBytes / 1e6 / row.seconds, row.seconds / r.one);
+        std::printf("  %-16s %6.3f s  %7.1f MB/s of text  %5.2fx 1 thread;  CPU %6.3f s, %5.2fx 1 thread\n", row.name,
+                    row.seconds, r.textBytes / 1e6 / row.seconds, row.seconds / r.one, row.cpu, row.cpu / r.oneCpu);
     std::fflush(stdout);
 }
 
