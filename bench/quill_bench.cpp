@@ -3,7 +3,7 @@
 // those bytes already formatted.
 //
 //   quill-bench [scenario...] [--repeat N] [--dir DIRECTORY] [--wall]
-//   quill-bench all-floats [general|shortest]
+//   quill-bench all-floats [general|shortest|runs]
 //
 // The scenarios (default: all) are the table kScenarios below; the usage
 // text lists them.
@@ -1415,7 +1415,7 @@ void printGoals(const Session &s, const std::function<bool(const char *)> &ran) 
 int usage() {
     std::fprintf(stderr,
                  "usage: quill-bench [scenario]... [--repeat N] [--dir DIR] [--wall]\n"
-                 "       quill-bench all-floats [general|shortest]\n"
+                 "       quill-bench all-floats [general|shortest|runs]\n"
                  "scenarios (default: all):\n");
     for (const Scenario &scenario : kScenarios)
         std::fprintf(stderr, "  %-10s %s\n", scenario.name, scenario.description);
