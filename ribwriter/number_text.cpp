@@ -1,5 +1,6 @@
 #include "ribwriter/number_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -456,13 +457,14 @@ constexpr FixedLayouts kFixedLayouts;
 
 // formatFloat of four values at once, up to their digit characters, in the
 // four lanes of 256-bit registers; the text of the first `lanes` is then
-// laid out one by one, in fixed notation by one byte shuffle each. The steps are roundSixDigits's, with one difference:
-// there is no conversion of a double to a 64-bit integer, so the fixed-point
-// number is taken from the low bits of its sum with 2^52, which rounds to
-// the nearest whole unit rather than cutting. That errs by at most half a
-// unit where the cut errs by up to one, so the errors stay below the same
-// bound and the same margin holds. Zeros, subnormals, infinities, NaNs and
-// values near a tie go to formatFloat.
+// laid out one by one, in fixed notation by one byte shuffle each. The steps
+// are roundSixDigits's, with one difference: there is no conversion of a
+// double to a 64-bit integer, so the fixed-point number is taken from the
+// low bits of its sum with 2^52, which rounds to the nearest whole unit
+// rather than cutting. That errs by at most half a unit where the cut errs
+// by up to one, so the errors stay below the same bound and the same margin
+// holds. Zeros, subnormals, infinities, NaNs and values near a tie go to
+// formatFloat.
 __attribute__((target("avx2"), always_inline)) inline char *formatFourWide(char *out, const RtFloat *four, int lanes) {
     const Decades<6> &decades = kDecades<6>;
     const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i *>(four));
@@ -473,11 +475,17 @@ __attribute__((target("avx2"), always_inline)) inline char *formatFourWide(char 
     // kept inside them, and its results ignored.
     const __m128i index = _mm_min_epi32(_mm_add_epi32(biased, _mm_set1_epi32(-127 - Decades<6>::kLowest)),
                                         _mm_set1_epi32(Decades<6>::kCount - 1));
-    // The masked gathers with every lane chosen: the plain ones leave their
-    // source undefined, which the compiler warns of.
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256d scale = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), decades.scale, index, all, 8);
-    const __m256d scaleAbove = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), decades.scaleAbove, index, all, 8);
+    // Table entries one lane at a time: four loads took half the time of a
+    // gather instruction.
+    alignas(16) int indices[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(indices), index);
+    const auto lanesOf = [&indices](const auto &table) {
+        return std::array<decltype(+table[0]), 4>{table[indices[0]], table[indices[1]], table[indices[2]], table[indices[3]]};
+    };
+    const auto scaleLanes = lanesOf(decades.scale), aboveLanes = lanesOf(decades.scaleAbove);
+    const auto exponentLanes = lanesOf(decades.exponent);
+    const __m256d scale = _mm256_loadu_pd(scaleLanes.data());
+    const __m256d scaleAbove = _mm256_loadu_pd(aboveLanes.data());
     const __m256d magnitude = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF))));
     const __m256d scaled = _mm256_mul_pd(magnitude, scale);
     const __m256d scaledAbove = _mm256_mul_pd(magnitude, scaleAbove);
@@ -491,8 +499,9 @@ __attribute__((target("avx2"), always_inline)) inline char *formatFourWide(char 
                                       kTwoToThe52);
     const __m256i fixed = _mm256_sub_epi64(_mm256_castpd_si256(sum), _mm256_castpd_si256(kTwoToThe52));
 
-    // The pairs: the integer part, then twice the fraction times 100 (the
-    // multiplication takes the low 32 bits of each lane, the fraction).
+    // The pairs of digits: the integer part, then the integer parts of the
+    // fraction times 100 and of that fraction times 100 (the multiplication
+    // takes the low 32 bits of each lane, the fraction).
     const __m256i hundred = _mm256_set1_epi64x(100);
     const __m256i first = _mm256_srli_epi64(fixed, 32);
     const __m256i secondFraction = _mm256_mul_epu32(fixed, hundred);
@@ -521,7 +530,7 @@ __attribute__((target("avx2"), always_inline)) inline char *formatFourWide(char 
     const __m128i aboveFour = _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(_mm256_castpd_si256(above), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
     const __m128i exponentFour =
-        _mm_sub_epi32(_mm_mask_i32gather_epi32(_mm_setzero_si128(), decades.exponent, index, _mm_set1_epi32(-1), 4), aboveFour);
+        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(exponentLanes.data())), aboveFour);
     alignas(16) int exponents[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(exponents), exponentFour);
 
@@ -578,8 +587,9 @@ __attribute__((target("avx2"))) char *formatFloatRunWide(char *out, const RtFloa
 
 char *formatFloatRun(char *out, const RtFloat *values, size_t count) {
 #if defined(QUILL_WIDE_FLOATS)
+    // Fewer than four cost more in the wide path's setting up than they gain.
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return formatFloatRunWide(out, values, count);
+    if (wide && count >= 4) return formatFloatRunWide(out, values, count);
 #endif
     return formatRunOneByOne<formatFloat>(out, values, count);
 }

@@ -63,8 +63,6 @@ public:
         return cursor_;
     }
     void commit(char *end) { cursor_ = end; }
-    // Whether `reserve(length)` would find the room without draining.
-    bool hasRoom(size_t length) const { return static_cast<size_t>(end_ - cursor_) >= length; }
 
     // A request line is complete: standard output takes it at once, so that it
     // keeps its place among the caller's own writes to standard output.

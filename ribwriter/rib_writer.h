@@ -177,14 +177,7 @@ private:
     void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
         beginRequest(request);
         encodeText(" ", 1);
-        // Text floats as one run where the stream has the room that writing
-        // them one by one would ask for, so that it drains where it would.
-        const size_t room = values.size() * (kMaxNumberText + 1);
-        if (encoding_.floatValue == &RibWriter::writeFloatText && stream.hasRoom(room)) {
-            stream.commit(floatText_->run(stream.reserve(room), values.begin(), values.size()));
-        } else {
-            for (RtFloat value : values) writeFloat(value);
-        }
+        for (RtFloat value : values) writeFloat(value);
         newline();
     }
     void namedRequest(Request request, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {

@@ -278,7 +278,7 @@ void RibWriter::writeFloatArrayText(const RtFloat *values, RtInt n) {
     // Blanks stand between values only.
     writeBracketedRuns(
         values, n, static_cast<size_t>(floatText_->maxLength),
-        [run = floatText_->run](char *out, const RtFloat *run_values, size_t count) { return run(out, run_values, count); }, false);
+        [run = floatText_->run](char *out, const RtFloat *first, size_t count) { return run(out, first, count); }, false);
 }
 
 void RibWriter::writeBinaryFloatArray(const RtFloat *values, RtInt n) {
