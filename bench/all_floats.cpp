@@ -2,10 +2,15 @@
 // threads; the first failures are printed. "general": formatFloat against
 // snprintf("%g"). "shortest": formatShortest reads back with strtof as the
 // same float, is no longer than "%.9g", and has as few digits as the
-// library's shortest form (non-finite values as "%g" writes them).
+// library's shortest form (non-finite values as "%g" writes them). "runs":
+// formatFloatRun on the patterns in order, in runs of 1 to 40 values in turn
+// (every lane position and every tail of the four-wide path sees every kind
+// of value), each value against snprintf("%g"), and its count of infinities
+// and NaNs.
 
 #include <locale.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -79,15 +84,62 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"general", "formatFloat against snprintf(\"%g\")", generalMatchesPrintf},
     {"shortest", "formatShortest: reads back, no longer than \"%.9g\", fewest digits", shortestReadsBack},
+    {"runs", "formatFloatRun in runs of 1 to 40 against snprintf(\"%g \")", nullptr},
 };
+
+constexpr std::uint64_t kBatch = 1 << 20;
+
+// The "runs" mode on one batch of patterns.
+std::uint64_t checkRuns(std::uint64_t batch, std::uint64_t end, std::vector<float> &values, std::vector<char> &text,
+                        std::uint64_t failuresBefore) {
+    const size_t count = static_cast<size_t>(end - batch);
+    unsigned long nonFinite = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const auto bits = static_cast<std::uint32_t>(batch + i);
+        std::memcpy(&values[i], &bits, sizeof bits);
+        nonFinite += !std::isfinite(values[i]);
+    }
+    const unsigned long countedBefore = nonFiniteFormatted;
+    char *out = text.data();
+    for (size_t start = 0, length = 1; start < count; start += length, length = length % 40 + 1)
+        out = formatFloatRun(out, values.data() + start, std::min(length, count - start));
+    std::uint64_t failures = 0;
+    if (nonFiniteFormatted - countedBefore != nonFinite) {
+        std::printf("  counts %lu infinities and NaNs from 0x%08" PRIx64 ", against %lu\n", nonFiniteFormatted - countedBefore,
+                    batch, nonFinite);
+        ++failures;
+    }
+    const char *p = text.data();
+    for (size_t i = 0; i < count; ++i) {
+        char reference[kMaxNumberText];
+        const int length = std::snprintf(reference, sizeof reference, "%g ", static_cast<double>(values[i]));
+        const char *next = static_cast<const char *>(std::memchr(p, ' ', static_cast<size_t>(out - p)));
+        next = next == nullptr ? out : next + 1;
+        if (next - p == length && std::memcmp(p, reference, static_cast<size_t>(length)) == 0) {
+            p = next;
+            continue;
+        }
+        if (failuresBefore + failures < 20)
+            std::printf("  fails at 0x%08" PRIx64 ": \"%.*s\", against \"%s\"\n", batch + i, static_cast<int>(next - p), p, reference);
+        ++failures;
+        p = next;
+    }
+    return failures;
+}
 
 void checkRange(PatternCheck check, std::uint64_t first, std::uint64_t last, Tally &tally) {
     // snprintf and strtof follow the thread's locale; the comparison is with the C one.
     const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     const locale_t previous = uselocale(cLocale);
-    constexpr std::uint64_t kBatch = 1 << 20;
+    std::vector<float> values(check == nullptr ? kBatch : 0);
+    std::vector<char> text(check == nullptr ? kBatch * (kMaxFloatText + 1) + kMaxNumberText : 0);
     for (std::uint64_t batch = first; batch < last; batch += kBatch) {
         const std::uint64_t end = batch + kBatch < last ? batch + kBatch : last;
+        if (check == nullptr) {
+            tally.failures += checkRuns(batch, end, values, text, tally.failures.load());
+            tally.checked += end - batch;
+            continue;
+        }
         std::uint64_t failures = 0;
         for (std::uint64_t pattern = batch; pattern < end; ++pattern) {
             const auto bits = static_cast<std::uint32_t>(pattern);
@@ -114,7 +166,7 @@ int checkAllFloats(const char *modeName) {
     for (const Mode &m : kModes)
         if (std::strcmp(m.name, modeName) == 0) mode = &m;
     if (mode == nullptr) {
-        std::fprintf(stderr, "quill-bench: unknown all-floats mode \"%s\" (general or shortest)\n", modeName);
+        std::fprintf(stderr, "quill-bench: unknown all-floats mode \"%s\" (general, shortest or runs)\n", modeName);
         return 2;
     }
     constexpr std::uint64_t kAll = std::uint64_t{1} << 32;

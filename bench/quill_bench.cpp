@@ -3,7 +3,7 @@
 // those bytes already formatted.
 //
 //   quill-bench [scenario...] [--repeat N] [--dir DIRECTORY] [--wall]
-//   quill-bench all-floats [general|shortest]
+//   quill-bench all-floats [general|shortest|runs]
 //
 // The scenarios (default: all) are the table kScenarios below; the usage
 // text lists them.
@@ -857,9 +857,10 @@ void printFullBinary(const FullBinaryResult &r) {
 
 struct FloatsResult {
     double floats = 0;
-    double ours = 0, toChars = 0, snprintfTime = 0, fprintfTime = 0;  // seconds
-    double shortest = 0, toCharsShortest = 0, fprintfNineTime = 0;    // seconds
+    double ours = 0, runs = 0, toChars = 0, snprintfTime = 0, fprintfTime = 0;  // seconds
+    double shortest = 0, toCharsShortest = 0, fprintfNineTime = 0;              // seconds
     bool identical = false;
+    bool runsIdentical = false;
     bool shortestReadsBack = false;
 };
 
@@ -878,6 +879,19 @@ void floatsThroughBuffer(const std::vector<RtFloat> &values, const char *path, F
         *out++ = ' ';
     }
     std::fwrite(buffer, 1, static_cast<size_t>(out - buffer), file);
+    std::fclose(file);
+}
+
+// The same through formatFloatRun, a run of values at a time.
+void floatsThroughRuns(const std::vector<RtFloat> &values, const char *path) {
+    FILE *file = std::fopen(path, "wb");
+    static char buffer[64 * 1024];
+    constexpr size_t kRun = (sizeof buffer - kMaxNumberText) / (kMaxFloatText + 1);
+    for (size_t start = 0; start < values.size(); start += kRun) {
+        const size_t count = std::min(kRun, values.size() - start);
+        const char *end = formatFloatRun(buffer, values.data() + start, count);
+        std::fwrite(buffer, 1, static_cast<size_t>(end - buffer), file);
+    }
     std::fclose(file);
 }
 
@@ -904,6 +918,7 @@ FloatsResult measureFloats(const std::vector<RtFloat> &values) {
     const std::string path = options.directory + "/quill-bench-floats.txt";
     const char *file = path.c_str();
     auto ours = [&] { floatsThroughBuffer(values, file, [](char *out, RtFloat v) { return formatFloat(out, v); }); };
+    auto runs = [&] { floatsThroughRuns(values, file); };
     auto toChars = [&] {
         floatsThroughBuffer(values, file, [](char *out, RtFloat v) {
             return std::to_chars(out, out + kMaxNumberText, static_cast<double>(v),
@@ -931,15 +946,18 @@ FloatsResult measureFloats(const std::vector<RtFloat> &values) {
     const std::string expected = readFile(path);
     ours();
     result.identical = readFile(path) == expected;
+    runs();
+    result.runsIdentical = readFile(path) == expected;
     result.shortestReadsBack = shortestReadsBack(values);
     auto clear = [&] { std::remove(file); };
-    Contender oursTimed{clear, ours}, toCharsTimed{clear, toChars};
+    Contender oursTimed{clear, ours}, runsTimed{clear, runs}, toCharsTimed{clear, toChars};
     Contender snprintfTimed{clear, viaSnprintf}, fprintfTimed{clear, viaFprintf};
     Contender shortestTimed{clear, shortest}, toCharsShortestTimed{clear, toCharsShortest};
     Contender fprintfNineTimed{clear, viaFprintfNine};
-    timeInTurn(options.repeats, {&oursTimed, &toCharsTimed, &snprintfTimed, &fprintfTimed, &shortestTimed,
+    timeInTurn(options.repeats, {&oursTimed, &runsTimed, &toCharsTimed, &snprintfTimed, &fprintfTimed, &shortestTimed,
                                  &toCharsShortestTimed, &fprintfNineTimed});
     result.ours = oursTimed.best;
+    result.runs = runsTimed.best;
     result.toChars = toCharsTimed.best;
     result.snprintfTime = snprintfTimed.best;
     result.fprintfTime = fprintfTimed.best;
@@ -952,11 +970,12 @@ FloatsResult measureFloats(const std::vector<RtFloat> &values) {
 
 void printFloats(const FloatsResult &r) {
     std::printf("floats: %.0f M mesh floats as \"%%g \" to a file%s\n", r.floats / 1e6,
-                r.identical ? " (formatFloat output identical to fprintf)" : " (OUTPUTS DIFFER)");
+                r.identical && r.runsIdentical ? " (formatFloat and formatFloatRun output identical to fprintf)" : " (OUTPUTS DIFFER)");
     const struct {
         const char *name;
         double seconds;
     } rows[] = {{"formatFloat", r.ours},
+                {"formatFloatRun", r.runs},
                 {"to_chars(general, 6)", r.toChars},
                 {"snprintf(\"%g\")", r.snprintfTime},
                 {"fprintf(\"%g\")", r.fprintfTime}};
@@ -1332,7 +1351,7 @@ const Scenario kScenarios[] = {
         std::printf("\n");
         s.floats = measureFloats(values);
         printFloats(s.floats);
-        s.allIdentical &= s.floats.identical && s.floats.shortestReadsBack;
+        s.allIdentical &= s.floats.identical && s.floats.runsIdentical && s.floats.shortestReadsBack;
     }},
     {"archives", "128 files of a mesh and small requests each, by 1 thread and by 2", [](Session &s, const char *) {
         std::printf("\n");
@@ -1422,7 +1441,7 @@ void printGoals(const Session &s, const std::function<bool(const char *)> &ran) 
 int usage() {
     std::fprintf(stderr,
                  "usage: quill-bench [scenario]... [--repeat N] [--dir DIR] [--wall]\n"
-                 "       quill-bench all-floats [general|shortest]\n"
+                 "       quill-bench all-floats [general|shortest|runs]\n"
                  "scenarios (default: all):\n");
     for (const Scenario &scenario : kScenarios)
         std::fprintf(stderr, "  %-10s %s\n", scenario.name, scenario.description);

@@ -1,9 +1,15 @@
 #include "ribwriter/number_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILL_WIDE_FLOATS 1
+#endif
 
 namespace quill {
 
@@ -392,6 +398,202 @@ thread_local unsigned long nonFiniteFormatted __attribute__((tls_model("initial-
 
 char *formatFloat(char *out, RtFloat value) { return formatPrecise<6>(out, value); }
 
+namespace {
+
+// Each value through `Format`, followed by a blank.
+template <FloatFormatter Format>
+char *formatRunOneByOne(char *out, const RtFloat *values, size_t count) {
+    for (const RtFloat *end = values + count; values != end; ++values) {
+        out = Format(out, *values);
+        *out++ = ' ';
+    }
+    return out;
+}
+
+#if defined(QUILL_WIDE_FLOATS)
+
+// The text of a value in fixed notation and its blank, by decimal exponent
+// (-4..5), digits before the trailing zeros (1..6) and sign, as a byte
+// shuffle of its six digit characters and the characters to add: the digits
+// of sixDigits, laid out as putSixDigits lays them out.
+struct FixedLayouts {
+    static constexpr int kNone = 0x80;  // a shuffle index that gives a zero byte
+    constexpr FixedLayouts() : pattern(), characters(), size() {
+        for (int exponent = -4; exponent <= 5; ++exponent) {
+            for (int length = 1; length <= 6; ++length) {
+                for (int negative = 0; negative <= 1; ++negative) {
+                    const int i = at(exponent, length, negative);
+                    int to = 0;
+                    const auto put = [&](char c) {
+                        pattern[i][to] = static_cast<char>(kNone);
+                        characters[i][to++] = c;
+                    };
+                    const auto digit = [&](int which) { pattern[i][to++] = static_cast<char>(which); };
+                    if (negative != 0) put('-');
+                    if (exponent >= 0) {
+                        for (int d = 0; d <= exponent; ++d) digit(d);
+                        if (length > exponent + 1) put('.');
+                        for (int d = exponent + 1; d < length; ++d) digit(d);
+                    } else {
+                        put('0');
+                        put('.');
+                        for (int zero = 1; zero < -exponent; ++zero) put('0');
+                        for (int d = 0; d < length; ++d) digit(d);
+                    }
+                    put(' ');
+                    size[i] = static_cast<unsigned char>(to);
+                    for (; to < 16; ++to) pattern[i][to] = static_cast<char>(kNone);
+                }
+            }
+        }
+    }
+    static constexpr int at(int exponent, int length, int negative) { return ((exponent + 4) * 6 + length - 1) * 2 + negative; }
+    static constexpr int kCount = 10 * 6 * 2;
+    char pattern[kCount][16];
+    char characters[kCount][16];
+    unsigned char size[kCount];  // at most 13: "-0.000123456 "
+};
+constexpr FixedLayouts kFixedLayouts;
+
+// formatFloat of four values at once, up to their digit characters, in the
+// four lanes of 256-bit registers; the text of the first `lanes` is then
+// laid out one by one, in fixed notation by one byte shuffle each. The steps
+// are roundSixDigits's, with one difference: there is no conversion of a
+// double to a 64-bit integer, so the fixed-point number is taken from the
+// low bits of its sum with 2^52, which rounds to the nearest whole unit
+// rather than cutting. That errs by at most half a unit where the cut errs
+// by up to one, so the errors stay below the same bound and the same margin
+// holds. Zeros, subnormals, infinities, NaNs and values near a tie go to
+// formatFloat.
+__attribute__((target("avx2"), always_inline)) inline char *formatFourWide(char *out, const RtFloat *four, int lanes) {
+    const Decades<6> &decades = kDecades<6>;
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i *>(four));
+    const __m128i biased = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
+    const int uncommon = _mm_movemask_ps(_mm_castsi128_ps(
+        _mm_or_si128(_mm_cmpeq_epi32(biased, _mm_setzero_si128()), _mm_cmpeq_epi32(biased, _mm_set1_epi32(0xFF)))));
+    // Decade tables from binary exponent -149; an uncommon lane's index is
+    // kept inside them, and its results ignored.
+    const __m128i index = _mm_min_epi32(_mm_add_epi32(biased, _mm_set1_epi32(-127 - Decades<6>::kLowest)),
+                                        _mm_set1_epi32(Decades<6>::kCount - 1));
+    // Table entries one lane at a time: four loads took half the time of a
+    // gather instruction.
+    alignas(16) int indices[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(indices), index);
+    const auto lanesOf = [&indices](const auto &table) {
+        return std::array<decltype(+table[0]), 4>{table[indices[0]], table[indices[1]], table[indices[2]], table[indices[3]]};
+    };
+    const auto scaleLanes = lanesOf(decades.scale), aboveLanes = lanesOf(decades.scaleAbove);
+    const auto exponentLanes = lanesOf(decades.exponent);
+    const __m256d scale = _mm256_loadu_pd(scaleLanes.data());
+    const __m256d scaleAbove = _mm256_loadu_pd(aboveLanes.data());
+    const __m256d magnitude = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF))));
+    const __m256d scaled = _mm256_mul_pd(magnitude, scale);
+    const __m256d scaledAbove = _mm256_mul_pd(magnitude, scaleAbove);
+    const __m256d above = _mm256_cmp_pd(scaled, _mm256_set1_pd(1e6), _CMP_GE_OQ);
+    const __m256d chosen = _mm256_blendv_pd(scaled, scaledAbove, above);
+
+    // (scaled + 1/2) / 10^4 as a 32.32 fixed-point number, below 2^39.
+    constexpr double kToFixed = 4294967296.0 / 10000;
+    const __m256d kTwoToThe52 = _mm256_set1_pd(4503599627370496.0);
+    const __m256d sum = _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(chosen, _mm256_set1_pd(0.5)), _mm256_set1_pd(kToFixed)),
+                                      kTwoToThe52);
+    const __m256i fixed = _mm256_sub_epi64(_mm256_castpd_si256(sum), _mm256_castpd_si256(kTwoToThe52));
+
+    // The pairs of digits: the integer part, then the integer parts of the
+    // fraction times 100 and of that fraction times 100 (the multiplication
+    // takes the low 32 bits of each lane, the fraction).
+    const __m256i hundred = _mm256_set1_epi64x(100);
+    const __m256i first = _mm256_srli_epi64(fixed, 32);
+    const __m256i secondFraction = _mm256_mul_epu32(fixed, hundred);
+    const __m256i thirdFraction = _mm256_mul_epu32(secondFraction, hundred);
+    const __m256i pairs = _mm256_or_si256(
+        first, _mm256_or_si256(_mm256_slli_epi64(_mm256_srli_epi64(secondFraction, 32), 16),
+                               _mm256_slli_epi64(_mm256_srli_epi64(thirdFraction, 32), 32)));
+    // The fraction left within the margin of a whole unit: near a tie.
+    constexpr long long kMargin = 1 << 16;
+    const __m256i offset = _mm256_and_si256(_mm256_add_epi64(thirdFraction, _mm256_set1_epi64x(kMargin)),
+                                            _mm256_set1_epi64x(0xFFFFFFFF));
+    const int nearTie = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(2 * kMargin), offset)));
+
+    // Each 16-bit pair (up to 100) as two characters: tens = pair * 6554 >>
+    // 16, exact below 16384. A first pair of 100, the next power of ten,
+    // gives ':' as its first character.
+    const __m256i tens = _mm256_mulhi_epu16(pairs, _mm256_set1_epi16(6554));
+    const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
+    const __m256i digits = _mm256_or_si256(_mm256_or_si256(tens, _mm256_slli_epi16(ones, 8)),
+                                           _mm256_set1_epi64x(static_cast<long long>(kZeroPairs)));
+    alignas(32) std::uint64_t words[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(words), digits);
+    // Digits that are '0', eight bits a lane: the length without trailing zeros.
+    const auto zeros = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(digits, _mm256_set1_epi8('0'))));
+    // Decimal exponents: the table's, one more where the value is above.
+    const __m128i aboveFour = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(above), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i exponentFour =
+        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(exponentLanes.data())), aboveFour);
+    alignas(16) int exponents[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(exponents), exponentFour);
+
+    const int slow = uncommon | nearTie;
+    const int negative = _mm_movemask_ps(_mm_castsi128_ps(bits));
+#pragma GCC unroll 4
+    for (int lane = 0; lane < lanes; ++lane) {
+        if (slow >> lane & 1) {
+            out = formatFloat(out, four[lane]);
+            *out++ = ' ';
+            continue;
+        }
+        const int exponent = exponents[lane];
+        std::uint64_t word = words[lane];
+        if (static_cast<unsigned>(exponent + 4) < 10 && static_cast<char>(word) <= '9') {
+            const int length = 32 - __builtin_clz(~(zeros >> 8 * lane) & 0x3F);
+            const int at = kFixedLayouts.at(exponent, length, negative >> lane & 1);
+            const __m128i text = _mm_or_si128(
+                _mm_shuffle_epi8(_mm_cvtsi64_si128(static_cast<long long>(word)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFixedLayouts.pattern[at]))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFixedLayouts.characters[at])));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), text);
+            out += kFixedLayouts.size[at];
+            continue;
+        }
+        // Exponent notation, and values rounded up to the next power of ten.
+        *out = '-';
+        out += negative >> lane & 1;
+        int shown = exponent;
+        if (static_cast<char>(word) > '9') {
+            word = sixDigits(100000);
+            ++shown;
+        }
+        out = putSixDigits(out, word, shown, 6);
+        *out++ = ' ';
+    }
+    return out;
+}
+
+__attribute__((target("avx2"))) char *formatFloatRunWide(char *out, const RtFloat *values, size_t count) {
+    const RtFloat *const end = values + count;
+    for (; end - values >= 4; values += 4) out = formatFourWide(out, values, 4);
+    if (values == end) return out;
+    // The last one to three, with ones for the lanes not written.
+    RtFloat four[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const auto left = static_cast<size_t>(end - values);
+    std::memcpy(four, values, left * sizeof *values);
+    return formatFourWide(out, four, static_cast<int>(left));
+}
+
+#endif
+
+}  // namespace
+
+char *formatFloatRun(char *out, const RtFloat *values, size_t count) {
+#if defined(QUILL_WIDE_FLOATS)
+    // Fewer than four cost more in the wide path's setting up than they gain.
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && count >= 4) return formatFloatRunWide(out, values, count);
+#endif
+    return formatRunOneByOne<formatFloat>(out, values, count);
+}
+
 // Among the decimals that read back as the float, those with the fewest
 // digits, and of those the one nearest the float. Scaled to nine digits
 // before the point, the float is `scaled`, and the decimals that read back
@@ -503,16 +705,16 @@ char *formatFixed(char *out, RtFloat value) {
 // has; the others write every float alike.
 const FloatText &floatText(int precision) {
     static constexpr FloatText kTexts[kMaxPrecision + 1] = {
-        {formatShortest, formatShortest, kMaxAnyFloatText},
-        {formatPrecise<1>, formatPrecise<1>, 7},
-        {formatPrecise<2>, formatPrecise<2>, 8},
-        {formatPrecise<3>, formatPrecise<3>, 9},
-        {formatPrecise<4>, formatPrecise<4>, 10},
-        {formatPrecise<5>, formatPrecise<5>, 11},
-        {formatFloat, formatFixed, kMaxFloatText},
-        {formatPrecise<7>, formatPrecise<7>, 13},
-        {formatPrecise<8>, formatPrecise<8>, 14},
-        {formatPrecise<9>, formatPrecise<9>, 15},
+        {formatShortest, formatShortest, formatRunOneByOne<formatShortest>, kMaxAnyFloatText},
+        {formatPrecise<1>, formatPrecise<1>, formatRunOneByOne<formatPrecise<1>>, 7},
+        {formatPrecise<2>, formatPrecise<2>, formatRunOneByOne<formatPrecise<2>>, 8},
+        {formatPrecise<3>, formatPrecise<3>, formatRunOneByOne<formatPrecise<3>>, 9},
+        {formatPrecise<4>, formatPrecise<4>, formatRunOneByOne<formatPrecise<4>>, 10},
+        {formatPrecise<5>, formatPrecise<5>, formatRunOneByOne<formatPrecise<5>>, 11},
+        {formatFloat, formatFixed, formatFloatRun, kMaxFloatText},
+        {formatPrecise<7>, formatPrecise<7>, formatRunOneByOne<formatPrecise<7>>, 13},
+        {formatPrecise<8>, formatPrecise<8>, formatRunOneByOne<formatPrecise<8>>, 14},
+        {formatPrecise<9>, formatPrecise<9>, formatRunOneByOne<formatPrecise<9>>, 15},
     };
     return kTexts[precision];
 }

@@ -2,6 +2,8 @@
 // Numbers as RIB text, identical to printf's conversions in the C locale
 // whatever the process locale is.
 
+#include <cstddef>
+
 #include "ri/ri.h"
 
 namespace quill {
@@ -24,6 +26,10 @@ extern thread_local unsigned long nonFiniteFormatted __attribute__((tls_model("i
 // "%g" of the value widened to double.
 char *formatFloat(char *out, RtFloat value);
 
+// formatFloat of each of `count` values, each followed by a blank. Needs room
+// for count * (kMaxFloatText + 1) + kMaxNumberText bytes at `out`.
+char *formatFloatRun(char *out, const RtFloat *values, size_t count);
+
 // The shortest text that reads back (strtof) as the same float: the fewest
 // digits, of those the nearest, laid out as "%g" lays them out except where
 // fixed notation is shorter for numbers from 10^6 to below 10^9. Never longer
@@ -44,11 +50,14 @@ constexpr int kMaxPrecision = 9;
 constexpr int kMaxAnyFloatText = 15;
 
 using FloatFormatter = char *(*)(char *out, RtFloat value);
+// Each value as `general` writes it, followed by a blank.
+using FloatRunFormatter = char *(*)(char *out, const RtFloat *values, size_t count);
 
 // How a stream writes floats, chosen once for its precision.
 struct FloatText {
     FloatFormatter general;  // where the writer would print "%g"
     FloatFormatter fixed;    // where it would print "%f"
+    FloatRunFormatter run;   // arrays and runs of single floats
     int maxLength;           // longest text of `general`
 };
 

@@ -196,9 +196,11 @@ private:
                       RtInt n, RtToken tokens[], RtPointer values[]);
 
     // "[", each value formatted and followed by a blank, "]"; the blank after
-    // the last one only when `blankAfterLast`. Values go in runs, each given
-    // the room its longest values would take, so the stream is asked for room
-    // once a run rather than once a value. Returns the formatter as it ends.
+    // the last one only when `blankAfterLast`. `format(out, values, count)`
+    // writes a run of values, each followed by a blank. Values go in runs,
+    // each given the room its longest values would take, so the stream is
+    // asked for room once a run rather than once a value, and a formatter
+    // may work on several values at once. Returns the formatter as it ends.
     template <typename T, typename Format>
     Format writeBracketedRuns(const T *values, RtInt n, size_t maxText, Format format, bool blankAfterLast) {
         if (n >= kPiecesFrom) {
@@ -209,10 +211,7 @@ private:
         for (RtInt start = 0, end; start < n; start = end) {
             end = n - start < run ? n : start + run;
             char *out = stream.reserve(static_cast<size_t>(end - start) * (maxText + 1) + kMaxNumberText);
-            for (RtInt i = start; i < end; ++i) {
-                out = format(out, values[i]);
-                *out++ = ' ';
-            }
+            out = format(out, values + start, static_cast<size_t>(end - start));
             stream.commit(end == n && !blankAfterLast ? out - 1 : out);
         }
         stream.put(']');
@@ -243,16 +242,15 @@ private:
         helpers.formatPieces(
             pieces, kPieceValues * (maxText + 1) + kMaxNumberText,
             [&](size_t piece, char *out) {
-                const size_t end = count - piece * kPieceValues < kPieceValues ? count : (piece + 1) * kPieceValues;
+                const size_t begin = piece * kPieceValues;
+                const size_t end = count - begin < kPieceValues ? count : begin + kPieceValues;
                 Piece &state = states[piece];
                 char *const text = out;
                 const size_t runStart = runIn(piece);
-                for (size_t i = piece * kPieceValues; i < end; ++i) {
-                    if (i == runStart) state.runText = static_cast<size_t>(out - text);
-                    out = state.format(out, values[i]);
-                    *out++ = ' ';
-                }
-                return out;
+                if (runStart >= end) return state.format(out, values + begin, end - begin);
+                out = state.format(out, values + begin, runStart - begin);
+                state.runText = static_cast<size_t>(out - text);
+                return state.format(out, values + runStart, end - runStart);
             },
             [&](size_t piece, const char *text, size_t length) {
                 Piece &state = states[piece];

@@ -278,7 +278,7 @@ void RibWriter::writeFloatArrayText(const RtFloat *values, RtInt n) {
     // Blanks stand between values only.
     writeBracketedRuns(
         values, n, static_cast<size_t>(floatText_->maxLength),
-        [format = floatText_->general](char *out, RtFloat value) { return format(out, value); }, false);
+        [run = floatText_->run](char *out, const RtFloat *first, size_t count) { return run(out, first, count); }, false);
 }
 
 void RibWriter::writeBinaryFloatArray(const RtFloat *values, RtInt n) {
@@ -306,9 +306,13 @@ namespace {
 // "%d", keeping the largest value.
 struct IntText {
     RtInt largest = -1;
-    char *operator()(char *out, RtInt value) {
-        largest = value > largest ? value : largest;
-        return formatInteger(out, value);
+    char *operator()(char *out, const RtInt *values, size_t count) {
+        for (const RtInt *end = values + count; values != end; ++values) {
+            largest = *values > largest ? *values : largest;
+            out = formatInteger(out, *values);
+            *out++ = ' ';
+        }
+        return out;
     }
 };
 

@@ -228,6 +228,98 @@ TEST(FloatText, ExactTiesMatchPrintf) {
     comparison.expectNoMismatch();
 }
 
+// ---- Runs of floats at the default precision ----------------------------------
+
+// Formats `values` as runs of lengths 1, 2, ..., 40, 1, 2, ... in turn, each
+// into a buffer of just the room the writer gives a run, and compares each
+// run with "%g " of its values; an infinity or NaN must be counted once.
+class RunComparison {
+public:
+    void check(const std::vector<float> &values) {
+        std::vector<char> buffer;
+        size_t length = 1;
+        for (size_t start = 0; start < values.size(); start += length, length = length % 40 + 1) {
+            const size_t count = std::min(length, values.size() - start);
+            buffer.assign(count * (kMaxFloatText + 1) + kMaxNumberText, '\0');
+            const unsigned long countedBefore = nonFiniteFormatted;
+            const std::string ours(buffer.data(), formatFloatRun(buffer.data(), values.data() + start, count));
+            const unsigned long counted = nonFiniteFormatted - countedBefore;
+            std::string expected;
+            unsigned long nonFinite = 0;
+            for (size_t i = start; i < start + count; ++i) {
+                char text[kMaxNumberText];
+                std::snprintf(text, sizeof text, "%g ", static_cast<double>(values[i]));
+                expected += text;
+                nonFinite += !std::isfinite(values[i]);
+            }
+            ++runs_;
+            if (ours == expected && counted == nonFinite && ours.size() <= count * (kMaxFloatText + 1)) continue;
+            if (++mismatches_ <= 5)
+                examples_ += "  \"" + ours + "\" (" + std::to_string(counted) + " counted), printf \"" + expected + "\" (" +
+                             std::to_string(nonFinite) + ")\n";
+        }
+    }
+    void expectNoMismatch() const {
+        EXPECT_GT(runs_, 0u);
+        EXPECT_EQ(mismatches_, 0u) << mismatches_ << " of " << runs_ << " runs differ:\n"
+                                   << examples_;
+    }
+
+private:
+    std::uint64_t runs_ = 0;
+    std::uint64_t mismatches_ = 0;
+    std::string examples_;
+};
+
+// Every class of value in every position of runs of every length: the edge
+// cases (zeros, subnormals, infinities, NaNs, values that round up to the
+// next power of ten, both notations), ties and the floats next to them, and
+// ordinary values, shuffled again and again.
+TEST(FloatRun, MixedValuesInRunsOfEveryLengthMatchPrintf) {
+    std::vector<float> pool(std::begin(kEdgeCases), std::end(kEdgeCases));
+    for (float tie : {0.1234565f, 1.5f / 1024, 1234.565f, 100000.5f, 0.000123456f})
+        for (std::uint32_t b = bitsOf(tie) - 1; b <= bitsOf(tie) + 1; ++b) pool.insert(pool.end(), {fromBits(b), -fromBits(b)});
+    forEachTie(6, 100003, [&](float tie) { pool.insert(pool.end(), {tie, fromBits(bitsOf(tie) + 1), fromBits(bitsOf(tie) - 1)}); });
+    for (float value : {-2.5f, 0.75f, 3.14159f, -7.1e-3f, 42.0f, 1e-30f, 6.02e23f, 8.5e-6f})
+        pool.insert(pool.end(), 4, value);
+    std::mt19937 random(20261216);
+    std::vector<float> values;
+    for (int round = 0; round < 60; ++round) {
+        std::shuffle(pool.begin(), pool.end(), random);
+        values.insert(values.end(), pool.begin(), pool.end());
+    }
+    RunComparison comparison;
+    comparison.check(values);
+    comparison.expectNoMismatch();
+}
+
+TEST(FloatRun, RandomBitPatternsMatchPrintf) {
+    std::mt19937 random(20261217);
+    std::vector<float> values(sampleCount() / 10);
+    for (float &value : values) value = fromBits(random());
+    RunComparison comparison;
+    comparison.check(values);
+    comparison.expectNoMismatch();
+}
+
+// The lanes near a tie, and those next to a power of ten, in runs.
+TEST(FloatRun, TiesAndDecadeBoundariesMatchPrintf) {
+    std::vector<float> values;
+    forEachTie(6, 3, [&](float tie) {
+        for (std::uint32_t b = bitsOf(tie) - 1; b <= bitsOf(tie) + 1; ++b) values.push_back(fromBits(b));
+    });
+    for (int exponent = -45; exponent <= 38; ++exponent) {
+        for (double boundary : {std::pow(10.0, exponent), 9.999995 * std::pow(10.0, exponent - 1)}) {
+            const auto value = static_cast<float>(boundary);
+            if (value <= 0.0f || std::isinf(value) || bitsOf(value) < 512) continue;
+            for (std::uint32_t b = bitsOf(value) - 512; b <= bitsOf(value) + 512; ++b) values.insert(values.end(), {fromBits(b), -fromBits(b)});
+        }
+    }
+    RunComparison comparison;
+    comparison.check(values);
+    comparison.expectNoMismatch();
+}
+
 // The other precisions, each on random bit patterns, the edge cases, the
 // floats round every power of ten and every value that rounds up to one
 // (0.999...95 * 10^k), and a spread of its ties. The text is never longer
