@@ -67,7 +67,7 @@ struct Contender {
     std::function<void()> prepare;  // untimed, before each run
     std::function<void()> run;
     double best = 1e300;
-    double bestCpu = 1e300;  // whichever clock `best` keeps
+    double bestCpu = 1e300;  // CPU time, whichever clock `best` keeps
 };
 
 // Best (shortest) time of each contender over `repeats` rounds. Every round

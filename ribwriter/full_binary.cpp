@@ -5,11 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "ribwriter/number_text.h"
+#include "ribwriter/processor.h"
 #include "ribwriter/rib_writer.h"
 
 namespace quill {
@@ -72,8 +69,7 @@ char *putIntegersOneByOne(char *out, const RtInt *values, const RtInt *end, RtIn
     return out;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUILL_PACKED_INTEGERS 1
+#if defined(QUILL_VECTOR_TARGETS)
 
 // Index arrays four at a time: for integers below 2^23, which lanes need a
 // second byte and which a third choose a byte shuffle that takes each value's
@@ -129,9 +125,8 @@ __attribute__((target("sse4.1"))) char *putIntegersPacked(char *out, const RtInt
 // Integers one after the other, the largest (or -1) into `largest`; up to 16
 // bytes past the last may be overwritten.
 char *putIntegers(char *out, const RtInt *values, const RtInt *end, RtInt &largest) {
-#if defined(QUILL_PACKED_INTEGERS)
-    static const bool packed = __builtin_cpu_supports("sse4.1");
-    if (packed) return putIntegersPacked(out, values, end, largest);
+#if defined(QUILL_VECTOR_TARGETS)
+    if (hasSse41()) return putIntegersPacked(out, values, end, largest);
 #endif
     return putIntegersOneByOne(out, values, end, largest);
 }

@@ -5,10 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define QUILL_CLEARS_UPPER_HALVES 1
-#endif
+#include "ribwriter/processor.h"
 
 namespace quill {
 
@@ -22,15 +19,14 @@ constexpr size_t kMaxInput = size_t{1} << 30;
 // registers in use; until they are cleared, every SSE instruction after it
 // pays for that (a fully binary mesh written after a compressed stream took
 // five times as long).
-#if defined(QUILL_CLEARS_UPPER_HALVES)
+#if defined(QUILL_VECTOR_TARGETS)
 __attribute__((target("avx"))) void clearUpperHalves() { _mm256_zeroupper(); }
 #endif
 
 void deflate(isal_zstream &stream) {
     isal_deflate(&stream);
-#if defined(QUILL_CLEARS_UPPER_HALVES)
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx) clearUpperHalves();
+#if defined(QUILL_VECTOR_TARGETS)
+    if (hasAvx()) clearUpperHalves();
 #endif
 }
 

@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define QUILL_WIDE_FLOATS 1
-#endif
+#include "ribwriter/processor.h"
 
 namespace quill {
 
@@ -227,6 +224,12 @@ inline int significantDigits(unsigned digits) {
     return rest == 0 ? 1 : 9 - static_cast<int>(static_cast<unsigned>(__builtin_clzll(rest)) / 8);
 }
 
+// A six-digit scaled value over 10^4 as a 32.32 fixed-point number, and how
+// near a whole unit the fraction left after the last pair may lie before it
+// counts as near a tie.
+constexpr double kToFixed = 4294967296.0 / 10000;
+constexpr std::uint32_t kTieUnits = 1u << 16;  // of the fraction left, 2^-32 each
+
 // "%g" of a magnitude scaled to six digits: rounding, the digits and the
 // nearness to a tie from one fixed-point number. The scaled value plus one
 // half, over 10^4, as a 32.32 fixed-point number has the first pair of digits
@@ -235,8 +238,6 @@ inline int significantDigits(unsigned digits) {
 // scaling's, the double product's, the cut to whole units, times 10^4 from
 // the multiplications) stay below 2^14 units, far within the margin.
 inline __attribute__((always_inline)) char *roundSixDigits(char *out, double magnitude, Scaled scaled) {
-    constexpr double kToFixed = 4294967296.0 / 10000;
-    constexpr std::uint32_t kMargin = 1u << 16;
     constexpr std::uint64_t kLow = 0xFFFFFFFFu;
     // Below 2^39: the signed conversion, which takes one instruction.
     auto fixed = static_cast<std::uint64_t>(static_cast<std::int64_t>((scaled.value + 0.5) * kToFixed));
@@ -245,7 +246,7 @@ inline __attribute__((always_inline)) char *roundSixDigits(char *out, double mag
     const std::uint64_t second = pairWord(static_cast<unsigned>(fixed >> 32));
     fixed = (fixed & kLow) * 100;
     const std::uint64_t third = pairWord(static_cast<unsigned>(fixed >> 32));
-    if (static_cast<std::uint32_t>(fixed + kMargin) < 2 * kMargin) {
+    if (static_cast<std::uint32_t>(fixed + kTieUnits) < 2 * kTieUnits) {
         // Too close to a tie to trust the scaled value: round the exact value.
         return std::to_chars(out, out + kMaxNumberText - 1, magnitude, std::chars_format::general, 6).ptr;
     }
@@ -410,7 +411,7 @@ char *formatRunOneByOne(char *out, const RtFloat *values, size_t count) {
     return out;
 }
 
-#if defined(QUILL_WIDE_FLOATS)
+#if defined(QUILL_VECTOR_TARGETS)
 
 // The text of a value in fixed notation and its blank, by decimal exponent
 // (-4..5), digits before the trailing zeros (1..6) and sign, as a byte
@@ -493,7 +494,6 @@ __attribute__((target("avx2"), always_inline)) inline char *formatFourWide(char 
     const __m256d chosen = _mm256_blendv_pd(scaled, scaledAbove, above);
 
     // (scaled + 1/2) / 10^4 as a 32.32 fixed-point number, below 2^39.
-    constexpr double kToFixed = 4294967296.0 / 10000;
     const __m256d kTwoToThe52 = _mm256_set1_pd(4503599627370496.0);
     const __m256d sum = _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(chosen, _mm256_set1_pd(0.5)), _mm256_set1_pd(kToFixed)),
                                       kTwoToThe52);
@@ -510,10 +510,9 @@ __attribute__((target("avx2"), always_inline)) inline char *formatFourWide(char 
         first, _mm256_or_si256(_mm256_slli_epi64(_mm256_srli_epi64(secondFraction, 32), 16),
                                _mm256_slli_epi64(_mm256_srli_epi64(thirdFraction, 32), 32)));
     // The fraction left within the margin of a whole unit: near a tie.
-    constexpr long long kMargin = 1 << 16;
-    const __m256i offset = _mm256_and_si256(_mm256_add_epi64(thirdFraction, _mm256_set1_epi64x(kMargin)),
+    const __m256i offset = _mm256_and_si256(_mm256_add_epi64(thirdFraction, _mm256_set1_epi64x(kTieUnits)),
                                             _mm256_set1_epi64x(0xFFFFFFFF));
-    const int nearTie = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(2 * kMargin), offset)));
+    const int nearTie = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(2 * kTieUnits), offset)));
 
     // Each 16-bit pair (up to 100) as two characters: tens = pair * 6554 >>
     // 16, exact below 16384. A first pair of 100, the next power of ten,
@@ -586,10 +585,9 @@ __attribute__((target("avx2"))) char *formatFloatRunWide(char *out, const RtFloa
 }  // namespace
 
 char *formatFloatRun(char *out, const RtFloat *values, size_t count) {
-#if defined(QUILL_WIDE_FLOATS)
+#if defined(QUILL_VECTOR_TARGETS)
     // Fewer than four cost more in the wide path's setting up than they gain.
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && count >= 4) return formatFloatRunWide(out, values, count);
+    if (count >= 4 && hasAvx2()) return formatFloatRunWide(out, values, count);
 #endif
     return formatRunOneByOne<formatFloat>(out, values, count);
 }

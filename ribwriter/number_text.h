@@ -57,7 +57,7 @@ using FloatRunFormatter = char *(*)(char *out, const RtFloat *values, size_t cou
 struct FloatText {
     FloatFormatter general;  // where the writer would print "%g"
     FloatFormatter fixed;    // where it would print "%f"
-    FloatRunFormatter run;   // arrays and runs of single floats
+    FloatRunFormatter run;   // float arrays
     int maxLength;           // longest text of `general`
 };
 

@@ -52,21 +52,20 @@ char *StreamHelpers::freeBuffer() {
     return buffer;
 }
 
-void StreamHelpers::queue(char *buffer, size_t length) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        queued_.push_back({buffer, length, true, nullptr});
-    }
-    work_.notify_one();
-}
+void StreamHelpers::queue(char *buffer, size_t length) { enqueue({buffer, length, true, nullptr}); }
 
 void StreamHelpers::deliverNow(const char *data, size_t length) {
+    enqueue({const_cast<char *>(data), length, false, nullptr});
+    waitDelivered();
+}
+
+void StreamHelpers::enqueue(Queued item) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        queued_.push_back({const_cast<char *>(data), length, false, nullptr});
+        if (item.lent != nullptr) item.lent->lent = true;
+        queued_.push_back(item);
     }
     work_.notify_one();
-    waitDelivered();
 }
 
 void StreamHelpers::waitDelivered() {
@@ -157,13 +156,9 @@ void StreamHelpers::formatPieces(size_t pieces, size_t room, const std::function
 }
 
 void StreamHelpers::lendPiece(const char *text, size_t length) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        PieceSlot &slot = slots_[static_cast<size_t>(text - pieceSpace_.data()) / slotRoom_];
-        slot.lent = true;
-        queued_.push_back({const_cast<char *>(text), length, false, &slot});
-    }
-    work_.notify_one();
+    // The space and the slots' room change only on the calling thread.
+    PieceSlot &slot = slots_[static_cast<size_t>(text - pieceSpace_.data()) / slotRoom_];
+    enqueue({const_cast<char *>(text), length, false, &slot});
 }
 
 bool StreamHelpers::anyLent() const {

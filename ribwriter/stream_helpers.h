@@ -75,6 +75,8 @@ private:
         size_t nextToTake = 0;
     };
 
+    // Queues an item for delivery, marking a lent slot.
+    void enqueue(Queued item);
     void run();
     bool pieceWaiting() const {
         return job_ != nullptr && job_->nextToFormat < job_->pieces &&

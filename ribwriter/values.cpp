@@ -10,9 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -22,6 +20,7 @@
 #include "ribwriter/counts.h"
 #include "ribwriter/given_values.h"
 #include "ribwriter/number_text.h"
+#include "ribwriter/processor.h"
 #include "ribwriter/rib_writer.h"
 #include "ribwriter/values_as_read.h"
 
@@ -42,8 +41,7 @@ char *putBigEndian(char *out, RtFloat value) {
     return out + 4;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUILL_WIDE_FLOATS 1
+#if defined(QUILL_VECTOR_TARGETS)
 // Sixteen floats a step, each one's bytes reversed by one byte shuffle.
 __attribute__((target("avx2"))) char *putBigEndianWide(char *out, const RtFloat *values, const RtFloat *end) {
     const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
@@ -63,9 +61,8 @@ __attribute__((target("avx2"))) char *putBigEndianWide(char *out, const RtFloat 
 // halves; or, on other little-endian hosts, two in one 64-bit byte swap that
 // also swaps the pair, which a rotation puts back in order.
 char *putBigEndianRun(char *out, const RtFloat *values, const RtFloat *end) {
-#if defined(QUILL_WIDE_FLOATS)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
+#if defined(QUILL_VECTOR_TARGETS)
+    if (hasAvx2()) {
         const RtFloat *wideEnd = values + (end - values) / 16 * 16;
         out = putBigEndianWide(out, values, wideEnd);
         values = wideEnd;
@@ -276,9 +273,7 @@ void RibWriter::writeBinaryFloat(RtFloat value) {
 
 void RibWriter::writeFloatArrayText(const RtFloat *values, RtInt n) {
     // Blanks stand between values only.
-    writeBracketedRuns(
-        values, n, static_cast<size_t>(floatText_->maxLength),
-        [run = floatText_->run](char *out, const RtFloat *first, size_t count) { return run(out, first, count); }, false);
+    writeBracketedRuns(values, n, static_cast<size_t>(floatText_->maxLength), floatText_->run, false);
 }
 
 void RibWriter::writeBinaryFloatArray(const RtFloat *values, RtInt n) {

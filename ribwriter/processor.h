@@ -1,0 +1,27 @@
+#pragma once
+// Code for wider vector units is compiled beside the portable code where the
+// compiler can target them (QUILL_VECTOR_TARGETS), and chosen at run time by
+// what the processor has. Each answer is asked for once: it cannot change
+// while the process runs.
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILL_VECTOR_TARGETS 1
+
+namespace quill {
+
+inline bool hasSse41() {
+    static const bool has = __builtin_cpu_supports("sse4.1");
+    return has;
+}
+inline bool hasAvx() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+inline bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+}  // namespace quill
+#endif
