@@ -10,32 +10,32 @@ namespace quill {
 
 // Quadrics: the numbers, then the parameters.
 RtVoid RibWriter::SphereV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print(Request::Sphere, " %g %g %g %g", radius, zmin, zmax, thetamax);
+    numbersRequest(Request::Sphere, {radius, zmin, zmax, thetamax});
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::ConeV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print(Request::Cone, " %g %g %g", height, radius, thetamax);
+    numbersRequest(Request::Cone, {height, radius, thetamax});
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::CylinderV(RtFloat radius, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print(Request::Cylinder, " %g %g %g %g", radius, zmin, zmax, thetamax);
+    numbersRequest(Request::Cylinder, {radius, zmin, zmax, thetamax});
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::DiskV(RtFloat height, RtFloat radius, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print(Request::Disk, " %g %g %g", height, radius, thetamax);
+    numbersRequest(Request::Disk, {height, radius, thetamax});
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::HyperboloidV(RtPoint point1, RtPoint point2, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
     if (!arrayPresent("Hyperboloid", "point1", point1, 3) || !arrayPresent("Hyperboloid", "point2", point2, 3)) return;
-    print(Request::Hyperboloid, " %g %g %g %g %g %g %g", point1[0], point1[1], point1[2], point2[0], point2[1], point2[2], thetamax);
+    numbersRequest(Request::Hyperboloid, {point1[0], point1[1], point1[2], point2[0], point2[1], point2[2], thetamax});
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::ParaboloidV(RtFloat rmax, RtFloat zmin, RtFloat zmax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print(Request::Paraboloid, " %g %g %g %g", rmax, zmin, zmax, thetamax);
+    numbersRequest(Request::Paraboloid, {rmax, zmin, zmax, thetamax});
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 RtVoid RibWriter::TorusV(RtFloat majorradius, RtFloat minorradius, RtFloat phimin, RtFloat phimax, RtFloat thetamax, RtInt n, RtToken tokens[], RtPointer values[]) {
-    print(Request::Torus, " %g %g %g %g %g", majorradius, minorradius, phimin, phimax, thetamax);
+    numbersRequest(Request::Torus, {majorradius, minorradius, phimin, phimax, thetamax});
     writeCountedParamList(kQuadricCounts, n, tokens, values);
 }
 

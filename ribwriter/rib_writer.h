@@ -174,10 +174,40 @@ private:
         writeFloatArray(values, n);
         newline();
     }
+    // A keyword and numbers as print writes " %g" each: text in every format
+    // but the fully binary one. In plain text the numbers are formatted into
+    // room asked for once, without print's reading of a format.
+    void numbersRequest(Request request, std::initializer_list<RtFloat> values) {
+        beginRequest(request);
+        if (plainText_) {
+            char *out = stream.reserve(values.size() * (kMaxAnyFloatText + 1) + kMaxNumberText);
+            for (RtFloat value : values) {
+                *out = ' ';
+                out = floatText_->general(out + 1, value);
+            }
+            stream.commit(out);
+            return;
+        }
+        for (RtFloat value : values) {
+            encodeText(" ", 1);
+            encodeNumber(value, 'g');
+        }
+    }
+    // A keyword and floats, each followed by a blank: binary when the writer's
+    // floats are.
     void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
         beginRequest(request);
         encodeText(" ", 1);
-        for (RtFloat value : values) writeFloat(value);
+        if (textFloats_) {
+            char *out = stream.reserve(values.size() * (kMaxAnyFloatText + 1) + kMaxNumberText);
+            for (RtFloat value : values) {
+                out = floatText_->general(out, value);
+                *out++ = ' ';
+            }
+            stream.commit(out);
+        } else {
+            for (RtFloat value : values) writeFloat(value);
+        }
         newline();
     }
     void namedRequest(Request request, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
@@ -290,9 +320,10 @@ private:
     RibStream stream;
     StreamSettings settings_;
     Encoding encoding_;
-    bool plainText_ = true;  // the text, number and string entries are those of plain text
-    bool indented_ = false;  // requests stand further in for each block open
-    int blockDepth_ = 0;     // blocks open, while indented
+    bool plainText_ = true;   // the text, number and string entries are those of plain text
+    bool textFloats_ = true;  // plain text, and floats written as text too
+    bool indented_ = false;   // requests stand further in for each block open
+    int blockDepth_ = 0;      // blocks open, while indented
     // Fully binary: the numbers of the request names and strings defined so far.
     DefinedStrings requestCodes_{256};
     DefinedStrings strings_{65536};

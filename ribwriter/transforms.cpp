@@ -8,7 +8,10 @@ namespace quill {
 
 RtVoid RibWriter::Identity() { print(Request::Identity, "\n"); }
 RtVoid RibWriter::Perspective(RtFloat fov) { print(Request::Perspective, " %g\n", fov); }
-RtVoid RibWriter::Scale(RtFloat sx, RtFloat sy, RtFloat sz) { print(Request::Scale, " %g %g %g\n", sx, sy, sz); }
+RtVoid RibWriter::Scale(RtFloat sx, RtFloat sy, RtFloat sz) {
+    numbersRequest(Request::Scale, {sx, sy, sz});
+    newline();
+}
 RtVoid RibWriter::Skew(RtFloat angle, RtFloat dx1, RtFloat dy1, RtFloat dz1, RtFloat dx2, RtFloat dy2, RtFloat dz2) { print(Request::Skew, " %g   %g %g %g   %g %g %g\n", angle, dx1, dy1, dz1, dx2, dy2, dz2); }
 RtVoid RibWriter::CoordinateSystem(RtToken space) { print(Request::CoordinateSystem, " %s\n", space); }
 RtVoid RibWriter::ScopedCoordinateSystem(RtToken space) { print(Request::ScopedCoordinateSystem, " %s\n", space); }

@@ -256,6 +256,7 @@ void RibWriter::chooseEncoding() {
     indented_ = settings_.asciiStyle == StreamSettings::AsciiStyle::Indented && settings_.format != Format::FullBinary;
     plainText_ = encoding_.text == &RibWriter::writeText && encoding_.string == &RibWriter::writeQuoted &&
                  encoding_.number == &RibWriter::writeNumberText && encoding_.integer == &RibWriter::writeIntegerText;
+    textFloats_ = plainText_ && encoding_.floatValue == &RibWriter::writeFloatText;
     floatText_ = &floatText(settings_.precision);
 }
 
