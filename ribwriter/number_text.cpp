@@ -693,6 +693,81 @@ char *formatInteger(char *out, long value) {
     return std::to_chars(out, out + kMaxNumberText - 1, magnitude).ptr;
 }
 
+namespace {
+
+char *formatIntegersOneByOne(char *out, const RtInt *values, size_t count, RtInt &largest) {
+    for (const RtInt *end = values + count; values != end; ++values) {
+        largest = *values > largest ? *values : largest;
+        out = formatInteger(out, *values);
+        *out++ = ' ';
+    }
+    return out;
+}
+
+#if defined(QUILL_VECTOR_TARGETS)
+
+QUILL_AVX512_BYTES inline __m512i lanes(std::uint64_t value) { return _mm512_set1_epi64(static_cast<long long>(value)); }
+
+// Eight values at a time, each in a 64-bit lane: the digits as eightDigits
+// makes them, the leading zero digits shifted out, the blank put after the
+// last digit, and the lanes' text squeezed together by one byte compress.
+// Values from 0 to 10^7 - 1 only, so that every lane has a leading zero for
+// the blank's byte; a group with any other value goes one by one. The whole
+// 64-byte store stays in the room: kMaxNumberText beyond the longest text of
+// the values still to come. (GCC 12 takes the unmasked AVX-512 operations'
+// unused source for uninitialized.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+QUILL_AVX512_BYTES char *formatIntegerRunWide(char *out, const RtInt *values, size_t count, RtInt &largest) {
+    __m256i highest = _mm256_set1_epi32(largest);
+    const RtInt *const end = values + count;
+    for (; end - values >= 8; values += 8) {
+        const __m256i group = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values));
+        highest = _mm256_max_epi32(highest, group);
+        // Negative values compare as large unsigned ones.
+        if (_mm256_cmplt_epu32_mask(group, _mm256_set1_epi32(10000000)) != 0xFF) {
+            RtInt ignored = -1;
+            out = formatIntegersOneByOne(out, values, 8, ignored);
+            continue;
+        }
+        __m512i word = _mm512_cvtepu32_epi64(group);
+        const __m512i thousands = _mm512_srli_epi64(_mm512_mul_epu32(word, lanes(0xD1B71759)), 45);  // value / 10000
+        word = _mm512_or_si512(thousands, _mm512_slli_epi64(_mm512_sub_epi64(word, _mm512_mul_epu32(thousands, lanes(10000))), 32));
+        __m512i high = _mm512_and_si512(_mm512_srli_epi64(_mm512_mullo_epi64(word, lanes(10486)), 20), lanes(0x0000007F0000007F));
+        word = _mm512_or_si512(high, _mm512_slli_epi64(_mm512_sub_epi64(word, _mm512_mullo_epi64(high, lanes(100))), 16));
+        high = _mm512_and_si512(_mm512_srli_epi64(_mm512_mullo_epi64(word, lanes(103)), 10), lanes(0x000F000F000F000F));
+        word = _mm512_or_si512(high, _mm512_slli_epi64(_mm512_sub_epi64(word, _mm512_mullo_epi64(high, lanes(10))), 8));
+        // Leading zero digits are the zero bytes at the bottom (the last digit
+        // always stays): their bit count is that of the lowest set bit.
+        const __m512i present = _mm512_or_si512(word, lanes(std::uint64_t{1} << 56));
+        const __m512i lowestBit = _mm512_and_si512(present, _mm512_sub_epi64(_mm512_setzero_si512(), present));
+        const __m512i leadingBits = _mm512_and_si512(_mm512_sub_epi64(lanes(63), _mm512_lzcnt_epi64(lowestBit)), lanes(~std::uint64_t{7}));
+        const __m512i digits = _mm512_srlv_epi64(_mm512_or_si512(word, lanes(kZeroDigits)), leadingBits);
+        const __m512i blank = _mm512_sllv_epi64(lanes(' '), _mm512_sub_epi64(lanes(64), leadingBits));
+        const __m512i text = _mm512_or_si512(digits, blank);
+        // Digits and blank are the lanes' only bytes that are not zero.
+        const __mmask64 used = _mm512_test_epi8_mask(text, text);
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(used, text));
+        out += __builtin_popcountll(used);
+    }
+    alignas(32) RtInt lanesHighest[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanesHighest), highest);
+    for (RtInt value : lanesHighest) largest = value > largest ? value : largest;
+    return formatIntegersOneByOne(out, values, static_cast<size_t>(end - values), largest);
+}
+#pragma GCC diagnostic pop
+
+#endif
+
+}  // namespace
+
+char *formatIntegerRun(char *out, const RtInt *values, size_t count, RtInt &largest) {
+#if defined(QUILL_VECTOR_TARGETS)
+    if (count >= 8 && hasAvx512Bytes()) return formatIntegerRunWide(out, values, count, largest);
+#endif
+    return formatIntegersOneByOne(out, values, count, largest);
+}
+
 char *formatFixed(char *out, RtFloat value) {
     const double wide = value;
     if (!std::isfinite(wide)) return formatNonFinite(out, wide);

@@ -67,4 +67,9 @@ const FloatText &floatText(int precision);
 // "%d" / "%ld".
 char *formatInteger(char *out, long value);
 
+// formatInteger of each of `count` values, each followed by a blank; raises
+// `largest` to the largest value. Needs room for
+// count * (kMaxIntText + 1) + kMaxNumberText bytes at `out`.
+char *formatIntegerRun(char *out, const RtInt *values, size_t count, RtInt &largest);
+
 }  // namespace quill

@@ -303,12 +303,7 @@ namespace {
 struct IntText {
     RtInt largest = -1;
     char *operator()(char *out, const RtInt *values, size_t count) {
-        for (const RtInt *end = values + count; values != end; ++values) {
-            largest = *values > largest ? *values : largest;
-            out = formatInteger(out, *values);
-            *out++ = ' ';
-        }
-        return out;
+        return formatIntegerRun(out, values, count, largest);
     }
 };
 

@@ -572,6 +572,49 @@ TEST(IntegerText, MatchesPrintf) {
     EXPECT_EQ(mismatches, 0u) << examples;
 }
 
+// Runs of integers against printf, in runs of every length from 1 to 40 so
+// that each value meets every position of a group the run formatter takes
+// together: every value the grouped path takes (0 to 10^7 - 1), and mixes of
+// those with negative and longer ones. No byte is written past the room the
+// caller gives, and the largest value is kept.
+TEST(IntegerText, RunsMatchPrintf) {
+    std::vector<RtInt> values;
+    for (RtInt n = 0; n < 10000000; ++n) values.push_back(n);
+    std::mt19937 random(12);
+    std::vector<RtInt> mixed = {0, -1, 9, 10, 9999999, 10000000, 99999999, 100000000, -9999999, INT_MAX, INT_MIN};
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint32_t bits = random();
+        mixed.push_back(i % 5 == 0 ? static_cast<RtInt>(bits) : static_cast<RtInt>(bits % 10000000));
+    }
+    values.insert(values.end(), mixed.begin(), mixed.end());
+    std::uint64_t mismatches = 0;
+    std::string examples;
+    std::vector<char> buffer;
+    constexpr char kGuard = '\x7f';
+    size_t length = 1;
+    for (size_t start = 0; start < values.size(); start += length, length = length % 40 + 1) {
+        const size_t count = std::min(length, values.size() - start);
+        const size_t room = count * (kMaxIntText + 1) + kMaxNumberText;
+        buffer.assign(room + 64, kGuard);
+        RtInt largest = -1;
+        const std::string ours(buffer.data(), formatIntegerRun(buffer.data(), values.data() + start, count, largest));
+        std::string expected;
+        RtInt expectedLargest = -1;
+        for (size_t i = start; i < start + count; ++i) {
+            char text[kMaxNumberText];
+            std::snprintf(text, sizeof text, "%d ", values[i]);
+            expected += text;
+            expectedLargest = std::max(expectedLargest, values[i]);
+        }
+        const bool guardKept = std::all_of(buffer.begin() + static_cast<long>(room), buffer.end(), [](char c) { return c == kGuard; });
+        if (ours == expected && largest == expectedLargest && guardKept) continue;
+        if (++mismatches <= 5)
+            examples += "  \"" + ours + "\" (largest " + std::to_string(largest) + (guardKept ? "" : ", past its room") + "), printf \"" +
+                        expected + "\" (" + std::to_string(expectedLargest) + ")\n";
+    }
+    EXPECT_EQ(mismatches, 0u) << examples;
+}
+
 // The decimal point stays "." whatever locale the program has chosen.
 TEST(FloatText, IgnoresTheProcessLocale) {
     const quilltest::DecimalCommaLocale locale;
