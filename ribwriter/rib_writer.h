@@ -307,7 +307,8 @@ private:
         if (nonFiniteSeen_ != nonFiniteFormatted) reportNonFinite();
         stream.lineEnded();
     }
-    void reportNonFinite();
+    // Rare: kept out of line, so that each line end stays a few instructions.
+    [[gnu::cold, gnu::noinline]] void reportNonFinite();
     void writeValuesAsRead(const ValuesAsRead &values, bool bracketed);
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
     // The pairs and the line end; without counts every token takes one element.
