@@ -23,5 +23,16 @@ inline bool hasAvx2() {
     return has;
 }
 
+// The 512-bit instructions of QUILL_AVX512_TARGET: foundation, conflict
+// (leading zero counts), byte and word, doubleword and quadword, vector
+// lengths and byte compression.
+#define QUILL_AVX512_TARGET "avx512f,avx512cd,avx512bw,avx512dq,avx512vl,avx512vbmi2"
+inline bool hasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
+                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2");
+    return has;
+}
+
 }  // namespace quill
 #endif
