@@ -661,7 +661,7 @@ constexpr SlotLayouts kSlotLayouts;
 
 #define QUILL_AVX512_INLINE __attribute__((target(QUILL_AVX512_TARGET), always_inline)) inline
 
-// The text of four values, lanes `first` to `first + 3` of the eight, laid
+// The text of four values, lanes `First` to `First + 3` of the eight, laid
 // out from `out`; only the first `lanes` are written. `layout` holds each
 // value's slot layout as a byte offset into the table (0, the empty text, for
 // the slow ones), `slow` the values whose text takes the lanes' layout
