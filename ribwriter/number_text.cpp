@@ -606,11 +606,13 @@ __attribute__((target("avx2"))) char *formatFloatRunWide(char *out, const RtFloa
     return formatFourWide(out, four, static_cast<int>(left));
 }
 
-// The 512-bit intrinsics of this compiler start many results from a
-// deliberately undefined register, which its uninitialised-value analysis
-// flags once they are inlined.
+// GCC's 512-bit intrinsics start many results from a deliberately undefined
+// register, which its uninitialised-value analysis flags once they are
+// inlined.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Where the processor has the 512-bit instructions, eight values at a time
 // up to their digit characters, and their text laid out in registers four at
@@ -792,7 +794,9 @@ __attribute__((target(QUILL_AVX512_TARGET))) char *formatFloatRunEightWide(char 
     if (values == end) return out;
     return formatEightWide(out, values, static_cast<int>(end - values));
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif
 
