@@ -729,8 +729,8 @@ QUILL_AVX512_INLINE char *formatEightWide(char *out, const RtFloat *eight, int l
         _mm256_cmpge_epu32_mask(_mm256_sub_epi32(biased, _mm256_set1_epi32(1)), _mm256_set1_epi32(0xFE));
     const __m256i index = _mm256_min_epi32(_mm256_add_epi32(biased, _mm256_set1_epi32(-127 - Decades<6>::kLowest)),
                                            _mm256_set1_epi32(Decades<6>::kCount - 1));
-    // Table entries by plain loads, which took two thirds of the time of
-    // gather instructions.
+    // Table entries by plain loads: with gather instructions the runs took
+    // about 40 % longer.
     alignas(32) int indices[8];
     _mm256_store_si256(reinterpret_cast<__m256i *>(indices), index);
     alignas(64) double scales[8], scalesAbove[8];
