@@ -23,13 +23,14 @@ inline bool hasAvx2() {
     return has;
 }
 
-// AVX-512 with byte-wise operations, 64-bit multiplies and counts of
-// leading zeros, and the byte compress.
-#define QUILL_AVX512_BYTES __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512cd,avx512vbmi2")))
-inline bool hasAvx512Bytes() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-                            __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vbmi2");
+// The 512-bit instructions of QUILL_AVX512_TARGET: foundation, conflict
+// (leading zero counts), byte and word, doubleword and quadword, vector
+// lengths and byte compression.
+#define QUILL_AVX512_TARGET "avx512f,avx512cd,avx512bw,avx512dq,avx512vl,avx512vbmi2"
+inline bool hasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
+                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2");
     return has;
 }
 

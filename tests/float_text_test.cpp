@@ -232,15 +232,18 @@ TEST(FloatText, ExactTiesMatchPrintf) {
 
 // Formats `values` as runs of lengths 1, 2, ..., 40, 1, 2, ... in turn, each
 // into a buffer of just the room the writer gives a run, and compares each
-// run with "%g " of its values; an infinity or NaN must be counted once.
+// run with "%g " of its values; an infinity or NaN must be counted once, and
+// the bytes after the room stay as they were.
 class RunComparison {
 public:
     void check(const std::vector<float> &values) {
         std::vector<char> buffer;
+        constexpr char kGuard = '\x7f';
         size_t length = 1;
         for (size_t start = 0; start < values.size(); start += length, length = length % 40 + 1) {
             const size_t count = std::min(length, values.size() - start);
-            buffer.assign(count * (kMaxFloatText + 1) + kMaxNumberText, '\0');
+            const size_t room = count * (kMaxFloatText + 1) + kMaxNumberText;
+            buffer.assign(room + kMaxNumberText, kGuard);
             const unsigned long countedBefore = nonFiniteFormatted;
             const std::string ours(buffer.data(), formatFloatRun(buffer.data(), values.data() + start, count));
             const unsigned long counted = nonFiniteFormatted - countedBefore;
@@ -253,10 +256,11 @@ public:
                 nonFinite += !std::isfinite(values[i]);
             }
             ++runs_;
-            if (ours == expected && counted == nonFinite && ours.size() <= count * (kMaxFloatText + 1)) continue;
+            const bool guarded = std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(room), buffer.end(), [](char c) { return c == kGuard; });
+            if (ours == expected && counted == nonFinite && ours.size() <= count * (kMaxFloatText + 1) && guarded) continue;
             if (++mismatches_ <= 5)
-                examples_ += "  \"" + ours + "\" (" + std::to_string(counted) + " counted), printf \"" + expected + "\" (" +
-                             std::to_string(nonFinite) + ")\n";
+                examples_ += "  \"" + ours + "\" (" + std::to_string(counted) + " counted" + (guarded ? "" : ", wrote past its room") +
+                             "), printf \"" + expected + "\" (" + std::to_string(nonFinite) + ")\n";
         }
     }
     void expectNoMismatch() const {
@@ -315,6 +319,18 @@ TEST(FloatRun, TiesAndDecadeBoundariesMatchPrintf) {
             for (std::uint32_t b = bitsOf(value) - 512; b <= bitsOf(value) + 512; ++b) values.insert(values.end(), {fromBits(b), -fromBits(b)});
         }
     }
+    RunComparison comparison;
+    comparison.check(values);
+    comparison.expectNoMismatch();
+}
+
+// Runs of the longest texts, "-0.000dddddd ", fill their room but for the
+// slack after it, which whole-register stores may reach and must not pass.
+TEST(FloatRun, LongestTextsStayInTheirRoom) {
+    std::vector<float> values;
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<float> longest(-0.000999f, -0.000101f);
+    for (int i = 0; i < 20000; ++i) values.push_back(longest(random));
     RunComparison comparison;
     comparison.check(values);
     comparison.expectNoMismatch();
