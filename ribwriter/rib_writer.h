@@ -256,7 +256,8 @@ private:
     // for where the runs above ask for it, so that the stream hands on the
     // same blocks and a compressed stream has the same bytes too.
     static constexpr RtInt kPiecesFrom = 64 * 1024;
-    static constexpr size_t kPieceValues = 16 * 1024;  // below any run: a piece holds at most one run's start
+    static constexpr size_t kPieceValues = 32 * 1024;  // below any run: a piece holds at most one run's start
+    static_assert(kPieceValues < (RibStream::kCapacity - kMaxNumberText) / (kMaxAnyFloatText + 1), "a piece within the shortest run");
     template <typename T, typename Format>
     Format writeBracketedPieces(StreamHelpers &helpers, const T *values, RtInt n, size_t maxText, Format format, bool blankAfterLast) {
         const size_t count = static_cast<size_t>(n);
