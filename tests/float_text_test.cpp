@@ -230,23 +230,39 @@ TEST(FloatText, ExactTiesMatchPrintf) {
 
 // ---- Runs of floats at the default precision ----------------------------------
 
-// Formats `values` as runs of lengths 1, 2, ..., 40, 1, 2, ... in turn, each
-// into a buffer of just the room the writer gives a run, and compares each
-// run with "%g " of its values; an infinity or NaN must be counted once, and
-// the bytes after the room stay as they were.
+// Cuts `values` into runs of lengths 1, 2, ..., 40, 1, 2, ... in turn and
+// formats each by `formatRun` into a buffer of just the room the writer
+// gives a run of values at most `maxText` long; `check(start, count, text,
+// guarded)` is given each run's text and whether the bytes after the room
+// stayed as they were.
+template <typename T, typename FormatRun, typename Check>
+void forEachRun(const std::vector<T> &values, size_t maxText, FormatRun formatRun, Check check) {
+    std::vector<char> buffer;
+    constexpr char kGuard = '\x7f';
+    size_t length = 1;
+    for (size_t start = 0; start < values.size(); start += length, length = length % 40 + 1) {
+        const size_t count = std::min(length, values.size() - start);
+        const size_t room = count * (maxText + 1) + kMaxNumberText;
+        buffer.assign(room + kMaxNumberText, kGuard);
+        const std::string text(buffer.data(), formatRun(buffer.data(), values.data() + start, count));
+        const bool guarded = std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(room), buffer.end(), [](char c) { return c == kGuard; });
+        check(start, count, text, guarded);
+    }
+}
+
+// Compares each run of floats with "%g " of its values; an infinity or NaN
+// must be counted once.
 class RunComparison {
 public:
     void check(const std::vector<float> &values) {
-        std::vector<char> buffer;
-        constexpr char kGuard = '\x7f';
-        size_t length = 1;
-        for (size_t start = 0; start < values.size(); start += length, length = length % 40 + 1) {
-            const size_t count = std::min(length, values.size() - start);
-            const size_t room = count * (kMaxFloatText + 1) + kMaxNumberText;
-            buffer.assign(room + kMaxNumberText, kGuard);
+        unsigned long counted = 0;
+        const auto formatRun = [&counted](char *out, const float *run, size_t count) {
             const unsigned long countedBefore = nonFiniteFormatted;
-            const std::string ours(buffer.data(), formatFloatRun(buffer.data(), values.data() + start, count));
-            const unsigned long counted = nonFiniteFormatted - countedBefore;
+            char *end = formatFloatRun(out, run, count);
+            counted = nonFiniteFormatted - countedBefore;
+            return end;
+        };
+        forEachRun(values, kMaxFloatText, formatRun, [&](size_t start, size_t count, const std::string &ours, bool guarded) {
             std::string expected;
             unsigned long nonFinite = 0;
             for (size_t i = start; i < start + count; ++i) {
@@ -256,12 +272,11 @@ public:
                 nonFinite += !std::isfinite(values[i]);
             }
             ++runs_;
-            const bool guarded = std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(room), buffer.end(), [](char c) { return c == kGuard; });
-            if (ours == expected && counted == nonFinite && ours.size() <= count * (kMaxFloatText + 1) && guarded) continue;
+            if (ours == expected && counted == nonFinite && ours.size() <= count * (kMaxFloatText + 1) && guarded) return;
             if (++mismatches_ <= 5)
                 examples_ += "  \"" + ours + "\" (" + std::to_string(counted) + " counted" + (guarded ? "" : ", wrote past its room") +
                              "), printf \"" + expected + "\" (" + std::to_string(nonFinite) + ")\n";
-        }
+        });
     }
     void expectNoMismatch() const {
         EXPECT_GT(runs_, 0u);
@@ -605,15 +620,12 @@ TEST(IntegerText, RunsMatchPrintf) {
     values.insert(values.end(), mixed.begin(), mixed.end());
     std::uint64_t mismatches = 0;
     std::string examples;
-    std::vector<char> buffer;
-    constexpr char kGuard = '\x7f';
-    size_t length = 1;
-    for (size_t start = 0; start < values.size(); start += length, length = length % 40 + 1) {
-        const size_t count = std::min(length, values.size() - start);
-        const size_t room = count * (kMaxIntText + 1) + kMaxNumberText;
-        buffer.assign(room + 64, kGuard);
-        RtInt largest = -1;
-        const std::string ours(buffer.data(), formatIntegerRun(buffer.data(), values.data() + start, count, largest));
+    RtInt largest = -1;
+    const auto formatRun = [&largest](char *out, const RtInt *run, size_t count) {
+        largest = -1;
+        return formatIntegerRun(out, run, count, largest);
+    };
+    forEachRun(values, kMaxIntText, formatRun, [&](size_t start, size_t count, const std::string &ours, bool guarded) {
         std::string expected;
         RtInt expectedLargest = -1;
         for (size_t i = start; i < start + count; ++i) {
@@ -622,12 +634,11 @@ TEST(IntegerText, RunsMatchPrintf) {
             expected += text;
             expectedLargest = std::max(expectedLargest, values[i]);
         }
-        const bool guardKept = std::all_of(buffer.begin() + static_cast<long>(room), buffer.end(), [](char c) { return c == kGuard; });
-        if (ours == expected && largest == expectedLargest && guardKept) continue;
+        if (ours == expected && largest == expectedLargest && guarded) return;
         if (++mismatches <= 5)
-            examples += "  \"" + ours + "\" (largest " + std::to_string(largest) + (guardKept ? "" : ", past its room") + "), printf \"" +
+            examples += "  \"" + ours + "\" (largest " + std::to_string(largest) + (guarded ? "" : ", past its room") + "), printf \"" +
                         expected + "\" (" + std::to_string(expectedLargest) + ")\n";
-    }
+    });
     EXPECT_EQ(mismatches, 0u) << examples;
 }
 
