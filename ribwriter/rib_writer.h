@@ -175,17 +175,13 @@ private:
         newline();
     }
     // A keyword and numbers as print writes " %g" each: text in every format
-    // but the fully binary one. In plain text the numbers are formatted into
-    // room asked for once, without print's reading of a format.
+    // but the fully binary one. In plain text they are formatted as one run,
+    // without print's reading of a format.
     void numbersRequest(Request request, std::initializer_list<RtFloat> values) {
         beginRequest(request);
         if (plainText_) {
-            char *out = stream.reserve(values.size() * (kMaxAnyFloatText + 1) + kMaxNumberText);
-            for (RtFloat value : values) {
-                *out = ' ';
-                out = floatText_->general(out + 1, value);
-            }
-            stream.commit(out);
+            stream.put(' ');
+            stream.commit(writeFloatRunText(values) - 1);  // no blank after the last
             return;
         }
         for (RtFloat value : values) {
@@ -198,17 +194,17 @@ private:
     void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
         beginRequest(request);
         encodeText(" ", 1);
-        if (textFloats_) {
-            char *out = stream.reserve(values.size() * (kMaxAnyFloatText + 1) + kMaxNumberText);
-            for (RtFloat value : values) {
-                out = floatText_->general(out, value);
-                *out++ = ' ';
-            }
-            stream.commit(out);
-        } else {
+        if (textFloats_)
+            stream.commit(writeFloatRunText(values));
+        else
             for (RtFloat value : values) writeFloat(value);
-        }
         newline();
+    }
+    // The values as text, each followed by a blank, into room asked for once;
+    // returns the end of the text, to commit.
+    char *writeFloatRunText(std::initializer_list<RtFloat> values) {
+        char *out = stream.reserve(values.size() * (kMaxAnyFloatText + 1) + kMaxNumberText);
+        return floatText_->run(out, values.begin(), values.size());
     }
     void namedRequest(Request request, RtToken name, RtInt n, RtToken tokens[], RtPointer values[]) {
         beginRequest(request);
