@@ -59,14 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The name of Light's handle selects it too; a number's text names an object.
         Golden{"LightAndObjectNames",
                [] {
-                   RiLight("PxrDomeLight", "dome", RI_NULL);
+                   RiLight("domelight", "dome", RI_NULL);
                    RiIlluminate(name("dome"), 0);
                    RtObjectHandle object = RiObjectBegin();
                    RiObjectEnd();
                    RiObjectInstance(object);
                    RiObjectInstance(name("1"));
                },
-               "Light \"PxrDomeLight\" \"dome\"\nIlluminate \"dome\" 0\n"
+               "Light \"domelight\" \"dome\"\nIlluminate \"dome\" 0\n"
                "ObjectBegin 1\nObjectEnd\nObjectInstance 1\nObjectInstance 1\n"}),
     goldenName);
 
@@ -201,7 +201,7 @@ TEST(Handles, ACallThatOnlyChecksNamesNoLight) {
             const quill::GivenValues one[1] = {{1, quill::GivenValues::Strings}};
             check.pairs = one;
             const bool none = QuillLightSourceV(const_cast<RtToken>("spotlight"), 1, tokens, values, &check) == nullptr &&
-                              QuillLightV(const_cast<RtToken>("PxrDomeLight"), keyName, 0, nullptr, nullptr, &check) == nullptr;
+                              QuillLightV(const_cast<RtToken>("domelight"), keyName, 0, nullptr, nullptr, &check) == nullptr;
             std::printf("checks give %s\n", none ? "no handle" : "a handle");
             RiIlluminate(name("key"), 1);
             RiLightSource("spotlight", RI_NULL);

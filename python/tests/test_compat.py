@@ -89,7 +89,7 @@ HANDLES = {
     "numbered light": (lambda ri: ri.LightSource("pointlight", {}), "1"),
     "named light": (lambda ri: ri.LightSource("spotlight", {ri.HANDLEID: "key"}), "key"),
     "area light": (lambda ri: ri.AreaLightSource("arealight", {}), "1"),
-    "light of the later requests": (lambda ri: ri.Light("PxrDomeLight", "dome"), "dome"),
+    "light of the later requests": (lambda ri: ri.Light("domelight", "dome"), "dome"),
     "object": (lambda ri: ri.ObjectBegin(), "1"),
     "archive": (lambda ri: ri.ArchiveBegin("part"), "part"),
 }
@@ -111,7 +111,7 @@ def test_a_handle_behaves_as_its_name(tmp_path, give, form):
 def test_every_procedure_that_takes_a_handle_takes_its_name(tmp_path):
     def calls(ri):
         lights = [ri.LightSource("pointlight", {}), ri.LightSource("spotlight", {ri.HANDLEID: "key"}),
-                  ri.Light("PxrRectLight", "rect")]
+                  ri.Light("rectlight", "rect")]
         ball = ri.ObjectBegin()
         ri.ObjectEnd()
         part = ri.ArchiveBegin("part")
@@ -124,7 +124,7 @@ def test_every_procedure_that_takes_a_handle_takes_its_name(tmp_path):
         ri.ReadArchive(part)
         ri.ReadArchive(str(part))
     assert requests(tmp_path, calls) == (
-        'LightSource "pointlight" 1\nLightSource "spotlight" "key"\nLight "PxrRectLight" "rect"\n'
+        'LightSource "pointlight" 1\nLightSource "spotlight" "key"\nLight "rectlight" "rect"\n'
         'ObjectBegin 1\nObjectEnd\nArchiveBegin "part"\nArchiveEnd\n'
         'Illuminate 1 0\nIlluminate 1 1\nIlluminate "key" 0\nIlluminate "key" 1\nIlluminate "rect" 0\nIlluminate "rect" 1\n'
         'ObjectInstance 1\nObjectInstance 1\nReadArchive "part"\nReadArchive "part"\n')
@@ -143,7 +143,7 @@ FOREIGN = {
     "light": (lambda ri: ri.LightSource("pointlight", {}), lambda ri, h: ri.Illuminate(h, 1), "Illuminate", "light"),
     "named light": (lambda ri: ri.LightSource("spotlight", {ri.HANDLEID: "key"}), lambda ri, h: ri.Illuminate(h, 0),
                     "Illuminate", "light"),
-    "light of the later requests": (lambda ri: ri.Light("PxrDomeLight", "dome"), lambda ri, h: ri.Illuminate(h, 1),
+    "light of the later requests": (lambda ri: ri.Light("domelight", "dome"), lambda ri, h: ri.Illuminate(h, 1),
                                     "Illuminate", "light"),
     "object": (lambda ri: ri.ObjectBegin(), lambda ri, h: ri.ObjectInstance(h), "ObjectInstance", "object"),
     "archive": (lambda ri: ri.ArchiveBegin("part"), lambda ri, h: ri.ReadArchive(h), "ReadArchive", "archive"),

@@ -1,7 +1,7 @@
 # Three blobs of water, an ellipsoid each, added together.
-import quill as prman
+import quill as rm
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("blobby.rib")
 ri.WorldBegin()
 ident = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0]

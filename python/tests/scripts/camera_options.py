@@ -1,7 +1,7 @@
 # The camera and image options a lighting script sets before the world.
-import quill as prman
+import quill as rm
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("camera.rib")
 ri.Display("beauty.tif", "tiff", "rgb")
 ri.Display("+depth.tif", "zfile", "z")

@@ -1,10 +1,10 @@
 # Cubic hairs from a numpy array, with widths, in a Catmull-Rom basis.
 import numpy as np
-import quill as prman
+import quill as rm
 
 roots = np.array([[0, 0, 0], [0.5, 0, 0], [1, 0, 0]], dtype=np.float32)
 hairs = np.concatenate([roots + np.array([0, h, 0.1 * h], dtype=np.float32) for h in (0, 0.25, 0.5, 0.75)], axis=1)
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("hair.rib")
 ri.WorldBegin()
 ri.Basis(ri.CatmullRomBasis, ri.CATMULLROMSTEP, ri.CatmullRomBasis, ri.CATMULLROMSTEP)

@@ -1,7 +1,7 @@
 # Lights switched by their handles: numbered, named, and area lights.
-import quill as prman
+import quill as rm
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("lights.rib")
 ri.WorldBegin()
 key = ri.LightSource("spotlight", {"intensity": 8, "from": [0, 4, 0], "to": [0, 0, 0], "coneangle": 0.5})

@@ -1,7 +1,7 @@
 # Bicubic patch meshes in a Bezier basis and a NURBS square, ints for floats.
-import quill as prman
+import quill as rm
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("patches.rib")
 ri.WorldBegin()
 ri.Basis(ri.BezierBasis, ri.BEZIERSTEP, ri.BezierBasis, ri.BEZIERSTEP)

@@ -1,13 +1,13 @@
 # A cloud of points from numpy float64 arrays, coloured by height.
 import numpy as np
-import quill as prman
+import quill as rm
 
 rng = np.random.default_rng(3)
 points = np.round(rng.uniform(-1, 1, size=(6, 3)), 3)
 colors = np.column_stack([points[:, 1] * 0.5 + 0.5, np.zeros(6), 1 - (points[:, 1] * 0.5 + 0.5)])
 widths = np.full(6, 0.05)
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("cloud.rib")
 ri.WorldBegin()
 ri.Attribute("identifier", {"string name": ["cloud"]})

@@ -1,7 +1,7 @@
 # The standard procedurals, delayed archives and inline archives.
-import quill as prman
+import quill as rm
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("procedurals.rib")
 ri.ArchiveBegin("pebble")
 ri.Sphere(0.1, -0.1, 0.1, 360)

@@ -1,7 +1,7 @@
 # A script with mistakes of its own: each is reported, the rest written.
-import quill as prman
+import quill as rm
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("mistakes.rib")
 ri.WorldBegin()
 ri.Surface("plastic", {"roughnes": 0.1, "Kd": 0.5})

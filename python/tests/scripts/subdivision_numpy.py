@@ -1,6 +1,6 @@
 # A subdivision cube from numpy arrays: int64 faces, a crease, face-varying st.
 import numpy as np
-import quill as prman
+import quill as rm
 
 P = np.array([[-1, -1, -1], [1, -1, -1], [-1, 1, -1], [1, 1, -1],
               [-1, -1, 1], [1, -1, 1], [-1, 1, 1], [1, 1, 1]], dtype=np.float64)
@@ -8,7 +8,7 @@ faces = np.array([[0, 1, 3, 2], [2, 3, 7, 6], [6, 7, 5, 4], [4, 5, 1, 0], [1, 5,
 nverts = np.full(len(faces), 4, dtype=np.int64)
 st = np.tile(np.array([0, 0, 1, 0, 1, 1, 0, 1], dtype=np.float32), len(faces))
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("subdiv.rib")
 ri.WorldBegin()
 ri.AttributeBegin()

@@ -1,7 +1,7 @@
 # Texture preparation before the frame: every Make request with its filter.
-import quill as prman
+import quill as rm
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("maketex.rib")
 ri.MakeTexture("wood.tif", "wood.tex", ri.PERIODIC, ri.CLAMP, ri.GaussianFilter, 2, 2)
 ri.MakeTexture("grid.tif", "grid.tex", "black", "black", ri.BoxFilter, 1, 1, {"float fov": 45})

@@ -1,8 +1,8 @@
 # A turntable: one frame a step, the model kept once as an object.
 import math
-import quill as prman
+import quill as rm
 
-ri = prman.Ri()
+ri = rm.Ri()
 ri.Begin("turntable.rib")
 ri.Option("searchpath", {"string shader": "@:./shaders", "string texture": ["@:./textures"]})
 ri.Option("limits", {"bucketsize": [16, 16], "gridsize": 256})
