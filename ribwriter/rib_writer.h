@@ -4,6 +4,7 @@
 // pointer to a caller's arrays or strings past the request that gave them.
 
 #include <cstdarg>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -170,45 +171,88 @@ private:
     void writeStringBytes(const char *text, size_t length);
 
     // The shapes most requests share: a keyword followed by a float array, by
-    // single floats, or by a named parameter list; each ends the line.
-    void floatArrayRequest(Request request, const char *what, const RtFloat *values, RtInt n) {
+    // single floats, or by a named parameter list; each ends the line. In
+    // plain text a line of a few floats is written into room asked for once
+    // (beginTextLine): the stream's place is then read and written once a
+    // line rather than once a piece, and the keyword is a constant where the
+    // shape goes inline.
+    [[gnu::always_inline]] void floatArrayRequest(Request request, const char *what, const RtFloat *values, RtInt n) {
         if (!arrayPresent(requestInfo(request).keyword, what, values, n)) return;
+        if (textFloats_ && n > 0 && n <= kFewFloats) {
+            char *out = beginTextLine(request, 1 + static_cast<size_t>(n) * (kMaxAnyFloatText + 1));
+            *out = '[';
+            out = floatText_->run(out + 1, values, static_cast<size_t>(n));
+            out[-1] = ']';  // in place of the blank after the last
+            endLine(out);
+            return;
+        }
         beginRequest(request);
         encodeText(" ", 1);
         writeFloatArray(values, n);
         newline();
     }
+    static constexpr RtInt kFewFloats = 16;
     // A keyword and numbers as print writes " %g" each: text in every format
     // but the fully binary one. In plain text they are formatted as one run,
     // without print's reading of a format.
     void numbersRequest(Request request, std::initializer_list<RtFloat> values) {
-        beginRequest(request);
         if (plainText_) {
-            stream.put(' ');
-            stream.commit(writeFloatRunText(values) - 1);  // no blank after the last
+            stream.commit(numbersText(request, values));
             return;
         }
-        for (RtFloat value : values) {
-            encodeText(" ", 1);
-            encodeNumber(value, 'g');
-        }
-    }
-    // A keyword and floats, each followed by a blank: binary when the writer's
-    // floats are.
-    void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
         beginRequest(request);
-        encodeText(" ", 1);
-        if (textFloats_)
-            stream.commit(writeFloatRunText(values));
-        else
-            for (RtFloat value : values) writeFloat(value);
+        encodeNumbers(values);
+    }
+    // The same, and the line end.
+    void numbersLine(Request request, std::initializer_list<RtFloat> values) {
+        if (plainText_) {
+            endLine(numbersText(request, values));
+            return;
+        }
+        beginRequest(request);
+        encodeNumbers(values);
         newline();
     }
-    // The values as text, each followed by a blank, into room asked for once;
-    // returns the end of the text, to commit.
-    char *writeFloatRunText(std::initializer_list<RtFloat> values) {
-        char *out = stream.reserve(values.size() * (kMaxAnyFloatText + 1) + kMaxNumberText);
-        return floatText_->run(out, values.begin(), values.size());
+    // Plain text: the keyword and the numbers, no blank after the last;
+    // returns the end of the text, with room for a line end after it.
+    [[gnu::always_inline]] char *numbersText(Request request, std::initializer_list<RtFloat> values) {
+        char *out = beginTextLine(request, values.size() * (kMaxAnyFloatText + 1));
+        return floatText_->run(out, values.begin(), values.size()) - 1;
+    }
+    // The numbers through the encoding; out of line, so that the plain text
+    // path is small enough to go inline.
+    void encodeNumbers(std::initializer_list<RtFloat> values);
+    // A keyword and floats, each followed by a blank: binary when the writer's
+    // floats are.
+    [[gnu::always_inline]] void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
+        if (textFloats_) {
+            char *out = beginTextLine(request, values.size() * (kMaxAnyFloatText + 1));
+            endLine(floatText_->run(out, values.begin(), values.size()));
+            return;
+        }
+        beginRequest(request);
+        encodeText(" ", 1);
+        for (RtFloat value : values) writeFloat(value);
+        newline();
+    }
+    // beginRequest in plain text, for a line whose text goes into room asked
+    // for once: the keyword and a blank, and room for `room` bytes and the
+    // line end after them.
+    [[gnu::always_inline]] char *beginTextLine(Request request, size_t room) {
+        const RequestInfo &info = requestInfo(request);
+        requestKeyword_ = info.keyword;
+        nonFiniteSeen_ = nonFiniteFormatted;  // the context may have moved to this thread
+        if (indented_) indent(info.block);
+        char *out = stream.reserve(info.length + 2 + room + kMaxNumberText);
+        std::memcpy(out, info.keyword, info.length);
+        out[info.length] = ' ';
+        return out + info.length + 1;
+    }
+    // The line end after text in room beginTextLine asked for.
+    void endLine(char *end) {
+        *end = '\n';
+        stream.commit(end + 1);
+        lineEnded();
     }
     void namedRequest(Request request, RtToken name, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
         if (onlyChecks(lengths)) return;
@@ -227,6 +271,10 @@ private:
     void quadricRequest(Request request, std::initializer_list<RtFloat> numbers, RtInt n, RtToken tokens[], RtPointer values[],
                         const Lengths *lengths) {
         if (onlyChecks(lengths)) return;
+        if (n == 0) {  // as most have: the line ends after the numbers
+            numbersLine(request, numbers);
+            return;
+        }
         numbersRequest(request, numbers);
         writeCountedParamList(kQuadricCounts, n, tokens, values, lengths);
     }
@@ -254,8 +302,15 @@ private:
         if (n >= kPiecesFrom) {
             if (StreamHelpers *helpers = stream.helpers()) return writeBracketedPieces(*helpers, values, n, format, blankAfterLast);
         }
-        const RtInt run = static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (maxText + 1));
         stream.put('[');
+        const size_t room = static_cast<size_t>(n) * (maxText + 1) + kMaxNumberText;
+        if (n > 0 && room <= RibStream::kCapacity) {  // one run, without a division
+            char *out = format(stream.reserve(room), values, static_cast<size_t>(n));
+            stream.commit(blankAfterLast ? out : out - 1);
+            stream.put(']');
+            return format;
+        }
+        const RtInt run = static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (maxText + 1));
         for (RtInt start = 0, end; start < n; start = end) {
             end = n - start < run ? n : start + run;
             char *out = stream.reserve(static_cast<size_t>(end - start) * (maxText + 1) + kMaxNumberText);
