@@ -8,9 +8,10 @@ every contender once per round), so that other programs on a busy machine
 stretch no figure; the two-thread one needs wall time and says so:
   mesh     PointsPolygons of 1 M vertices from numpy float32 ("P", "N", "st"),
            text, against the C program writing the very same arrays
-  small    1 M small requests (Translate, Sphere, Color in turn) through the
-           module, against the same text formatted in pure Python and written
-           to the same file
+  small    1 M small requests (Translate, Sphere, Color in turn, ints among
+           the floats) through the module, against the same text formatted in
+           pure Python and written to the same file, against the module with
+           errors="raise", and against the C program making the same calls
   threads  two threads writing two streams of the mesh, against one thread
            writing both, in wall time
   memory   peak resident memory added by writing the mesh from numpy
@@ -90,21 +91,27 @@ def mesh_scenario(args, mesh):
 
 
 def small_calls(count):
+    """The calls as scripts write them: Translate(x, i, z) with an int in the
+    middle, Sphere(r, -r, r, 360) with an int sweep and Color([r, g, b]); and
+    the same values as four float32 a call, for the C program."""
     rng = np.random.default_rng(23)
     values = []
+    floats = np.zeros((count, 4), dtype=np.float32)
     for i in range(count):
         if i % 3 == 0:
-            values.append(tuple(float(v) for v in rng.uniform(-50, 50, 3).astype(np.float32)))
+            x, z = (float(v) for v in rng.uniform(-50, 50, 2).astype(np.float32))
+            values.append((x, i // 3, z))
         elif i % 3 == 1:
             r = float(np.float32(rng.uniform(0.05, 3)))
-            values.append((r, -r, r, 360.0))
+            values.append((r, -r, r, 360))
         else:
             values.append(tuple(float(v) for v in rng.uniform(0, 1, 3).astype(np.float32)))
-    return values
+        floats[i, :len(values[-1])] = values[-1]
+    return values, floats
 
 
-def small_through_quill(path, calls):
-    with quill.Ri(path) as ri:
+def small_through_quill(path, calls, **settings):
+    with quill.Ri(path, **settings) as ri:
         translate, sphere, color = ri.Translate, ri.Sphere, ri.Color
         for i, v in enumerate(calls):
             k = i % 3
@@ -131,13 +138,30 @@ def small_in_pure_python(path, calls):
 
 
 def small_scenario(args):
-    calls = small_calls(1_000_000)
-    path = os.path.join(args.dir, "small.rib")
-    quill_seconds, python_seconds = best_cpu(args.repeat, [lambda: small_through_quill(path, calls),
-                                                           lambda: small_in_pure_python(path, calls)])
+    calls, floats = small_calls(1_000_000)
+    path, rib_c = (os.path.join(args.dir, name) for name in ("small.rib", "small-c.rib"))
+    contenders = [lambda: small_through_quill(path, calls), lambda: small_in_pure_python(path, calls),
+                  lambda: small_through_quill(path, calls, errors="raise")]
+    quill_seconds, python_seconds, raise_seconds = best_cpu(args.repeat, contenders)
     ratio = python_seconds / quill_seconds
     print(f"small    module {quill_seconds:.3f} s, pure Python {python_seconds:.3f} s: {ratio:.2f}x faster "
-          f"(>= 2x: {'yes' if ratio >= 2 else 'NO'}); {1e9 * quill_seconds / len(calls):.0f} ns a call")
+          f"(>= 3x: {'yes' if ratio >= 3 else 'NO'}); {1e9 * quill_seconds / len(calls):.0f} ns a call")
+    ratio = raise_seconds / quill_seconds
+    print(f"         errors=\"raise\" {raise_seconds:.3f} s: {ratio:.2f}x the default mode "
+          f"(<= 1.2x: {'yes' if ratio <= 1.2 else 'NO'})")
+    if args.c is not None:
+        data = os.path.join(args.dir, "small.raw")
+        with open(data, "wb") as out:
+            out.write(np.array([len(calls)], dtype=np.int32).tobytes() + floats.tobytes())
+        c_seconds = float(subprocess.run([args.c, "small", data, rib_c, str(args.repeat)], check=True,
+                                         capture_output=True, text=True).stdout)
+        small_through_quill(path, calls)
+        same = open(path, "rb").read() == open(rib_c, "rb").read()
+        ratio = quill_seconds / c_seconds
+        print(f"         C {c_seconds:.3f} s, {1e9 * c_seconds / len(calls):.0f} ns a call: the module takes {ratio:.2f}x "
+              f"the C time (<= 3x: {'yes' if ratio <= 3 else 'NO'}); same bytes: {'yes' if same else 'NO'}")
+        for name in (data, rib_c):
+            os.remove(name)
     os.remove(path)
 
 

@@ -1,6 +1,7 @@
 // The standard pixel filters and procedural functions of the binding.
 
 #include <cmath>
+#include <cstdlib>
 
 #include "ri/ri.h"
 
@@ -61,6 +62,8 @@ RtVoid RiProcDelayedReadArchive(RtPointer /*data*/, RtFloat /*detail*/) {
 RtVoid RiProcRunProgram(RtPointer /*data*/, RtFloat /*detail*/) { (void)runProgramMark; }
 
 RtVoid RiProcDynamicLoad(RtPointer /*data*/, RtFloat /*detail*/) { (void)dynamicLoadMark; }
+
+RtVoid RiProcFree(RtPointer data) { std::free(data); }
 
 RtVoid RiProc2DelayedReadArchive(RtContextHandle, RtFloat, RtInt, RtToken[], RtPointer[]) { (void)delayedReadArchive2Mark; }
 RtVoid RiProc2DynamicLoad(RtContextHandle, RtFloat, RtInt, RtToken[], RtPointer[]) { (void)dynamicLoad2Mark; }

@@ -31,13 +31,19 @@ struct Verdict;
 
 struct Lengths {
     // One entry per fixed argument of the request, in the table's order: the
-    // values an array argument holds; any other argument's entry is not read.
+    // values an array argument holds. The count of Polygon and Points, which
+    // the writer takes from the pairs, is the caller's own when its entry is 0
+    // or more: the pairs are then checked against it. Any other argument's
+    // entry is not read.
     const long long *arguments = nullptr;
     // One per pair of the parameter list; null when the call has none.
     const GivenValues *pairs = nullptr;
     // Set: the writer checks the call's arrays, keeps the first report here
     // instead of making it, and writes nothing.
     Verdict *check = nullptr;
+    // Set: a subdivide function of the caller's own is called in place, as
+    // the "rib" setting "procedurals" "expand" calls it, whatever the setting.
+    bool expandOwn = false;
 };
 
 }  // namespace quill

@@ -13,7 +13,9 @@ namespace {
 // Constant-initialised, so that reports made before main find it set.
 ReportSink currentSink;
 
-thread_local ReportCatcher *threadCatcher = nullptr;
+// Read by every call of the Python module, which is a shared object: the
+// initial-exec model spares it the call that finds a thread's variables.
+thread_local ReportCatcher *threadCatcher __attribute__((tls_model("initial-exec"))) = nullptr;
 
 }  // namespace
 

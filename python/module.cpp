@@ -14,7 +14,9 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "ri/current_context.h"
 #include "ri/quill/ri.hpp"
 #include "ri/ri.h"
+#include "ribwriter/counts.h"
 #include "ribwriter/handles.h"
 #include "ribwriter/stream_settings.h"
 #include "ribwriter/values_as_read.h"
@@ -50,43 +53,68 @@ const char *handleKindName(HandleKind kind) {
                                                                             : "archive";
 }
 
+// A handle is a str, its RIB form ("1", "key", the archive's name), so that
+// it prints, formats and joins as the name scripts take it for. It keeps the
+// stream that gave it out, and the library's handle, which only that stream
+// takes: a handle is never read after its stream has ended.
 struct HandleObject {
-    PyObject_HEAD RtPointer pointer;
+    PyUnicodeObject text;
+    RtPointer pointer;
     HandleKind kind;
+    RtContextHandle owner;  // the context of the stream that gave it out: a number never given again
 };
 
-PyObject *makeHandle(RtPointer pointer, HandleKind kind) {
+HandleObject *asHandle(PyObject *object) {
+    return PyObject_TypeCheck(object, handleType) ? reinterpret_cast<HandleObject *>(object) : nullptr;
+}
+
+PyObject *makeHandle(RtPointer pointer, HandleKind kind, RtContextHandle owner) {
     if (pointer == nullptr) Py_RETURN_NONE;
-    auto *handle = PyObject_New(HandleObject, handleType);
-    if (handle == nullptr) return nullptr;
+    // Both kinds of library handle are the address of their text, which is
+    // copied here: an archive's lives only as long as its stream.
+    PyObject *arguments = Py_BuildValue("(s)", static_cast<const char *>(pointer));
+    if (arguments == nullptr) return nullptr;
+    PyObject *object = PyUnicode_Type.tp_new(handleType, arguments, nullptr);
+    Py_DECREF(arguments);
+    if (object == nullptr) return nullptr;
+    auto *handle = reinterpret_cast<HandleObject *>(object);
     handle->pointer = pointer;
     handle->kind = kind;
-    return reinterpret_cast<PyObject *>(handle);
+    handle->owner = owner;
+    return object;
 }
 
-PyObject *handleRepr(PyObject *self) {
-    auto *handle = reinterpret_cast<HandleObject *>(self);
-    return PyUnicode_FromFormat("<quill %s handle %p>", handleKindName(handle->kind), handle->pointer);
+// Handles come from the requests that give them out; a name does the rest.
+PyObject *handleNew(PyTypeObject *, PyObject *, PyObject *) {
+    PyErr_SetString(PyExc_TypeError,
+                    "quill.Handle objects come from LightSource, AreaLightSource, Light, ObjectBegin and ArchiveBegin; "
+                    "give a handle's name as a str instead");
+    return nullptr;
 }
 
-PyObject *handleCompare(PyObject *a, PyObject *b, int op) {
-    if (!PyObject_TypeCheck(b, handleType) || (op != Py_EQ && op != Py_NE)) Py_RETURN_NOTIMPLEMENTED;
-    auto *x = reinterpret_cast<HandleObject *>(a);
-    auto *y = reinterpret_cast<HandleObject *>(b);
-    const bool same = x->pointer == y->pointer && x->kind == y->kind;
-    return PyBool_FromLong(op == Py_EQ ? same : !same);
+// A copy is the handle itself; pickled, it is its name.
+PyObject *handleCopy(PyObject *self, PyObject *const *, Py_ssize_t) { return Py_NewRef(self); }
+PyObject *handleReduce(PyObject *self, PyObject *) {
+    return Py_BuildValue("(O(N))", reinterpret_cast<PyObject *>(&PyUnicode_Type), PyUnicode_FromObject(self));
 }
+PyObject *handleKindOf(PyObject *self, void *) { return PyUnicode_FromString(handleKindName(reinterpret_cast<HandleObject *>(self)->kind)); }
 
-Py_hash_t handleHash(PyObject *self) {
-    const auto value = reinterpret_cast<Py_hash_t>(reinterpret_cast<HandleObject *>(self)->pointer);
-    return value == -1 ? -2 : value;
-}
-
+PyMethodDef handleMethods[] = {
+    {"__copy__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(handleCopy)), METH_FASTCALL, nullptr},
+    {"__deepcopy__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(handleCopy)), METH_FASTCALL, nullptr},
+    {"__reduce__", handleReduce, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+PyGetSetDef handleGetSet[] = {
+    {"kind", handleKindOf, nullptr, "'light', 'object' or 'archive'.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
 PyType_Slot handleSlots[] = {
-    {Py_tp_repr, reinterpret_cast<void *>(handleRepr)},
-    {Py_tp_richcompare, reinterpret_cast<void *>(handleCompare)},
-    {Py_tp_hash, reinterpret_cast<void *>(handleHash)},
-    {Py_tp_doc, const_cast<char *>("A light, object or archive handle, as LightSource, Light, ObjectBegin and ArchiveBegin return it.")},
+    {Py_tp_new, reinterpret_cast<void *>(handleNew)},
+    {Py_tp_methods, handleMethods},
+    {Py_tp_getset, handleGetSet},
+    {Py_tp_doc, const_cast<char *>("A light, object or archive handle, as LightSource, Light, ObjectBegin and ArchiveBegin "
+                                   "return it: a str, the handle's RIB form, that only the stream which gave it out takes.")},
     {0, nullptr},
 };
 PyType_Spec handleSpec = {"quill.Handle", sizeof(HandleObject), 0, Py_TPFLAGS_DEFAULT, handleSlots};
@@ -155,34 +183,54 @@ void raiseRiError(RtInt code, RtInt severity, const char *request, const char *m
 struct RiObject {
     PyObject_HEAD RtContextHandle handle;
     quill::RenderContext *context;  // null while no stream is open
-    // With errors="raise", every call is first tried on a stream of its own
-    // that writes nowhere, and made on the real one only when the trial
-    // reported nothing: a call that raises has written nothing.
-    RtContextHandle trialHandle;
-    quill::RenderContext *trialContext;
     quill::StreamSettings settings;
     bool hasSettings;  // given to the constructor; else the "rib" option at Begin
     ErrorMode errors;
     std::atomic<bool> busy;
+    std::atomic<unsigned long> user;  // the thread that has it busy
+    // While a procedural's Python subdivide function runs, the thread that
+    // called it may call the object again; how deep, and which thread.
+    int expanding;
+    unsigned long expandingThread;
 };
 
 // Marks the object in use by the calling thread, or raises: a context is used
-// by one thread at a time.
+// by one thread at a time, and one call at a time, so that a call made from
+// Python code that a conversion runs (an argument's __float__ or __index__)
+// is refused rather than written into the middle of the call that converts.
+// A call from inside a procedural's subdivide function is nested in the call
+// that expands it.
 class Using {
 public:
     explicit Using(RiObject *self) : self_(self) {
-        if (self_->busy.exchange(true, std::memory_order_acquire)) {
-            PyErr_SetString(PyExc_RuntimeError, "quill.Ri used by two threads at once");
-            self_ = nullptr;
+        const unsigned long thread = PyThread_get_thread_ident();
+        if (!self_->busy.exchange(true, std::memory_order_acquire)) {
+            self_->user.store(thread, std::memory_order_relaxed);
+            return;
         }
+        if (self_->expanding > 0 && self_->expandingThread == thread) {
+            nested_ = true;
+            return;
+        }
+        if (self_->user.load(std::memory_order_relaxed) == thread)
+            PyErr_SetString(PyExc_RuntimeError,
+                            "quill.Ri called again from inside one of its calls (by Python code that converting an "
+                            "argument ran, such as a __float__ or __index__); the inner call is refused");
+        else
+            PyErr_SetString(PyExc_RuntimeError, "quill.Ri used by two threads at once");
+        self_ = nullptr;
     }
     ~Using() {
-        if (self_ != nullptr) self_->busy.store(false, std::memory_order_release);
+        if (self_ != nullptr && !nested_) self_->busy.store(false, std::memory_order_release);
     }
     explicit operator bool() const { return self_ != nullptr; }
+    // Within a procedural's subdivide function, which cannot begin or end the
+    // stream it writes into.
+    bool nested() const { return nested_; }
 
 private:
     RiObject *self_;
+    bool nested_ = false;
 };
 
 void makeCurrent(RtContextHandle handle, quill::RenderContext *context) {
@@ -191,28 +239,49 @@ void makeCurrent(RtContextHandle handle, quill::RenderContext *context) {
 
 void makeCurrent(RiObject *self) { makeCurrent(self->handle, self->context); }
 
-// Runs `work` with the GIL released, and the calling thread's reports going
-// to `reports`.
+// Whether a call hands the library enough values that releasing the GIL
+// while it writes them pays. Two threads writing Points of n floats each
+// (float32, AVX-512 machine): releasing for every call made them 0.61x one
+// thread at n = 48 and 0.78x at 288, where handing the GIL back and forth
+// costs more than the writing; 1.22x at 480, 1.45x at 576 and 1.85x at 768.
+// Keeping it, they ran at 0.97x at every n. Below this a call keeps the GIL.
+constexpr long long kReleaseFrom = 512;
+
+enum class Gil { Keep,
+                 Release };
+
+// Runs `work` with the calling thread's reports going to `reports`, and the
+// GIL released for a large call.
+template <typename Work>
+void inLibrary(CallReports &reports, Gil gil, Work &&work) {
+    quill::ReportCatcher *const previous = quill::setThreadReportCatcher(&reports);
+    if (gil == Gil::Release) {
+        PyThreadState *const state = PyEval_SaveThread();
+        work();
+        PyEval_RestoreThread(state);
+    } else {
+        work();
+    }
+    quill::setThreadReportCatcher(previous);
+}
 template <typename Work>
 void inLibrary(CallReports &reports, Work &&work) {
-    quill::ReportCatcher *const previous = quill::setThreadReportCatcher(&reports);
-    PyThreadState *const state = PyEval_SaveThread();
-    work();
-    PyEval_RestoreThread(state);
-    quill::setThreadReportCatcher(previous);
+    inLibrary(reports, Gil::Release, work);
 }
 
 // ---- Arguments -------------------------------------------------------------------
 
 // One converted argument: the value the procedure takes, or the array
 // conversion it came from.
+// Each converter sets what it reads; the arguments Python does not give are
+// zeroed where they are met, so that a call's arguments cost no stores before.
 struct Arg {
-    RtFloat f = 0;
-    RtInt i = 0;
-    RtString s = nullptr;
-    RtPointer p = nullptr;
-    Values *v = nullptr;
-    RtFloat *fa = nullptr;  // the floats of an array: `fixed` or v's
+    RtFloat f;
+    RtInt i;
+    RtString s;
+    RtPointer p;
+    Values *v;
+    RtFloat *fa;  // the floats of an array: `fixed` or v's
     RtFloat fixed[16];
 };
 
@@ -259,6 +328,74 @@ bool standardNamed(PyObject *object, const quill::StandardName<T> (&names)[N], c
     return false;
 }
 
+// A procedural whose subdivide function is a Python callable. The writer
+// calls it in place, in a block of its own, with the data and the largest
+// detail, then the free function, if any, with the data; what the callable
+// calls is written there. The first exception either raises ends the call.
+class Expansion {
+public:
+    Expansion() = default;
+    Expansion(const Expansion &) = delete;
+    Expansion &operator=(const Expansion &) = delete;
+    ~Expansion() {
+        // Most calls expand nothing and hold nothing.
+        if (subdivide_ != nullptr) release();
+    }
+
+    // The free function is a callable or None.
+    void take(RiObject *self, PyObject *data, PyObject *subdivide, PyObject *free) {
+        self_ = self;
+        data_ = Py_NewRef(data);
+        subdivide_ = Py_NewRef(subdivide);
+        free_ = free != Py_None ? Py_NewRef(free) : nullptr;
+    }
+    bool expands() const { return subdivide_ != nullptr; }
+
+    // What the writer calls, with the GIL released.
+    static RtVoid subdivideInPython(RtPointer expansion, RtFloat detail) {
+        static_cast<Expansion *>(expansion)->run(static_cast<Expansion *>(expansion)->subdivide_, detail);
+    }
+    static RtVoid freeInPython(RtPointer expansion) {
+        if (static_cast<Expansion *>(expansion)->free_ != nullptr)
+            static_cast<Expansion *>(expansion)->run(static_cast<Expansion *>(expansion)->free_, std::nullopt);
+    }
+
+    // Raises the first exception the functions raised; false when there was none.
+    bool raised() {
+        if (error_[0] == nullptr) return false;
+        PyErr_Restore(error_[0], error_[1], error_[2]);
+        error_[0] = error_[1] = error_[2] = nullptr;
+        return true;
+    }
+
+private:
+    void run(PyObject *function, std::optional<RtFloat> detail) {
+        const PyGILState_STATE state = PyGILState_Ensure();
+        // Calls from the function into this object are nested in this one.
+        const unsigned long outer = self_->expandingThread;
+        self_->expandingThread = PyThread_get_thread_ident();
+        ++self_->expanding;
+        PyObject *result = detail ? PyObject_CallFunction(function, "Od", data_, double{*detail})
+                                  : PyObject_CallOneArg(function, data_);
+        --self_->expanding;
+        self_->expandingThread = outer;
+        if (result == nullptr && error_[0] == nullptr)
+            PyErr_Fetch(&error_[0], &error_[1], &error_[2]);
+        else if (result == nullptr)
+            PyErr_Clear();
+        Py_XDECREF(result);
+        PyGILState_Release(state);
+    }
+
+    void release() {
+        for (PyObject *object : {data_, subdivide_, free_, error_[0], error_[1], error_[2]}) Py_XDECREF(object);
+    }
+
+    RiObject *self_ = nullptr;
+    PyObject *data_ = nullptr, *subdivide_ = nullptr, *free_ = nullptr;
+    PyObject *error_[3] = {};
+};
+
 // The converted arguments of one call; what it owns lives until the call ends.
 struct Call {
     Arg a[kMaxArgs];
@@ -275,12 +412,51 @@ struct Call {
     quill::Lengths lengths;
     // The points TransformPoints carries: a copy, so that the caller's array stays.
     std::vector<RtFloat> points;
+    // The object called, and the stream it writes into: the owner the call's
+    // handles must have.
+    RiObject *self = nullptr;
+    RtContextHandle stream = nullptr;
+    // The kind of a handle the stream did not give out: the call is left
+    // out instead, reported as a bad handle.
+    const char *refused = nullptr;
+    // The given arguments, the parameter list left out.
+    Py_ssize_t count = 0;
+    // A procedural whose subdivide function is Python's, called in place.
+    Expansion expansion;
     ~Call() {
         for (PyObject *object : held) Py_DECREF(object);
     }
     Values *newValues() {
         arrays.push_back(std::make_unique<Values>());
         return arrays.back().get();
+    }
+    // Whether the library has enough values to write that the GIL is
+    // released while it writes them.
+    Gil gil() const {
+        long long values = 0;
+        for (const auto &array : arrays) values += array->count();
+        return values >= kReleaseFrom ? Gil::Release : Gil::Keep;
+    }
+    // Whether the library reads an array of the caller's own (a buffer
+    // handed over without a copy), which another thread may change.
+    bool borrows() const {
+        for (const auto &array : arrays)
+            if (array->borrowed()) return true;
+        return false;
+    }
+    // Takes copies of the integer arrays of the fixed arguments that the
+    // caller's buffers would have lent: their values decide how much of the
+    // other arrays the writer reads, so the check of them and the reading
+    // must see the same numbers while another thread may change the buffer.
+    // The vertex indices decide nothing read (the pairs' lengths are
+    // checked). False with MemoryError set.
+    template <typename Procedure>
+    bool ownCounts(const Procedure &procedure) {
+        for (int k = 0; k < procedure.fixed; ++k)
+            if (std::strcmp(procedure.arguments[k].type, "RtInt *") == 0 && std::strcmp(procedure.arguments[k].name, "vertices") != 0 &&
+                a[k].v != nullptr && a[k].v->borrowed() && !a[k].v->ownCopy())
+                return false;
+        return true;
     }
 };
 
@@ -373,6 +549,38 @@ namespace kind = quill::detail::kind;
 template <typename Kind>
 struct Converter;
 
+// Scripts often give a number as a sequence of one ([45], (1,), a numpy
+// array of one element): 1 with its item in `item` (a new reference), 0 for
+// anything else, -1 with the error that reading the sequence raised.
+int onlyItem(PyObject *object, PyObject **item) {
+    if (PyUnicode_Check(object) || PyBytes_Check(object) || PyByteArray_Check(object) || !PySequence_Check(object)) return 0;
+    const Py_ssize_t size = PySequence_Size(object);
+    if (size < 0) {
+        // A numpy array of no dimensions has no length, and is a number.
+        if (!PyErr_ExceptionMatches(PyExc_TypeError)) return -1;
+        PyErr_Clear();
+        return 0;
+    }
+    if (size != 1) return 0;
+    *item = PySequence_GetItem(object, 0);
+    return *item != nullptr ? 1 : -1;
+}
+
+// A number's slow path: any number Python converts, or a sequence of one.
+template <typename T>
+bool numberArgument(PyObject *object, const What &what, T *result, bool (*convert)(PyObject *, const What &, T *)) {
+    PyObject *item = nullptr;
+    switch (onlyItem(object, &item)) {
+        case 1: {
+            const bool ok = convert(item, what, result);
+            Py_DECREF(item);
+            return ok;
+        }
+        case 0: return convert(object, what, result);
+        default: return false;
+    }
+}
+
 template <>
 struct Converter<kind::RtFloat> {
     static bool take(Call &, Arg &arg, PyObject *object, const What &what) {
@@ -388,7 +596,7 @@ struct Converter<kind::RtFloat> {
             }
             PyErr_Clear();
         }
-        return floatArgument(object, what, &arg.f);
+        return numberArgument(object, what, &arg.f, floatArgument);
     }
     static RtFloat c(const Arg &arg) { return arg.f; }
     static long long length(const Arg &) { return -1; }
@@ -407,7 +615,7 @@ struct IntegerConverter {
                 return true;
             }
         }
-        if (!intArgument(object, what, &arg.i)) return false;
+        if (!numberArgument(object, what, &arg.i, intArgument)) return false;
         if (arg.i >= -kLimit && arg.i < kLimit) return true;
         PyErr_Format(PyExc_OverflowError, "%s: a boolean is 16 bits", what.text());
         return false;
@@ -423,13 +631,20 @@ struct Converter<kind::RtBoolean> : IntegerConverter<16> {
     static RtBoolean c(const Arg &arg) { return static_cast<RtBoolean>(arg.i); }
 };
 
-// Names and strings, None for null; an archive handle stands for its name.
+// Whether `handle` is one the call's stream gave out; if not, the call is
+// left out with a report that says why.
+bool ownHandle(Call &call, const HandleObject *handle) {
+    if (handle->owner == call.stream) return true;
+    if (call.refused == nullptr) call.refused = handleKindName(handle->kind);
+    return false;
+}
+
+// Names and strings, None for null; an archive handle stands for its name,
+// the copy the handle keeps.
 struct TextConverter {
-    static bool take(Call &, Arg &arg, PyObject *object, const What &what) {
-        if (PyObject_TypeCheck(object, handleType) && reinterpret_cast<HandleObject *>(object)->kind == HandleKind::Archive) {
-            arg.s = static_cast<RtString>(reinterpret_cast<HandleObject *>(object)->pointer);
-            return true;
-        }
+    static bool take(Call &call, Arg &arg, PyObject *object, const What &what) {
+        if (const HandleObject *handle = asHandle(object); handle != nullptr && handle->kind == HandleKind::Archive)
+            (void)ownHandle(call, handle);
         return stringArgument(object, what, &arg.s);
     }
     static RtString c(const Arg &arg) { return arg.s; }
@@ -509,15 +724,17 @@ struct Converter<kind::RtString *> : Converter<kind::RtToken *> {};
 // among its own; None is null, which the library reports.
 template <HandleKind K>
 struct HandleConverter {
-    static bool take(Call &, Arg &arg, PyObject *object, const What &what) {
+    static bool take(Call &call, Arg &arg, PyObject *object, const What &what) {
         arg.p = nullptr;
         if (object == Py_None) return true;
-        if (PyUnicode_Check(object)) return stringArgument(object, what, reinterpret_cast<RtString *>(&arg.p));
-        if (!PyObject_TypeCheck(object, handleType) || reinterpret_cast<HandleObject *>(object)->kind != K) {
+        const HandleObject *handle = asHandle(object);
+        if (handle == nullptr && PyUnicode_Check(object))
+            return stringArgument(object, what, reinterpret_cast<RtString *>(&arg.p));
+        if (handle == nullptr || handle->kind != K) {
             PyErr_Format(PyExc_TypeError, "%s: a %s handle expected", what.text(), handleKindName(K));
             return false;
         }
-        arg.p = reinterpret_cast<HandleObject *>(object)->pointer;
+        if (ownHandle(call, handle)) arg.p = handle->pointer;
         return true;
     }
     static RtPointer c(const Arg &arg) { return arg.p; }
@@ -584,9 +801,42 @@ struct Argument {
     const char *slot;  // "" for one the stream does not hold: a count the writer takes from its array
 };
 
+// Forms of calls that scripts written for other bindings make, beside the
+// table's: the count first, as the C procedure takes it (Polygon(4, params),
+// Points(n, params)), which the request is then written with and its
+// parameters checked against; and the numbers one by one where the line
+// takes one array (MotionBegin(0, 1), Color(1, 0, 0)).
+enum class Form { Table,
+                  LeadingCount,
+                  NumbersOneByOne };
+struct OtherForm {
+    const char *name;
+    Form form;
+};
+constexpr OtherForm kOtherForms[] = {
+    {"Polygon", Form::LeadingCount},
+    {"Points", Form::LeadingCount},
+    {"MotionBegin", Form::NumbersOneByOne},
+    {"Color", Form::NumbersOneByOne},
+    {"Opacity", Form::NumbersOneByOne},
+};
+constexpr Form otherForm(std::string_view name) {
+    for (const OtherForm &other : kOtherForms)
+        if (name == other.name) return other.form;
+    return Form::Table;
+}
+
 struct Procedure;
 using Convert = bool (*)(const Procedure &procedure, Call &c, PyObject *const *args);
 using Body = RtPointer (*)(Call &c);
+
+// Which arguments of a line are floats: single numbers, which a request
+// prints, arrays of a fixed size (colours, points, bounds, matrices) and
+// arrays of any length.
+struct FloatArguments {
+    unsigned numbers = 0, arrays = 0;    // a bit for each argument
+    unsigned char sizes[kMaxArgs] = {};  // of each fixed-size array
+};
 
 struct Procedure {
     const char *name;
@@ -595,9 +845,33 @@ struct Procedure {
     int taken;    // those Python gives
     bool params;  // a parameter list follows them, a dict
     Result result;
-    Convert convert;  // the arguments Python gives into the Call
-    Body body;        // the procedure's call
+    Convert convert;    // the arguments Python gives into the Call
+    Body body;          // the procedure's call
+    int optional = 0;   // the last of those Python gives that may be left out: None
+    bool rest = false;  // any further arguments follow them, which the converter takes
+    // Whether the call passes lengths, so that the writer can check it
+    // without writing.
+    bool checks = false;
+    FloatArguments floats{};
+    Form form = Form::Table;  // another form the method also takes
 };
+
+template <size_t N>
+FloatArguments floatArguments(const Argument (&arguments)[N]) {
+    FloatArguments floats;
+    for (size_t k = 0; k + 1 < N; ++k) {
+        const std::string type = arguments[k].type;
+        if (type == "RtFloat")
+            floats.numbers |= 1U << k;
+        else if (type == "RtFloat *")
+            floats.arrays |= 1U << k;
+        else
+            floats.sizes[k] = type == "RtColor" || type == "RtPoint" ? 3 : type == "RtBound"                     ? 6
+                                                                       : type == "RtMatrix" || type == "RtBasis" ? 16
+                                                                                                                 : 0;
+    }
+    return floats;
+}
 
 // The arguments of a line Python gives: those with a slot.
 template <size_t N>
@@ -620,11 +894,15 @@ bool convertArguments(const Procedure &procedure, Call &c, PyObject *const *args
     bool ok = true;
     const auto one = [&](auto converter) {
         using C = decltype(converter);
-        if (ok && given(procedure, k)) {
+        if (!ok) return;
+        if (given(procedure, k)) {
             ok = C::take(c, c.a[k], args[taken], What(procedure.name, taken + 1));
             ++taken;
+            if (ok) c.sizes[k] = C::length(c.a[k]);
+        } else {
+            c.a[k].f = 0, c.a[k].i = 0, c.a[k].s = nullptr, c.a[k].p = nullptr, c.a[k].v = nullptr, c.a[k].fa = nullptr;
+            c.sizes[k] = -1;
         }
-        if (ok) c.sizes[k] = given(procedure, k) ? C::length(c.a[k]) : -1;
         ++k;
     };
     (one(Converter<Kinds>{}), ...);
@@ -666,7 +944,7 @@ RtPointer callFixed(Call &c, Procedure procedure) {
 #define QUILL_PY_layout(...) __VA_ARGS__
 #define QUILL_PY_hand(...)
 #define QUILL_PY_none(...)
-#define QUILL_PY_LINE(Tools, Name, Params, ResultKind, Arguments, Invocation)                                                \
+#define QUILL_PY_LINE(Tools, Name, Params, Checks, ResultKind, Arguments, Invocation)                                        \
     QUILL_PY_##Tools(namespace line_##Name {                                                                                 \
         const Argument arguments[] = {QUILL_END(QUILL_PY_ARGUMENTS_A Arguments){nullptr, nullptr, nullptr}};                 \
         RtPointer body(Call &c) {                                                                                            \
@@ -674,19 +952,20 @@ RtPointer callFixed(Call &c, Procedure procedure) {
             return callFixed<QUILL_PY_KINDS(Arguments)>(c, QUILL_PY_CALL Invocation);                                        \
         }                                                                                                                    \
         const Procedure procedure = {#Name, arguments, static_cast<int>(std::size(arguments)) - 1, taken(arguments), Params, \
-                                     kResult<kind::ResultKind>, convertArguments<QUILL_PY_KINDS(Arguments)>, body};          \
+                                     kResult<kind::ResultKind>, convertArguments<QUILL_PY_KINDS(Arguments)>, body,           \
+                                     0, false, Checks, floatArguments(arguments), otherForm(#Name)};                         \
     })
-#define RI_REQUEST(Name, Block, Tools, Arguments) QUILL_PY_LINE(Tools, Name, false, RtVoid, Arguments, (Ri##Name(argument...)))
+#define RI_REQUEST(Name, Block, Tools, Arguments) QUILL_PY_LINE(Tools, Name, false, false, RtVoid, Arguments, (Ri##Name(argument...)))
 #define RI_ARRAY_REQUEST(Name, Block, Tools, Arguments) \
-    QUILL_PY_LINE(Tools, Name, false, RtVoid, Arguments, (Quill##Name(argument..., &c.lengths)))
+    QUILL_PY_LINE(Tools, Name, false, true, RtVoid, Arguments, (Quill##Name(argument..., &c.lengths)))
 #define RI_VECTOR_REQUEST(Name, Block, Tools, Arguments) \
-    QUILL_PY_LINE(Tools, Name, false, RtVoid, Arguments, (Quill##Name##V(argument..., &c.lengths)))
+    QUILL_PY_LINE(Tools, Name, false, true, RtVoid, Arguments, (Quill##Name##V(argument..., &c.lengths)))
 #define RI_PARAM_REQUEST(Name, Block, Tools, Arguments) \
-    QUILL_PY_LINE(Tools, Name, true, RtVoid, Arguments, (Quill##Name##V(argument..., QUILL_PY_PAIRS, &c.lengths)))
+    QUILL_PY_LINE(Tools, Name, true, true, RtVoid, Arguments, (Quill##Name##V(argument..., QUILL_PY_PAIRS, &c.lengths)))
 #define RI_CUSTOM_REQUEST(Result, Name, Block, Tools, Arguments) \
-    QUILL_PY_LINE(Tools, Name, false, Result, Arguments, (Ri##Name(argument...)))
+    QUILL_PY_LINE(Tools, Name, false, false, Result, Arguments, (Ri##Name(argument...)))
 #define RI_CUSTOM_PARAM_REQUEST(Result, Name, Block, Tools, Arguments) \
-    QUILL_PY_LINE(Tools, Name, true, Result, Arguments, (Quill##Name##V(argument..., QUILL_PY_PAIRS, &c.lengths)))
+    QUILL_PY_LINE(Tools, Name, true, true, Result, Arguments, (Quill##Name##V(argument..., QUILL_PY_PAIRS, &c.lengths)))
 #include "context/requests.def"
 
 // The requests written by hand: lights, whose stream holds the number the
@@ -697,10 +976,25 @@ RtPointer lightSource(Call &c) { return QuillLightSourceV(c.a[0].s, QUILL_PY_PAI
 RtPointer areaLightSource(Call &c) { return QuillAreaLightSourceV(c.a[0].s, QUILL_PY_PAIRS, &c.lengths); }
 const Argument none[] = {{nullptr, nullptr, nullptr}};
 RtPointer objectBegin(Call &) { return RiObjectBegin(); }
-const Argument proceduralArguments[] = {{"data", "RtString *", "S"}, {"bound", "RtBound", "6f"}, {"subdivfunc", "RtProcSubdivFunc", "s"}, {nullptr, nullptr, nullptr}};
+// Procedural(data, bound, subdivfunc, freefunc=None): a standard function by
+// name, whose data are strings, or a Python callable, called in place.
+const Argument proceduralArguments[] = {{"data", "RtString *", "S"},
+                                        {"bound", "RtBound", "6f"},
+                                        {"subdivfunc", "RtProcSubdivFunc", "s"},
+                                        {"freefunc", "RtProcFreeFunc", "s"},
+                                        {nullptr, nullptr, nullptr}};
 bool convertProcedural(const Procedure &procedure, Call &c, PyObject *const *args) {
+    if (!Converter<kind::RtBound>::take(c, c.a[1], args[1], What(procedure.name, 2))) return false;
+    if (args[3] != Py_None && !PyCallable_Check(args[3])) {
+        PyErr_Format(PyExc_TypeError, "%s: a callable or None expected, not %.50s", What(procedure.name, 4).text(),
+                     Py_TYPE(args[3])->tp_name);
+        return false;
+    }
+    if (PyCallable_Check(args[2])) {
+        c.expansion.take(c.self, args[0], args[2], args[3]);
+        return true;
+    }
     if (!Converter<kind::RtString *>::take(c, c.a[0], args[0], What(procedure.name, 1)) ||
-        !Converter<kind::RtBound>::take(c, c.a[1], args[1], What(procedure.name, 2)) ||
         !standardNamed(args[2], quill::kStandardProcedurals, What(procedure.name, 3), &c.a[2].p))
         return false;
     c.sizes[0] = c.a[0].v->count();
@@ -708,7 +1002,12 @@ bool convertProcedural(const Procedure &procedure, Call &c, PyObject *const *arg
     return true;
 }
 RtPointer procedural(Call &c) {
-    QuillProcedural(c.a[0].v->strings(), c.a[1].fa, reinterpret_cast<RtProcSubdivFunc>(c.a[2].p), nullptr, &c.lengths);
+    if (c.expansion.expands()) {
+        c.lengths.expandOwn = true;
+        QuillProcedural(&c.expansion, c.a[1].fa, Expansion::subdivideInPython, Expansion::freeInPython, &c.lengths);
+    } else {
+        QuillProcedural(c.a[0].v->strings(), c.a[1].fa, reinterpret_cast<RtProcSubdivFunc>(c.a[2].p), nullptr, &c.lengths);
+    }
     return nullptr;
 }
 // TransformPoints(fromspace, tospace, points): three numbers a point; the
@@ -724,8 +1023,26 @@ RtPointer transformPoints(Call &c) {
     c.points.assign(c.a[2].v->floats(), c.a[2].v->floats() + c.a[2].v->count());
     return RiTransformPoints(c.a[0].s, c.a[1].s, static_cast<RtInt>(c.points.size() / 3), reinterpret_cast<RtPoint *>(c.points.data()));
 }
-// ArchiveRecord(type, text): the text as it stands, never a format.
+// ArchiveRecord(type, text, *args): the text as it stands, never a format
+// of the library's; with arguments, the text % args, as Python formats it.
 const Argument record[] = {{"type", "RtToken", "s"}, {"text", "RtString", "s"}, {nullptr, nullptr, nullptr}};
+bool convertArchiveRecord(const Procedure &procedure, Call &c, PyObject *const *args) {
+    if (!Converter<kind::RtToken>::take(c, c.a[0], args[0], What(procedure.name, 1))) return false;
+    if (c.count <= 2) return Converter<kind::RtString>::take(c, c.a[1], args[1], What(procedure.name, 2));
+    PyObject *rest = PyTuple_New(c.count - 2);
+    if (rest == nullptr) return false;
+    for (Py_ssize_t k = 2; k < c.count; ++k) PyTuple_SET_ITEM(rest, k - 2, Py_NewRef(args[k]));
+    PyObject *text = PyUnicode_Check(args[1]) ? PyUnicode_Format(args[1], rest) : nullptr;
+    Py_DECREF(rest);
+    if (text == nullptr) {
+        if (!PyErr_Occurred())
+            PyErr_Format(PyExc_TypeError, "%s: a format str expected before its arguments, not %.50s",
+                         What(procedure.name, 2).text(), Py_TYPE(args[1])->tp_name);
+        return false;
+    }
+    c.held.push_back(text);
+    return Converter<kind::RtString>::take(c, c.a[1], text, What(procedure.name, 2));
+}
 RtPointer archiveRecord(Call &c) {
     RiArchiveRecord(c.a[0].s, const_cast<char *>("%s"), c.a[1].s != nullptr ? c.a[1].s : "");
     return nullptr;
@@ -741,11 +1058,12 @@ RtPointer archiveRecord(Call &c) {
 #define RI_CUSTOM_REQUEST(Result, Name, Block, Tools, Arguments) QUILL_PY_ENTRY(Tools, Name)
 #define RI_CUSTOM_PARAM_REQUEST(Result, Name, Block, Tools, Arguments) QUILL_PY_ENTRY(Tools, Name)
 const Procedure kHandProcedures[] = {
-    {"LightSource", hand::light, 1, 1, true, Result::Light, convertArguments<kind::RtToken>, hand::lightSource},
-    {"AreaLightSource", hand::light, 1, 1, true, Result::Light, convertArguments<kind::RtToken>, hand::areaLightSource},
+    {"LightSource", hand::light, 1, 1, true, Result::Light, convertArguments<kind::RtToken>, hand::lightSource, 0, false, true},
+    {"AreaLightSource", hand::light, 1, 1, true, Result::Light, convertArguments<kind::RtToken>, hand::areaLightSource, 0, false, true},
     {"ObjectBegin", hand::none, 0, 0, false, Result::Object, convertArguments<>, hand::objectBegin},
-    {"Procedural", hand::proceduralArguments, 3, 3, false, Result::None, hand::convertProcedural, hand::procedural},
-    {"ArchiveRecord", hand::record, 2, 2, false, Result::None, convertArguments<kind::RtToken, kind::RtString>, hand::archiveRecord},
+    {"Procedural", hand::proceduralArguments, 4, 4, false, Result::None, hand::convertProcedural, hand::procedural, 1, false, true,
+     floatArguments(hand::proceduralArguments)},
+    {"ArchiveRecord", hand::record, 2, 2, false, Result::None, hand::convertArchiveRecord, hand::archiveRecord, 0, true},
     {"TransformPoints", hand::transformArguments, 3, 3, false, Result::Points, hand::convertTransformPoints, hand::transformPoints},
 };
 const Procedure *const kTableProcedures[] = {
@@ -808,10 +1126,30 @@ bool placeKeywords(const Procedure &procedure, PyObject *const *args, Py_ssize_t
     return true;
 }
 
-// Whether argument k is a light or an object handle.
-bool takesHandle(const Procedure &procedure, int k) {
-    const char *type = procedure.arguments[k].type;
-    return std::strcmp(type, "RtLightHandle") == 0 || std::strcmp(type, "RtObjectHandle") == 0;
+// With errors="raise": whether the call would report nothing, checked by the
+// writer without writing. A call that passes lengths is made as a check of
+// the whole of itself (the array rules, its pairs and values, what else the
+// request reports); the floats of its fixed arguments are checked as the
+// request writes them. False with the first report in `verdict`, or caught.
+bool checkCall(RiObject *self, const Procedure &procedure, Call &call, quill::Verdict &verdict) {
+    verdict.whole = true;
+    if (procedure.checks) {
+        call.lengths.check = &verdict;
+        procedure.body(call);
+        call.lengths.check = nullptr;
+        if (verdict) return false;
+    }
+    RtFloat numbers[kMaxArgs];
+    quill::FloatSpan arrays[kMaxArgs];
+    size_t count = 0, spans = 0;
+    for (int k = 0; k < procedure.fixed; ++k) {
+        if (!given(procedure, k)) continue;
+        const Arg &arg = call.a[k];
+        if ((procedure.floats.numbers >> k & 1U) != 0) numbers[count++] = arg.f;
+        if ((procedure.floats.arrays >> k & 1U) != 0) arrays[spans++] = {arg.v->floats(), static_cast<size_t>(arg.v->count())};
+        if (procedure.floats.sizes[k] > 0) arrays[spans++] = {arg.fa, procedure.floats.sizes[k]};
+    }
+    return (count == 0 && spans == 0) || !quill::reportsNonFiniteIn(self->context, procedure.name, numbers, count, arrays, spans);
 }
 
 // A list of [x, y, z], or None when the stream cannot carry the points.
@@ -830,65 +1168,121 @@ PyObject *carriedPoints(const RtFloat *floats, size_t count) {
     return list;
 }
 
+// Whether a call's first argument is a count given as C gives it: an
+// integer, Python's or numpy's, never a parameter list.
+bool isLeadingCount(PyObject *object) { return PyLong_Check(object) || (!PyFloat_Check(object) && PyIndex_Check(object)); }
+
+// The numbers of a call that gives them one by one, as the one sequence the
+// line takes; they stay the caller's until the call ends.
+struct NumbersOneByOne {
+    PyObject *tuple = nullptr;
+    NumbersOneByOne() = default;
+    NumbersOneByOne(const NumbersOneByOne &) = delete;
+    NumbersOneByOne &operator=(const NumbersOneByOne &) = delete;
+    ~NumbersOneByOne() { Py_XDECREF(tuple); }
+    bool take(PyObject *const *args, Py_ssize_t nargs) {
+        tuple = PyTuple_New(nargs);
+        if (tuple == nullptr) return false;
+        for (Py_ssize_t k = 0; k < nargs; ++k) PyTuple_SET_ITEM(tuple, k, Py_NewRef(args[k]));
+        return true;
+    }
+};
+
 PyObject *dispatch(PyObject *selfObject, const Procedure &procedure, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     auto *self = reinterpret_cast<RiObject *>(selfObject);
+    // A count first, as C gives it: the request is written with it.
+    std::optional<RtInt> leadingCount;
+    if (procedure.form == Form::LeadingCount && nargs > 0 && isLeadingCount(args[0])) {
+        RtInt count = 0;
+        if (!intArgument(args[0], What(procedure.name, 1), &count)) return nullptr;
+        leadingCount = count;
+        ++args, --nargs;
+    }
     PyObject *placed[kMaxArgs + 1];
     if (kwnames != nullptr && PyTuple_GET_SIZE(kwnames) > 0) {
         if (!placeKeywords(procedure, args, nargs, kwnames, placed, nargs)) return nullptr;
         args = placed;
     }
-    const Py_ssize_t required = procedure.taken;
-    if (nargs < required || nargs > required + (procedure.params ? 1 : 0)) {
-        if (procedure.params)
-            PyErr_Format(PyExc_TypeError, "%s() takes %zd or %zd arguments (%zd given)", procedure.name, required,
-                         required + 1, nargs);
+    NumbersOneByOne numbers;
+    if (procedure.form == Form::NumbersOneByOne && nargs > procedure.taken) {
+        if (!numbers.take(args, nargs)) return nullptr;
+        placed[0] = numbers.tuple;
+        args = placed, nargs = 1;
+    }
+    const Py_ssize_t taken = procedure.taken, required = taken - procedure.optional;
+    if (nargs < required || (!procedure.rest && nargs > taken + (procedure.params ? 1 : 0))) {
+        if (procedure.rest)
+            PyErr_Format(PyExc_TypeError, "%s() takes at least %zd arguments (%zd given)", procedure.name, required, nargs);
+        else if (procedure.params || procedure.optional > 0)
+            PyErr_Format(PyExc_TypeError, "%s() takes %zd to %zd arguments (%zd given)", procedure.name, required,
+                         taken + (procedure.params ? 1 : 0), nargs);
         else
             PyErr_Format(PyExc_TypeError, "%s() takes %zd arguments (%zd given)", procedure.name, required, nargs);
         return nullptr;
+    }
+    if (nargs < taken) {
+        // The optional arguments left out are None.
+        if (args != placed) std::copy(args, args + nargs, placed);
+        std::fill(placed + nargs, placed + taken, Py_None);
+        args = placed;
     }
     const Using using_(self);
     if (!using_) return nullptr;
 
     Call call;
+    call.self = self;
+    call.stream = self->handle;
+    call.count = nargs;
     if (!procedure.convert(procedure, call, args)) return nullptr;
+    if (leadingCount) {
+        // An entry of 0 or more tells the writer the count is the caller's.
+        call.a[0].i = *leadingCount;
+        call.sizes[0] = std::max(*leadingCount, RtInt{0});
+    }
     // The "rib" option sets the streams to come and needs none open.
-    const bool ribOption = std::strcmp(procedure.name, "Option") == 0 && isRibOption(call.a[0].s);
+    const bool ribOption = &procedure == &line_Option::procedure && isRibOption(call.a[0].s);
     if (self->context == nullptr && !ribOption) return noStream(procedure.name);
-    if (procedure.params && nargs > required && args[required] != Py_None &&
-        !convertParams(self, args[required], ribOption, call))
+    if (procedure.params && nargs > taken && args[taken] != Py_None && !convertParams(self, args[taken], ribOption, call))
         return nullptr;
     call.lengths.pairs = call.given.data();
 
     RtPointer result = nullptr;
     CallReports reports(self->errors);
-    if (self->trialContext != nullptr) {
-        makeCurrent(self->trialHandle, self->trialContext);
-        // The trial stream takes no handle of the real one, but the names of
-        // its own handles are the same: it is given the names.
-        std::string names[kMaxArgs];
-        RtPointer handles[kMaxArgs] = {};
-        for (int k = 0; k < procedure.fixed && k < kMaxArgs; ++k)
-            if (takesHandle(procedure, k) && call.a[k].p != nullptr) {
-                handles[k] = call.a[k].p;
-                names[k] = static_cast<const char *>(handles[k]);
-                call.a[k].p = names[k].data();
-            }
-        inLibrary(reports, [&] { procedure.body(call); });
-        for (int k = 0; k < kMaxArgs; ++k)
-            if (handles[k] != nullptr) call.a[k].p = handles[k];
+    if (call.refused != nullptr) {
+        // A handle of another stream, or of one that has ended: never written.
+        const std::string message = std::string(procedure.name) + ": the " + call.refused +
+                                    " handle belongs to another stream, or to one that has ended; request left out";
+        inLibrary(reports, Gil::Keep, [&] { quill::reportError(RIE_BADHANDLE, RIE_ERROR, procedure.name, message.c_str()); });
+        if (!reports.any()) Py_RETURN_NONE;
+        reports.raise();
+        return nullptr;
     }
-    if (!reports.any()) {
-        if (self->context != nullptr) makeCurrent(self);
-        inLibrary(reports, [&] { result = procedure.body(call); });
-    }
+    // A procedural expanded in place calls Python, whose calls are each
+    // checked on their own; its own check only runs the array rules.
+    // The "rib" option, which needs no stream, is checked without one.
+    const bool checked = self->errors == ErrorMode::Raise && (self->context != nullptr || ribOption);
+    Gil gil = call.gil();
+    // A call checked first keeps the GIL while it reads arrays it borrows, so
+    // that no other thread changes them between the check and the write; one
+    // that releases it reads counts of its own, for the same reason.
+    if (checked && call.borrows()) gil = Gil::Keep;
+    if (gil == Gil::Release && !call.ownCounts(procedure)) return nullptr;
+    if (self->context != nullptr) makeCurrent(self);
+    quill::Verdict verdict;
+    inLibrary(reports, gil, [&] {
+        if (checked && !checkCall(self, procedure, call, verdict)) return;
+        result = procedure.body(call);
+    });
+    if (verdict) reports.caught(verdict.code, verdict.severity, procedure.name, verdict.text.c_str());
+    if (call.expansion.raised()) return nullptr;
     if (reports.any()) {
         reports.raise();
         return nullptr;
     }
     switch (procedure.result) {
-        case Result::Light: return makeHandle(result, HandleKind::Light);
-        case Result::Object: return makeHandle(result, HandleKind::Object);
-        case Result::Archive: return makeHandle(result, HandleKind::Archive);
+        case Result::Light: return makeHandle(result, HandleKind::Light, self->handle);
+        case Result::Object: return makeHandle(result, HandleKind::Object, self->handle);
+        case Result::Archive: return makeHandle(result, HandleKind::Archive, self->handle);
         case Result::Token:
             if (result == nullptr) Py_RETURN_NONE;
             return PyUnicode_FromString(static_cast<const char *>(result));
@@ -900,7 +1294,11 @@ PyObject *dispatch(PyObject *selfObject, const Procedure &procedure, PyObject *c
 
 template <size_t K>
 PyObject *method(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
-    return dispatch(self, procedureAt(K), args, nargs, kwnames);
+    try {
+        return dispatch(self, procedureAt(K), args, nargs, kwnames);
+    } catch (const std::bad_alloc &) {
+        return PyErr_NoMemory();
+    }
 }
 
 // "Sphere(radius, zmin, zmax, thetamax, params=None)\n--\n\nWrites ...": the
@@ -908,17 +1306,23 @@ PyObject *method(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObje
 std::string docOf(const Procedure &procedure) {
     std::string doc = std::string(procedure.name) + "(";
     const char *comma = "";
-    for (int k = 0; k < procedure.fixed; ++k)
+    for (int k = 0, at = 0; k < procedure.fixed; ++k)
         if (given(procedure, k)) {
             doc += comma;
             doc += procedure.arguments[k].name;
+            if (at++ >= procedure.taken - procedure.optional) doc += "=None";
             comma = ", ";
         }
+    if (procedure.rest) doc += std::string(comma) + "*args";
     if (procedure.params) doc += std::string(comma) + "params=None";
     // TransformPoints writes nothing.
     if (procedure.result == Result::Points) return doc + ")\n--\n\nThe points carried into the other space, a list of [x, y, z], or None.";
     doc += ")\n--\n\nWrites the " + std::string(procedure.name) + " request";
     doc += procedure.params ? ", its parameter list a dict of token and values." : ".";
+    if (procedure.form == Form::LeadingCount)
+        doc += std::string(" The count ") + procedure.arguments[0].name + " may come first, as in C; the parameters must give as many.";
+    if (procedure.form == Form::NumbersOneByOne)
+        doc += std::string(" The numbers of ") + procedure.arguments[procedure.fixed - 1].name + " may also come one by one.";
     return doc;
 }
 
@@ -948,15 +1352,6 @@ bool takeSetting(quill::StreamSettings &settings, const char *key, PyObject *val
     return false;
 }
 
-void endTrial(RiObject *self) {
-    if (self->trialContext == nullptr) return;
-    makeCurrent(self->trialHandle, self->trialContext);
-    self->trialContext = nullptr;
-    self->trialHandle = nullptr;
-    CallReports reports(ErrorMode::Print);
-    inLibrary(reports, [] { RiEnd(); });
-}
-
 bool begin(RiObject *self, PyObject *name) {
     if (self->context != nullptr) {
         raiseRiError(RIE_NESTING, RIE_ERROR, "Begin", "Begin: the stream of this object is open (End it first)");
@@ -964,19 +1359,13 @@ bool begin(RiObject *self, PyObject *name) {
     }
     RtString text = nullptr;
     if (!stringArgument(name, What("Begin() argument"), &text)) return false;
+    // "" is standard output, as None is.
+    if (text != nullptr && *text == '\0') text = nullptr;
     const quill::StreamSettings settings = (self->hasSettings ? self->settings : quill::ribOptionNow()).overEnvironment();
     CallReports reports(self->errors);
-    if (self->errors == ErrorMode::Raise) {
-        quill::StreamSettings trial = settings;
-        trial.compression = quill::RibStream::Compression::None;
-        trial.threads = 1;
-        inLibrary(reports, [&] { self->trialHandle = quill::beginWithSettings(const_cast<RtString>("/dev/null"), trial); });
-        self->trialContext = self->trialHandle != nullptr ? quill::currentContext() : nullptr;
-    }
     RtContextHandle handle = nullptr;
     inLibrary(reports, [&] { handle = quill::beginWithSettings(text, settings); });
     if (handle == nullptr) {
-        endTrial(self);
         PyErr_Format(PyExc_OSError, "quill: cannot open the stream '%s'", text != nullptr ? text : "");
         return false;
     }
@@ -992,7 +1381,6 @@ bool begin(RiObject *self, PyObject *name) {
 // Ends the object's stream, if open; false with a Python error set.
 bool end(RiObject *self) {
     if (self->context == nullptr) return true;
-    endTrial(self);
     makeCurrent(self);
     self->context = nullptr;
     CallReports reports(self->errors);
@@ -1005,6 +1393,15 @@ bool end(RiObject *self) {
     return true;
 }
 
+// Whether a call from inside a procedural's subdivide function would begin
+// or end the stream the procedural writes into: refused, with an error set.
+bool refusedWithin(const Using &using_, const char *method) {
+    if (!using_.nested()) return false;
+    PyErr_Format(PyExc_RuntimeError, "%s() inside a procedural's subdivide function: the stream it writes into stays open until the procedural is done",
+                 method);
+    return true;
+}
+
 PyObject *riBegin(PyObject *selfObject, PyObject *const *args, Py_ssize_t nargs) {
     auto *self = reinterpret_cast<RiObject *>(selfObject);
     if (nargs > 1) {
@@ -1012,7 +1409,7 @@ PyObject *riBegin(PyObject *selfObject, PyObject *const *args, Py_ssize_t nargs)
         return nullptr;
     }
     const Using using_(self);
-    if (!using_ || !begin(self, nargs == 1 ? args[0] : Py_None)) return nullptr;
+    if (!using_ || refusedWithin(using_, "Begin") || !begin(self, nargs == 1 ? args[0] : Py_None)) return nullptr;
     Py_RETURN_NONE;
 }
 
@@ -1023,7 +1420,7 @@ PyObject *riEnd(PyObject *selfObject, PyObject *const *, Py_ssize_t nargs) {
         return nullptr;
     }
     const Using using_(self);
-    if (!using_) return nullptr;
+    if (!using_ || refusedWithin(using_, "End")) return nullptr;
     if (self->context == nullptr) return noStream("End");
     if (!end(self)) return nullptr;
     Py_RETURN_NONE;
@@ -1037,7 +1434,7 @@ PyObject *riEnter(PyObject *self, PyObject *) {
 PyObject *riExit(PyObject *selfObject, PyObject *const *, Py_ssize_t) {
     auto *self = reinterpret_cast<RiObject *>(selfObject);
     const Using using_(self);
-    if (!using_ || !end(self)) return nullptr;
+    if (!using_ || refusedWithin(using_, "__exit__") || !end(self)) return nullptr;
     Py_RETURN_FALSE;
 }
 
@@ -1084,12 +1481,13 @@ PyObject *riNew(PyTypeObject *type, PyObject *, PyObject *) {
     if (self == nullptr) return nullptr;
     self->handle = nullptr;
     self->context = nullptr;
-    self->trialHandle = nullptr;
-    self->trialContext = nullptr;
     new (&self->settings) quill::StreamSettings();
     self->hasSettings = false;
     self->errors = ErrorMode::Print;
     new (&self->busy) std::atomic<bool>(false);
+    new (&self->user) std::atomic<unsigned long>(0);
+    self->expanding = 0;
+    self->expandingThread = 0;
     return reinterpret_cast<PyObject *>(self);
 }
 
@@ -1156,6 +1554,63 @@ bool addName(PyObject *dict, const char *name, PyObject *value) {
     return failed == 0;
 }
 
+struct NamedInteger {
+    const char *name;
+    long value;
+};
+
+// The integer constants of ri.h on the Ri type.
+const NamedInteger kIntegers[] = {
+    {"FALSE", RI_FALSE},
+    {"TRUE", RI_TRUE},
+    {"BEZIERSTEP", RI_BEZIERSTEP},
+    {"BSPLINESTEP", RI_BSPLINESTEP},
+    {"CATMULLROMSTEP", RI_CATMULLROMSTEP},
+    {"HERMITESTEP", RI_HERMITESTEP},
+    {"POWERSTEP", RI_POWERSTEP},
+};
+
+// The RIE_ codes and severities, on the module and the Ri type.
+const NamedInteger kErrorCodes[] = {
+    {"RIE_NOERROR", RIE_NOERROR},
+    {"RIE_NOMEM", RIE_NOMEM},
+    {"RIE_SYSTEM", RIE_SYSTEM},
+    {"RIE_NOFILE", RIE_NOFILE},
+    {"RIE_BADFILE", RIE_BADFILE},
+    {"RIE_VERSION", RIE_VERSION},
+    {"RIE_DISKFULL", RIE_DISKFULL},
+    {"RIE_INCAPABLE", RIE_INCAPABLE},
+    {"RIE_UNIMPLEMENT", RIE_UNIMPLEMENT},
+    {"RIE_LIMIT", RIE_LIMIT},
+    {"RIE_BUG", RIE_BUG},
+    {"RIE_NOTSTARTED", RIE_NOTSTARTED},
+    {"RIE_NESTING", RIE_NESTING},
+    {"RIE_NOTOPTIONS", RIE_NOTOPTIONS},
+    {"RIE_NOTATTRIBS", RIE_NOTATTRIBS},
+    {"RIE_NOTPRIMS", RIE_NOTPRIMS},
+    {"RIE_ILLSTATE", RIE_ILLSTATE},
+    {"RIE_BADMOTION", RIE_BADMOTION},
+    {"RIE_BADSOLID", RIE_BADSOLID},
+    {"RIE_BADTOKEN", RIE_BADTOKEN},
+    {"RIE_RANGE", RIE_RANGE},
+    {"RIE_CONSISTENCY", RIE_CONSISTENCY},
+    {"RIE_BADHANDLE", RIE_BADHANDLE},
+    {"RIE_NOSHADER", RIE_NOSHADER},
+    {"RIE_MISSINGDATA", RIE_MISSINGDATA},
+    {"RIE_SYNTAX", RIE_SYNTAX},
+    {"RIE_MATH", RIE_MATH},
+    {"RIE_INFO", RIE_INFO},
+    {"RIE_WARNING", RIE_WARNING},
+    {"RIE_ERROR", RIE_ERROR},
+    {"RIE_SEVERE", RIE_SEVERE},
+};
+
+// RiProcFree's Python form: Python frees a procedural's data itself, so the
+// free function is a callable that does nothing.
+PyObject *procFree(PyObject *, PyObject *) { Py_RETURN_NONE; }
+PyMethodDef procFreeDef = {"ProcFree", procFree, METH_O,
+                           "ProcFree(data)\n--\n\nThe standard free function of a procedural's data: Python frees them itself."};
+
 bool addNames(PyObject *dict) {
 #define QUILL_TOKEN(variable, name) \
     if (!addName(dict, #variable + 3, PyUnicode_FromString(name))) return false;
@@ -1172,63 +1627,22 @@ bool addNames(PyObject *dict) {
         !addStandardNames(quill::kStandardProcedurals2) || !addStandardNames(quill::kStandardBounds) ||
         !addStandardNames(quill::kStandardErrorHandlers) || !addStandardNames(quill::kStandardBases))
         return false;
-    const struct {
-        const char *name;
-        long value;
-    } integers[] = {
-        {"FALSE", RI_FALSE},
-        {"TRUE", RI_TRUE},
-        {"BEZIERSTEP", RI_BEZIERSTEP},
-        {"BSPLINESTEP", RI_BSPLINESTEP},
-        {"CATMULLROMSTEP", RI_CATMULLROMSTEP},
-        {"HERMITESTEP", RI_HERMITESTEP},
-        {"POWERSTEP", RI_POWERSTEP},
+    const auto addIntegers = [dict](const auto &table) {
+        for (const NamedInteger &integer : table)
+            if (!addName(dict, integer.name, PyLong_FromLong(integer.value))) return false;
+        return true;
     };
-    for (const auto &integer : integers)
-        if (!addName(dict, integer.name, PyLong_FromLong(integer.value))) return false;
+    if (!addIntegers(kIntegers) || !addIntegers(kErrorCodes) || !addName(dict, "ProcFree", PyCFunction_New(&procFreeDef, nullptr)))
+        return false;
+    // The older spelling scripts of other bindings still use.
+    if (!addName(dict, "INTERPBOUNDARY", PyUnicode_FromString(RI_INTERPOLATEBOUNDARY))) return false;
     Py_INCREF(Py_None);
     return addName(dict, "NULL", Py_None) && addName(dict, "INFINITY", PyFloat_FromDouble(RI_INFINITY)) &&
            addName(dict, "EPSILON", PyFloat_FromDouble(RI_EPSILON));
 }
 
 bool addErrorCodes(PyObject *module) {
-    const struct {
-        const char *name;
-        long value;
-    } codes[] = {
-        {"RIE_NOERROR", RIE_NOERROR},
-        {"RIE_NOMEM", RIE_NOMEM},
-        {"RIE_SYSTEM", RIE_SYSTEM},
-        {"RIE_NOFILE", RIE_NOFILE},
-        {"RIE_BADFILE", RIE_BADFILE},
-        {"RIE_VERSION", RIE_VERSION},
-        {"RIE_DISKFULL", RIE_DISKFULL},
-        {"RIE_INCAPABLE", RIE_INCAPABLE},
-        {"RIE_UNIMPLEMENT", RIE_UNIMPLEMENT},
-        {"RIE_LIMIT", RIE_LIMIT},
-        {"RIE_BUG", RIE_BUG},
-        {"RIE_NOTSTARTED", RIE_NOTSTARTED},
-        {"RIE_NESTING", RIE_NESTING},
-        {"RIE_NOTOPTIONS", RIE_NOTOPTIONS},
-        {"RIE_NOTATTRIBS", RIE_NOTATTRIBS},
-        {"RIE_NOTPRIMS", RIE_NOTPRIMS},
-        {"RIE_ILLSTATE", RIE_ILLSTATE},
-        {"RIE_BADMOTION", RIE_BADMOTION},
-        {"RIE_BADSOLID", RIE_BADSOLID},
-        {"RIE_BADTOKEN", RIE_BADTOKEN},
-        {"RIE_RANGE", RIE_RANGE},
-        {"RIE_CONSISTENCY", RIE_CONSISTENCY},
-        {"RIE_BADHANDLE", RIE_BADHANDLE},
-        {"RIE_NOSHADER", RIE_NOSHADER},
-        {"RIE_MISSINGDATA", RIE_MISSINGDATA},
-        {"RIE_SYNTAX", RIE_SYNTAX},
-        {"RIE_MATH", RIE_MATH},
-        {"RIE_INFO", RIE_INFO},
-        {"RIE_WARNING", RIE_WARNING},
-        {"RIE_ERROR", RIE_ERROR},
-        {"RIE_SEVERE", RIE_SEVERE},
-    };
-    for (const auto &code : codes)
+    for (const auto &code : kErrorCodes)
         if (PyModule_AddIntConstant(module, code.name, code.value) != 0) return false;
     return true;
 }
@@ -1274,8 +1688,40 @@ bool addSignatures(PyObject *module) {
     return PyModule_AddObject(module, "_signatures", signatures) == 0;
 }
 
+// ---- The module's own procedures ---------------------------------------------------------
+
+// Init(arguments=None): the start of scripts written for a renderer's own
+// binding. A RIB writer renders nothing, so it takes none of a renderer's
+// command-line arguments: they are ignored, with one report that names them.
+PyObject *moduleInit(PyObject *, PyObject *const *args, Py_ssize_t nargs) {
+    if (nargs > 1) {
+        PyErr_Format(PyExc_TypeError, "Init() takes 0 or 1 arguments (%zd given)", nargs);
+        return nullptr;
+    }
+    if (nargs == 0 || args[0] == Py_None) Py_RETURN_NONE;
+    Values arguments;
+    if (!arguments.convert(args[0], Kind::String, What("Init() argument 1"))) return nullptr;
+    if (arguments.count() == 0) Py_RETURN_NONE;
+    std::string names;
+    for (long long k = 0; k < arguments.count(); ++k)
+        names += std::string(k > 0 ? " \"" : "\"") + (arguments.strings()[k] != nullptr ? arguments.strings()[k] : "") + "\"";
+    quill::reportLine(RIE_INCAPABLE, RIE_WARNING, "Init",
+                      "quill: Init: a RIB writer renders nothing and takes no renderer arguments; %s ignored\n", names.c_str());
+    Py_RETURN_NONE;
+}
+
+// Cleanup(): nothing to do; each stream ends with its object.
+PyObject *moduleCleanup(PyObject *, PyObject *) { Py_RETURN_NONE; }
+
+PyMethodDef moduleMethods[] = {
+    {"Init", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(moduleInit)), METH_FASTCALL,
+     "Init(arguments=None)\n--\n\nAccepted for scripts that begin with it; a renderer's arguments are ignored, with one report."},
+    {"Cleanup", moduleCleanup, METH_NOARGS, "Cleanup()\n--\n\nAccepted for scripts that end with it; does nothing."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "_quill", "Writes RIB through the Quill library.", -1,
-                         nullptr, nullptr, nullptr, nullptr, nullptr};
+                         moduleMethods, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -1288,7 +1734,7 @@ PyMODINIT_FUNC PyInit__quill(void) {
 
     riErrorType = PyErr_NewExceptionWithDoc(
         "quill.RiError", "A report of the library, with its code, severity, message and request.", PyExc_RuntimeError, nullptr);
-    handleType = reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&handleSpec));
+    handleType = reinterpret_cast<PyTypeObject *>(PyType_FromSpecWithBases(&handleSpec, reinterpret_cast<PyObject *>(&PyUnicode_Type)));
     static PyType_Slot riSlots[] = {
         {Py_tp_new, reinterpret_cast<void *>(riNew)},
         {Py_tp_init, reinterpret_cast<void *>(riInit)},

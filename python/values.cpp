@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace quillpy {
 
@@ -22,11 +24,14 @@ constexpr long long kMaxElements = INT_MAX;
 
 bool fitsInt(long long value) { return value >= INT_MIN && value <= INT_MAX; }
 
-// The element of a buffer format: its code and whether it is read natively.
+// The element of a buffer format: its code and whether it is stored in the
+// machine's own byte order.
 struct ElementFormat {
     char code = 0;
     bool native = true;
 };
+
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 ElementFormat elementFormat(const char *format) {
     ElementFormat element;
@@ -34,10 +39,13 @@ ElementFormat elementFormat(const char *format) {
         element.code = 'B';
         return element;
     }
-    if (*format == '@' || *format == '=' || *format == '<') {
+    if (*format == '@' || *format == '=') {
+        ++format;
+    } else if (*format == '<') {
+        element.native = kLittleEndian;
         ++format;
     } else if (*format == '>' || *format == '!') {
-        element.native = false;
+        element.native = !kLittleEndian;
         ++format;
     }
     element.code = format[0] != '\0' && format[1] == '\0' ? format[0] : 0;
@@ -45,35 +53,52 @@ ElementFormat elementFormat(const char *format) {
 }
 
 bool isIntegerCode(char code) { return code != 0 && std::strchr("bBhHiIlLqQnN?", code) != nullptr; }
-bool isFloatCode(char code) { return code == 'f' || code == 'd'; }
+bool isFloatCode(char code) { return code == 'f' || code == 'd' || code == 'e'; }
 
-// A value of type T stored at `at`, which may be unaligned.
+// A value of type T stored at `at`, which may be unaligned, in the machine's
+// byte order or, unless `native`, the other one.
 template <typename T>
-T load(const char *at) {
+T load(const char *at, bool native) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, at, sizeof bytes);
+    if (!native)
+        for (size_t k = 0; k < sizeof bytes / 2; ++k) std::swap(bytes[k], bytes[sizeof bytes - 1 - k]);
     T value;
-    std::memcpy(&value, at, sizeof value);
+    std::memcpy(&value, bytes, sizeof value);
     return value;
 }
 
+// A half-precision float (numpy's float16) as a double.
+double halfValue(std::uint16_t bits) {
+    const int exponent = (bits >> 10) & 0x1f;
+    const double fraction = bits & 0x3ff;
+    const double magnitude = exponent == 0    ? std::ldexp(fraction, -24)
+                             : exponent == 31 ? (fraction == 0 ? HUGE_VAL : NAN)
+                                              : std::ldexp(1024 + fraction, exponent - 25);
+    return (bits & 0x8000) != 0 ? -magnitude : magnitude;
+}
+
 // One element of a buffer, read through its format.
-bool readElement(const char *at, char code, double *asFloat, long long *asInt) {
-    switch (code) {
-        case 'f': *asFloat = load<float>(at); return true;
-        case 'd': *asFloat = load<double>(at); return true;
-        case 'b': *asInt = load<signed char>(at); break;
+bool readElement(const char *at, ElementFormat element, double *asFloat, long long *asInt) {
+    const bool native = element.native;
+    switch (element.code) {
+        case 'e': *asFloat = halfValue(load<std::uint16_t>(at, native)); return true;
+        case 'f': *asFloat = load<float>(at, native); return true;
+        case 'd': *asFloat = load<double>(at, native); return true;
+        case 'b': *asInt = load<signed char>(at, native); break;
         case 'B':
-        case '?': *asInt = load<unsigned char>(at); break;
-        case 'h': *asInt = load<short>(at); break;
-        case 'H': *asInt = load<unsigned short>(at); break;
-        case 'i': *asInt = load<int>(at); break;
-        case 'I': *asInt = load<unsigned>(at); break;
+        case '?': *asInt = load<unsigned char>(at, native); break;
+        case 'h': *asInt = load<short>(at, native); break;
+        case 'H': *asInt = load<unsigned short>(at, native); break;
+        case 'i': *asInt = load<int>(at, native); break;
+        case 'I': *asInt = load<unsigned>(at, native); break;
         case 'l':
-        case 'n': *asInt = load<long>(at); break;
-        case 'q': *asInt = load<long long>(at); break;
+        case 'n': *asInt = load<long>(at, native); break;
+        case 'q': *asInt = load<long long>(at, native); break;
         case 'L':
         case 'N':
         case 'Q': {
-            const auto v = load<unsigned long long>(at);
+            const auto v = load<unsigned long long>(at, native);
             *asInt = v > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
             break;
         }
@@ -98,6 +123,15 @@ Values::~Values() {
 }
 
 bool Values::convert(PyObject *object, Kind kind, const What &what) {
+    try {
+        return convertValues(object, kind, what);
+    } catch (const std::bad_alloc &) {
+        PyErr_Format(PyExc_MemoryError, "%s: no memory for the converted values", what.text());
+        return false;
+    }
+}
+
+bool Values::convertValues(PyObject *object, Kind kind, const What &what) {
     // The fast way: a C-contiguous buffer of exactly the library's element type.
     if (kind != Kind::String && PyObject_CheckBuffer(object) && !PyBytes_Check(object) && !PyByteArray_Check(object)) {
         if (PyObject_GetBuffer(object, &view_, PyBUF_RECORDS_RO) != 0) return false;
@@ -106,7 +140,9 @@ bool Values::convert(PyObject *object, Kind kind, const What &what) {
         const bool exact = element.native && view_.itemsize == 4 &&
                            (kind == Kind::Float ? element.code == 'f'
                                                 : element.code == 'i' || (element.code == 'l' && sizeof(long) == 4));
-        if (exact && PyBuffer_IsContiguous(&view_, 'C')) {
+        // An unaligned view is read through copies, like a strided one.
+        const bool aligned = reinterpret_cast<std::uintptr_t>(view_.buf) % alignof(RtFloat) == 0;
+        if (exact && aligned && PyBuffer_IsContiguous(&view_, 'C')) {
             count_ = view_.len / 4;
             if (count_ > kMaxElements) {
                 PyErr_Format(PyExc_ValueError, "%s: %lld values are more than a request can count", what.text(), count_);
@@ -127,6 +163,24 @@ bool Values::convert(PyObject *object, Kind kind, const What &what) {
     return true;
 }
 
+bool Values::ownCopy() {
+    if (!hasView_) return true;
+    try {
+        if (view_.format != nullptr && elementFormat(view_.format).code == 'f')
+            floats_.assign(floats(), floats() + count_);
+        else
+            ints_.assign(ints(), ints() + count_);
+    } catch (const std::bad_alloc &) {
+        PyErr_NoMemory();
+        return false;
+    }
+    const bool isFloat = view_.format != nullptr && elementFormat(view_.format).code == 'f';
+    PyBuffer_Release(&view_);
+    hasView_ = false;
+    finish(isFloat ? Kind::Float : Kind::Int);
+    return true;
+}
+
 void Values::finish(Kind kind) {
     switch (kind) {
         case Kind::Float: data_ = floats_.data(), count_ = static_cast<long long>(floats_.size()); break;
@@ -142,8 +196,7 @@ bool Values::appendBuffer(const Py_buffer &view, Kind kind, const What &what) {
         PyErr_Format(PyExc_TypeError, "%s: strings expected, not an array of numbers", what.text());
         return false;
     }
-    if (!element.native || view.suboffsets != nullptr ||
-        !(isFloatCode(element.code) || isIntegerCode(element.code))) {
+    if (view.suboffsets != nullptr || !(isFloatCode(element.code) || isIntegerCode(element.code))) {
         PyErr_Format(PyExc_TypeError, "%s: arrays of element format '%s' are not taken", what.text(),
                      view.format != nullptr ? view.format : "B");
         return false;
@@ -172,7 +225,7 @@ bool Values::appendBuffer(const Py_buffer &view, Kind kind, const What &what) {
             at += index[static_cast<size_t>(d)] * (view.strides != nullptr ? view.strides[d] : view.itemsize);
         double asFloat = 0;
         long long asInt = 0;
-        readElement(at, element.code, &asFloat, &asInt);
+        readElement(at, element, &asFloat, &asInt);
         if (kind == Kind::Float) {
             floats_.push_back(toFloat(asFloat));
         } else {
@@ -241,10 +294,20 @@ bool Values::append(PyObject *object, Kind kind, const What &what, int depth) {
     if (PyList_Check(object) || PyTuple_Check(object) || PySequence_Check(object)) {
         PyObject *fast = PySequence_Fast(object, "a sequence");
         if (fast == nullptr) return false;
+        // An item's own conversion (its __float__ or __index__) may change
+        // the list: each item is held while it converts, and the list must
+        // keep its length for the next one to be read.
         const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast);
         bool ok = true;
         for (Py_ssize_t i = 0; ok && i < n; ++i) {
-            ok = append(PySequence_Fast_GET_ITEM(fast, i), kind, what, depth + 1);
+            PyObject *item = PySequence_Fast_GET_ITEM(fast, i);
+            Py_INCREF(item);
+            ok = append(item, kind, what, depth + 1);
+            Py_DECREF(item);
+            if (ok && PySequence_Fast_GET_SIZE(fast) != n) {
+                PyErr_Format(PyExc_RuntimeError, "%s: the sequence changed size while its items were converted", what.text());
+                ok = false;
+            }
             const size_t size = floats_.size() + ints_.size() + strings_.size();
             if (ok && size > static_cast<size_t>(kMaxElements)) {
                 PyErr_Format(PyExc_ValueError, "%s: more values than a request can count", what.text());
@@ -298,12 +361,13 @@ bool floatArgument(PyObject *object, const What &what, RtFloat *result) {
 }
 
 bool intArgument(PyObject *object, const What &what, RtInt *result) {
-    PyObject *index = PyNumber_Index(object);
-    if (index == nullptr) {
-        PyErr_Clear();
+    if (!PyIndex_Check(object)) {
         PyErr_Format(PyExc_TypeError, "%s: an integer expected, not %.50s", what.text(), Py_TYPE(object)->tp_name);
         return false;
     }
+    // An exception raised by the object's own __index__ goes on as itself.
+    PyObject *index = PyNumber_Index(object);
+    if (index == nullptr) return false;
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(index, &overflow);
     Py_DECREF(index);

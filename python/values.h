@@ -60,8 +60,14 @@ public:
     RtString *strings() const { return static_cast<RtString *>(data_); }
     long long count() const { return count_; }
     RtInt length() const { return static_cast<RtInt>(count_); }
+    // Whether the values are the caller's buffer, handed over as it is.
+    bool borrowed() const { return hasView_; }
+    // Copies the caller's buffer into an array of its own and lets it go;
+    // false with MemoryError set.
+    bool ownCopy();
 
 private:
+    bool convertValues(PyObject *object, Kind kind, const What &what);
     bool append(PyObject *object, Kind kind, const What &what, int depth);
     bool appendBuffer(const Py_buffer &view, Kind kind, const What &what);
     bool appendNumber(PyObject *object, Kind kind, const What &what);

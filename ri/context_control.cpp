@@ -80,7 +80,9 @@ struct ThreadChoice {
     std::uint64_t endsSeen = UINT64_MAX;
     bool chosen = false;
 };
-thread_local ThreadChoice threadChoice;
+// Read by every request; initial-exec, as the Python module is a shared
+// object that would otherwise call to find it.
+thread_local ThreadChoice threadChoice __attribute__((tls_model("initial-exec")));
 
 // Makes the live context of `handle` (or none, for null) the calling thread's
 // choice and the process's most recent one. The lock is held.
@@ -149,8 +151,16 @@ RtContextHandle openWriter(const char *procedure, RtToken name, const StreamSett
 // context is current; every other option goes to the current context.
 void option(const char *procedure, RtToken name, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
     if (StreamSettings::isRibOption(name)) {
+        const CheckedReports checkedReports(lengths);
         if (!pairArraysPresent(n, tokens, values)) return;
         const std::lock_guard<std::mutex> lock(controlMutex);
+        // A call that only checks itself hears what the option would report,
+        // and the option stays as it was.
+        if (onlyChecks(lengths)) {
+            StreamSettings trial = ribOption;
+            trial.apply(n, tokens, values);
+            return;
+        }
         ribOption.apply(n, tokens, values);
         return;
     }

@@ -138,6 +138,8 @@ QUILL_API RtFloat RiSincFilter(RtFloat x, RtFloat y, RtFloat xwidth, RtFloat ywi
 QUILL_API RtVoid RiProcDelayedReadArchive(RtPointer data, RtFloat detail);
 QUILL_API RtVoid RiProcRunProgram(RtPointer data, RtFloat detail);
 QUILL_API RtVoid RiProcDynamicLoad(RtPointer data, RtFloat detail);
+/* A free function for RiProcedural's data made by malloc: calls free. */
+QUILL_API RtVoid RiProcFree(RtPointer data);
 /* Functions for RiProcedural2, written "DelayedReadArchive2", "DynamicLoad",
    "SimpleBound" and "DSOBound"; they do nothing when called. */
 QUILL_API RtVoid RiProc2DelayedReadArchive(RtContextHandle context, RtFloat detail, RtInt n,

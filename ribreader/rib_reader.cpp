@@ -483,6 +483,9 @@ bool RibReader::readValue(RibRequest &request, int c) {
         return fail(itemLine_, itemOffset_, "reserved byte " + hexByte(c));
     } else if (c >= 0x20 && c < 0x7F) {
         return fail(itemLine_, itemOffset_, std::string("unexpected character \"") + static_cast<char>(c) + "\"");
+    } else if (c == 0x1F && itemOffset_ == 0 && cur_ + 1 < end_ && cur_[1] == 0x8B) {
+        // A renderer command sent a compressed stream, or a .rib.gz file given as it is.
+        return fail(itemLine_, itemOffset_, "gzip-compressed data, which is read decompressed (gzip -dc it first)");
     } else {
         return fail(itemLine_, itemOffset_, "unexpected byte " + hexByte(c));
     }

@@ -84,7 +84,10 @@ RtVoid RibWriter::VArchiveRecord(RtToken type, char *format, va_list args) {
 }
 
 RtArchiveHandle RibWriter::ArchiveBeginV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
-    if (onlyChecks(lengths)) return nullptr;
+    if (onlyChecks(lengths)) {
+        checkPairs("ArchiveBegin", nullptr, n, tokens, values, lengths);
+        return nullptr;
+    }
     char *kept = const_cast<char *>(keptName(name));
     beginRequest(Request::ArchiveBegin);
     writeNamedParamList(kept, 0, n, tokens, values, lengths);

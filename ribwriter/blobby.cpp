@@ -15,7 +15,11 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     ncode = rules.count("ncode", ncode);
     nflt = rules.count("nflt", nflt);
     nstr = rules.count("nstr", nstr);
-    if (!rules.present({{"code", code, ncode}, {"flt", flt, nflt}, {"str", str, nstr}}) || !rules.write()) return;
+    if (!rules.present({{"code", code, ncode}, {"flt", flt, nflt}, {"str", str, nstr}})) return;
+    // A call that checks only the array rules has passed them; one that checks
+    // the whole of itself walks the code too, its reports kept.
+    if (onlyChecks(lengths) && !checksWhole(lengths)) return;
+    const CheckedReports checkedReports(lengths);
     // Count what the leaves of the code need. The walk never reads past ncode:
     // an operation whose operands do not fit into the code array ends it.
     long long leaves = 0, floats = 0, strings = 0;
@@ -54,6 +58,12 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     if (nleaf != leaves) reportLine(RIE_CONSISTENCY, RIE_ERROR, "Blobby", "\nquillcore error: RiBlobby nleaf [%d] !=  leaf count [%lld]", nleaf, leaves);
     if (nflt != floats) reportLine(RIE_CONSISTENCY, RIE_ERROR, "Blobby", "\nquillcore error: RiBlobby nflt [%d] != float count [%lld]", nflt, floats);
     if (nstr != strings) reportLine(RIE_CONSISTENCY, RIE_ERROR, "Blobby", "\nquillcore error: RiBlobby nstr [%d] != string count [%lld]", nstr, strings);
+    // One uniform value for the whole Blobby, which is one surface, as a
+    // reader of the stream counts them; one per leaf would have it read
+    // past what a caller passes.
+    const RtInt count = n != 0 ? rules.count("nleaf", nleaf) : 0;
+    const ClassCounts counts{VertexCount{count}, VaryingCount{count}, UniformCount{1}, FaceCornerCount{count}};
+    if (!writes(rules, counts, n, tokens, values, lengths)) return;
 
     print(Request::Blobby, " %d ", nleaf);
     writeIntArray(code, ncode);
@@ -63,11 +73,7 @@ RtVoid RibWriter::BlobbyV(RtInt nleaf, RtInt ncode, RtInt code[], RtInt nflt, Rt
     writeStringArray(str, nstr);
     if (n != 0) {
         newline();
-        const RtInt count = rules.count("nleaf", nleaf);
-        // One uniform value for the whole Blobby, which is one surface, as a
-        // reader of the stream counts them; one per leaf would have it read
-        // past what a caller passes.
-        writeCountedParamList({VertexCount{count}, VaryingCount{count}, UniformCount{1}, FaceCornerCount{count}}, n, tokens, values, lengths);
+        writeCountedParamList(counts, n, tokens, values, lengths);
     }
     newline();
 }

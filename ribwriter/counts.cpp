@@ -12,6 +12,25 @@ bool arrayMissing(const char *request, const char *what, long long count) {
     return ArrayRules(request, nullptr).present(what, nullptr, count);
 }
 
+CheckedReports::CheckedReports(const Lengths *lengths) : verdict_(checksWhole(lengths) ? lengths->check : nullptr) {
+    if (verdict_ != nullptr) previous_ = setThreadReportCatcher(this);
+}
+
+CheckedReports::~CheckedReports() {
+    if (verdict_ != nullptr) setThreadReportCatcher(previous_);
+}
+
+bool CheckedReports::caught(RtInt code, RtInt severity, const char *, const char *text) {
+    if (*verdict_) return true;  // the first report is the one a call makes first
+    verdict_->code = code;
+    verdict_->severity = severity;
+    verdict_->text = text;
+    while (!verdict_->text.empty() && verdict_->text.back() == '\n') verdict_->text.pop_back();
+    verdict_->reason = verdict_->text;
+    if (verdict_->text.empty()) verdict_->text = "(a report without text)";
+    return true;
+}
+
 bool ArrayRules::leftOut(RtInt code, const char *format, ...) {
     va_list args;
     va_start(args, format);

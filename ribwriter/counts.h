@@ -26,6 +26,10 @@ struct Verdict {
     std::string text;    // "quill: PointsPolygons: nvertices adds up to ...; request left out"
     std::string reason;  // "nvertices adds up to ..."
     bool leftOut = false;
+    // Set by the caller: the whole call is checked, its pairs and values
+    // too, and every report it would make is kept here; otherwise only the
+    // array rules are, and the reports of the pairs are the write's.
+    bool whole = false;
     explicit operator bool() const { return !text.empty(); }
 };
 
@@ -118,6 +122,9 @@ public:
     // Whether the writer goes on to write: no rule left the request out, and
     // the caller does not only check.
     bool write() const { return !leftOut_ && !checking(); }
+    // Whether no rule left the request out.
+    bool passed() const { return !leftOut_; }
+    const char *request() const { return request_; }
 
 private:
     bool checking() const { return lengths_ != nullptr && lengths_->check != nullptr; }
@@ -149,6 +156,24 @@ inline long long atLeastZero(long long value) { return value < 0 ? 0 : value; }
 
 // Whether the caller only checks its call: the writer writes nothing then.
 inline bool onlyChecks(const Lengths *lengths) { return lengths != nullptr && lengths->check != nullptr; }
+// Whether the caller checks the whole of its call, the pairs included.
+inline bool checksWhole(const Lengths *lengths) { return onlyChecks(lengths) && lengths->check->whole; }
+
+// While it lives, in a call that checks the whole of itself, every report
+// the calling thread makes is kept in the call's verdict (the first one)
+// instead of being made; otherwise it does nothing.
+class CheckedReports final : public ReportCatcher {
+public:
+    explicit CheckedReports(const Lengths *lengths);
+    ~CheckedReports();
+    CheckedReports(const CheckedReports &) = delete;
+    CheckedReports &operator=(const CheckedReports &) = delete;
+    bool caught(RtInt code, RtInt severity, const char *request, const char *text) override;
+
+private:
+    Verdict *verdict_;
+    ReportCatcher *previous_ = nullptr;
+};
 
 // Whether the token and value arrays of n pairs may be read; otherwise
 // reports that the pairs are left out.

@@ -48,9 +48,16 @@ long long RibWriter::verticesGiven(RtInt n, const RtToken tokens[], const Length
     return -1;
 }
 
-bool RibWriter::vertexCountFromPairs(ArrayRules &rules, RtInt &count, RtInt n, const RtToken tokens[], const Lengths *lengths) {
+bool RibWriter::vertexCountFromPairs(ArrayRules &rules, const char *what, RtInt &count, RtInt n, const RtToken tokens[], const Lengths *lengths) {
     if (lengths == nullptr || lengths->pairs == nullptr) return true;
     const long long given = verticesGiven(n, tokens, lengths);
+    // A count of the caller's own (its entry 0 or more) stays, and the
+    // parameters must give that many vertices.
+    if (rules.length(0) >= 0) {
+        count = rules.count(what, count);
+        return given < 0 || given == count ||
+               rules.leftOut(RIE_CONSISTENCY, "%s is %d, but the parameters give %lld", what, count, given);
+    }
     if (given > INT_MAX) return rules.leftOut(RIE_LIMIT, "the parameters give %lld vertices, more than an RtInt counts", given);
     count = given < 0 ? 0 : static_cast<RtInt>(given);
     return true;
@@ -59,6 +66,11 @@ bool RibWriter::vertexCountFromPairs(ArrayRules &rules, RtInt &count, RtInt n, c
 bool RibWriter::indicesWithin(ArrayRules &rules, const RtInt vertices[], RtInt total, RtInt n, const RtToken tokens[], const Lengths *lengths) {
     const long long points = verticesGiven(n, tokens, lengths);
     if (points <= 0) return true;
+    const RtInt largest = largestIndex(vertices, total);
+    return largest < points || rules.leftOut(RIE_CONSISTENCY, "index %d is past the %lld points given", largest, points);
+}
+
+RtInt RibWriter::largestIndex(const RtInt vertices[], RtInt total) {
     // Four running maxima, so that a large mesh's indices pass at a few
     // instructions apiece.
     RtInt lane[4] = {-1, -1, -1, -1};
@@ -68,25 +80,27 @@ bool RibWriter::indicesWithin(ArrayRules &rules, const RtInt vertices[], RtInt t
     for (; k < total; ++k) lane[0] = vertices[k] > lane[0] ? vertices[k] : lane[0];
     RtInt largest = lane[0];
     for (int l = 1; l < 4; ++l) largest = lane[l] > largest ? lane[l] : largest;
-    return largest < points || rules.leftOut(RIE_CONSISTENCY, "index %d is past the %lld points given", largest, points);
+    return largest;
 }
 
 RtVoid RibWriter::PolygonV(RtInt nvertices, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
     ArrayRules rules("Polygon", lengths);
-    if (!vertexCountFromPairs(rules, nvertices, n, tokens, lengths)) return;
+    if (!vertexCountFromPairs(rules, "nvertices", nvertices, n, tokens, lengths)) return;
     nvertices = rules.count("nvertices", nvertices);
-    if (!rules.write()) return;
+    const ClassCounts counts{VertexCount{nvertices}, VaryingCount{nvertices}, UniformCount{1}, FaceCornerCount{nvertices}};
+    if (!writes(rules, counts, n, tokens, values, lengths)) return;
     beginRequest(Request::Polygon);
-    writeCountedParamList({VertexCount{nvertices}, VaryingCount{nvertices}, UniformCount{1}, FaceCornerCount{nvertices}}, n, tokens, values, lengths);
+    writeCountedParamList(counts, n, tokens, values, lengths);
 }
 
 RtVoid RibWriter::PointsV(RtInt npoints, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
     ArrayRules rules("Points", lengths);
-    if (!vertexCountFromPairs(rules, npoints, n, tokens, lengths)) return;
+    if (!vertexCountFromPairs(rules, "npoints", npoints, n, tokens, lengths)) return;
     npoints = rules.count("npoints", npoints);
-    if (!rules.write()) return;
+    const ClassCounts counts{VertexCount{npoints}, VaryingCount{npoints}, UniformCount{1}, FaceCornerCount{npoints}};
+    if (!writes(rules, counts, n, tokens, values, lengths)) return;
     print(Request::Points, " ");
-    writeCountedParamList({VertexCount{npoints}, VaryingCount{npoints}, UniformCount{1}, FaceCornerCount{npoints}}, n, tokens, values, lengths);
+    writeCountedParamList(counts, n, tokens, values, lengths);
 }
 
 RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
@@ -95,11 +109,12 @@ RtVoid RibWriter::GeneralPolygonV(RtInt nloops, RtInt nvertices[], RtInt n, RtTo
     nloops = rules.count("nloops", nloops);
     if (!rules.present("nvertices", nvertices, nloops)) return;
     const long long total = rules.sum("nvertices", nvertices, nloops);
-    if (!rules.write()) return;
+    const ClassCounts counts{VertexCount{total}, VaryingCount{total}, UniformCount{1}, FaceCornerCount{total}};
+    if (!writes(rules, counts, n, tokens, values, lengths)) return;
     beginRequest(Request::GeneralPolygon);
     writeIntArray(nvertices, nloops);
     print(" ");
-    writeCountedParamList({VertexCount{total}, VaryingCount{total}, UniformCount{1}, FaceCornerCount{total}}, n, tokens, values, lengths);
+    writeCountedParamList(counts, n, tokens, values, lengths);
 }
 
 RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
@@ -109,7 +124,9 @@ RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertice
     npolys = rules.count("npolys", npolys);
     if (!rules.present("nvertices", nvertices, npolys)) return;
     const RtInt total = rules.counted("nvertices", nvertices, npolys, a::vertices, "vertices", vertices);
-    if (total < 0 || !indicesWithin(rules, vertices, total, n, tokens, lengths) || !rules.write()) return;
+    if (total < 0 || !indicesWithin(rules, vertices, total, n, tokens, lengths) ||
+        !writes(rules, checkedMeshCounts(lengths, vertices, total, npolys), n, tokens, values, lengths))
+        return;
     beginRequest(Request::PointsPolygons);
     const long long points = writeFaceIndices(npolys, nvertices, vertices, total);
     writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}, FaceCornerCount{total}}, n, tokens, values, lengths);
@@ -124,7 +141,9 @@ RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nve
     const RtInt loops = rules.counted("nloops", nloops, npolys, a::nvertices, "nvertices", nvertices);
     if (loops < 0) return;
     const RtInt total = rules.counted("nvertices", nvertices, loops, a::vertices, "vertices", vertices);
-    if (total < 0 || !indicesWithin(rules, vertices, total, n, tokens, lengths) || !rules.write()) return;
+    if (total < 0 || !indicesWithin(rules, vertices, total, n, tokens, lengths) ||
+        !writes(rules, checkedMeshCounts(lengths, vertices, total, npolys), n, tokens, values, lengths))
+        return;
     beginRequest(Request::PointsGeneralPolygons);
     writeIntArray(nloops, npolys);
     print(" ");
@@ -162,11 +181,12 @@ RtVoid RibWriter::CurvesV(RtToken type, RtInt ncurves, RtInt nvertices[], RtToke
         vertexCount += nv;
         varyingCount += varying < 0 ? 0 : varying;
     }
-    if (!rules.write()) return;
+    const ClassCounts counts{VertexCount{vertexCount}, VaryingCount{varyingCount}, UniformCount{ncurves}, FaceCornerCount{varyingCount}};
+    if (!writes(rules, counts, n, tokens, values, lengths)) return;
     print(Request::Curves, " %s", type);
     writeIntArray(nvertices, ncurves);
     print(" %s ", wrap);
-    writeCountedParamList({VertexCount{vertexCount}, VaryingCount{varyingCount}, UniformCount{ncurves}, FaceCornerCount{varyingCount}}, n, tokens, values, lengths);
+    writeCountedParamList(counts, n, tokens, values, lengths);
 }
 
 // Volume "type" [bound] [nx ny nz]: the product of the dimensions is the
@@ -184,13 +204,14 @@ RtVoid RibWriter::VolumeV(RtToken type, RtBound bound, RtInt *dimensions, RtInt 
             return;
         }
     }
-    if (!rules.write()) return;
+    const ClassCounts counts{VertexCount{points}, VaryingCount{points}, UniformCount{1}, FaceCornerCount{points}};
+    if (!writes(rules, counts, n, tokens, values, lengths)) return;
     print(Request::Volume, " %s ", type);
     writeFloatArray(bound, 6);
     print(" ");
     writeIntArray(dimensions, 3);
     print(" ");
-    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{1}, FaceCornerCount{points}}, n, tokens, values, lengths);
+    writeCountedParamList(counts, n, tokens, values, lengths);
 }
 
 RtVoid RibWriter::GeometryV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) { namedRequest(Request::Geometry, type, n, tokens, values, lengths); }

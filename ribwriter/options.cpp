@@ -46,7 +46,7 @@ RtVoid RibWriter::ProjectionV(RtToken name, RtInt n, RtToken tokens[], RtPointer
 }
 
 RtVoid RibWriter::DisplayV(RtToken name, RtToken type, RtToken mode, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
-    if (onlyChecks(lengths)) return;
+    if (onlyChecks(lengths)) return checkPairs("Display", nullptr, n, tokens, values, lengths);
     print(Request::Display, " %s %s %s", name, type, mode);
     writeNamedParamList(nullptr, 0, n, tokens, values, lengths);
 }
@@ -69,7 +69,11 @@ RtVoid RibWriter::ColorSamples(RtInt n, RtFloat nRGB[], RtFloat RGBn[], const Le
 }
 
 RtVoid RibWriter::OptionV(RtToken name, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
-    if (onlyChecks(lengths)) return;
+    if (onlyChecks(lengths)) {
+        // The writer's own option reports as it applies each setting.
+        if (!StreamSettings::isRibOption(name)) checkPairs("Option", nullptr, n, tokens, values, lengths);
+        return;
+    }
     // The writer's own option: writes nothing, and changes how this stream
     // goes on, as RiOption does for the streams to come.
     if (StreamSettings::isRibOption(name)) {

@@ -28,10 +28,11 @@ RtVoid RibWriter::Basis(RtBasis ubasis, RtInt ustep, RtBasis vbasis, RtInt vstep
 }
 
 RtVoid RibWriter::PatchV(RtToken type, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
-    if (onlyChecks(lengths)) return;
     const bool bilinear = type != nullptr && std::strcmp(type, "bilinear") == 0;
+    const ClassCounts counts{VertexCount{bilinear ? 4 : 16}, VaryingCount{4}, UniformCount{1}, FaceCornerCount{4}};
+    if (onlyChecks(lengths)) return checkPairs("Patch", &counts, n, tokens, values, lengths);
     print(Request::Patch, " %s", type);
-    writeCountedParamList({VertexCount{bilinear ? 4 : 16}, VaryingCount{4}, UniformCount{1}, FaceCornerCount{4}}, n, tokens, values, lengths);
+    writeCountedParamList(counts, n, tokens, values, lengths);
 }
 
 RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, RtToken vwrap, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
@@ -50,7 +51,6 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     }
     nu = rules.count("nu", nu);
     nv = rules.count("nv", nv);
-    if (!rules.write()) return;
     const bool uperiodic = isPeriodic(uwrap), vperiodic = isPeriodic(vwrap);
     const int order = bilinear ? 2 : 4;
     const long long upatches = segmentCount(nu, order, bilinear ? 1 : uBasisStep, uperiodic);
@@ -59,8 +59,10 @@ RtVoid RibWriter::PatchMeshV(RtToken type, RtInt nu, RtToken uwrap, RtInt nv, Rt
     // so that two negative factors cannot multiply into a positive count.
     const long long uvarying = atLeastZero(segmentEnds(upatches, uperiodic));
     const long long vvarying = atLeastZero(segmentEnds(vpatches, vperiodic));
+    const ClassCounts counts{VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{atLeastZero(upatches) * atLeastZero(vpatches)}, FaceCornerCount{uvarying * vvarying}};
+    if (!writes(rules, counts, n, tokens, values, lengths)) return;
     print(Request::PatchMesh, " %s %d %s %d %s", type, nu, uwrap, nv, vwrap);
-    writeCountedParamList({VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{atLeastZero(upatches) * atLeastZero(vpatches)}, FaceCornerCount{uvarying * vvarying}}, n, tokens, values, lengths);
+    writeCountedParamList(counts, n, tokens, values, lengths);
 }
 
 RtVoid RibWriter::TrimCurve(RtInt nloops, RtInt ncurves[], RtInt order[], RtFloat knot[], RtFloat min[], RtFloat max[], RtInt n[], RtFloat u[], RtFloat v[], RtFloat w[], const Lengths *lengths) {
@@ -114,19 +116,21 @@ RtVoid RibWriter::NuPatchV(RtInt nu, RtInt uorder, RtFloat uknot[], RtFloat umin
     const RtInt vknots = rules.arrayCount("vknot", 1LL * nv + vorder);
     if (uknots < 0 || vknots < 0 ||
         !rules.agree(rules.length(a::uknot) == uknots && rules.length(a::vknot) == vknots, "the knot vectors take nu + uorder and nv + vorder knots") ||
-        !rules.present({{"uknot", uknot, uknots}, {"vknot", vknot, vknots}}) || !rules.write())
+        !rules.present({{"uknot", uknot, uknots}, {"vknot", vknot, vknots}}))
         return;
-    print(Request::NuPatch, " %d %d ", nu, uorder);
-    writeFloatArray(uknot, uknots);
-    print(" %f %f %d %d ", umin, umax, nv, vorder);
-    writeFloatArray(vknot, vknots);
-    print(" %f %f ", vmin, vmax);
     // Fewer control points than the order leave no span; each factor is kept
     // from going negative, so that two cannot multiply into a positive count.
     const long long uspans = 1LL * nu - uorder, vspans = 1LL * nv - vorder;
     const long long uvarying = atLeastZero(uspans + 2), vvarying = atLeastZero(vspans + 2);
     const long long uuniform = atLeastZero(uspans + 1), vuniform = atLeastZero(vspans + 1);
-    writeCountedParamList({VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{uuniform * vuniform}, FaceCornerCount{uvarying * vvarying}}, n, tokens, values, lengths);
+    const ClassCounts counts{VertexCount{1LL * nu * nv}, VaryingCount{uvarying * vvarying}, UniformCount{uuniform * vuniform}, FaceCornerCount{uvarying * vvarying}};
+    if (!writes(rules, counts, n, tokens, values, lengths)) return;
+    print(Request::NuPatch, " %d %d ", nu, uorder);
+    writeFloatArray(uknot, uknots);
+    print(" %f %f %d %d ", umin, umax, nv, vorder);
+    writeFloatArray(vknot, vknots);
+    print(" %f %f ", vmin, vmax);
+    writeCountedParamList(counts, n, tokens, values, lengths);
 }
 
 }  // namespace quill

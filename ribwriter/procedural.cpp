@@ -52,14 +52,17 @@ void RibWriter::expandProcedural(RtPointer data, RtProcSubdivFunc subdivide, RtP
 
 RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc subdivfunc, RtProcFreeFunc freefunc, const Lengths *lengths) {
     ArrayRules rules("Procedural", lengths);
-    // The data are strings: one for DelayedReadArchive, two for the others.
+    const bool own = standardName(kStandardProcedurals, subdivfunc) == nullptr && subdivfunc != nullptr;
+    // The data are strings: one for DelayedReadArchive, two for the others;
+    // those of the program's own function are its own.
     const long long dataStrings = subdivfunc == RiProcDelayedReadArchive ? 1 : 2;
     if (!rules.present("bound", bound, 6) ||
-        !rules.agree(rules.length(argument::Procedural::data) == dataStrings, "the procedural takes one string of data for DelayedReadArchive, two for the others") ||
+        !rules.agree(own || rules.length(argument::Procedural::data) == dataStrings, "the procedural takes one string of data for DelayedReadArchive, two for the others") ||
         !rules.write())
         return;
-    if (standardName(kStandardProcedurals, subdivfunc) == nullptr && subdivfunc != nullptr) {
-        if (settings_.procedurals == StreamSettings::Procedurals::Expand) return expandProcedural(data, subdivfunc, freefunc);
+    if (own) {
+        if (settings_.procedurals == StreamSettings::Procedurals::Expand || (lengths != nullptr && lengths->expandOwn))
+            return expandProcedural(data, subdivfunc, freefunc);
         reportLine(
             RIE_UNIMPLEMENT, RIE_ERROR, "Procedural",
             "quillcore error: procedural type\n"
@@ -86,13 +89,14 @@ RtVoid RibWriter::Procedural(RtPointer data, RtBound bound, RtProcSubdivFunc sub
 }
 
 RtVoid RibWriter::Procedural2V(RtProc2SubdivFunc subdivide, RtProc2BoundFunc bound, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
-    if (onlyChecks(lengths)) return;
     const char *subdivideName = standardName(kStandardProcedurals2, subdivide);
     const char *boundName = standardName(kStandardBounds, bound);
+    if (onlyChecks(lengths) && !checksWhole(lengths)) return;
     if (subdivideName == nullptr || boundName == nullptr) {
         reportLine(RIE_UNIMPLEMENT, RIE_ERROR, "Procedural2", "quillcore error: procedural type\n");
         return;
     }
+    if (onlyChecks(lengths)) return checkPairs("Procedural2", nullptr, n, tokens, values, lengths);
     print(Request::Procedural2, " %s %s", subdivideName, boundName);
     writeNamedParamList(nullptr, 0, n, tokens, values, lengths);
 }

@@ -27,6 +27,7 @@
 namespace quill {
 
 struct ValuesAsRead;
+struct FloatSpan;
 
 // What a value formatter keeps while it formats a piece of an array, added to
 // the whole array's in order; most keep nothing.
@@ -70,6 +71,11 @@ public:
     void writeRequestAsRead(const char *keyword, const ValuesAsRead arguments[], RtInt n);
     // How this stream declares `token`; null when it does not.
     const TokenDeclaration *declarationInStream(const char *token) { return declarations_.lookup(token); }
+    // Whether a request `keyword` reports an infinity or NaN among these
+    // values, as it writes them: the n numbers it prints are text in every
+    // format but the fully binary one, and the values of its m arrays text
+    // where the stream's floats are. Reports it, as the request would.
+    bool reportsNonFinite(const char *keyword, const RtFloat *numbers, size_t n, const FloatSpan *arrays, size_t m);
 
 private:
     // A request begins with its keyword: the writer is told which request it
@@ -255,14 +261,14 @@ private:
         lineEnded();
     }
     void namedRequest(Request request, RtToken name, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
-        if (onlyChecks(lengths)) return;
+        if (onlyChecks(lengths)) return checkPairs(requestInfo(request).keyword, nullptr, n, tokens, values, lengths);
         beginRequest(request);
         writeNamedParamList(name, 0, n, tokens, values, lengths);
     }
     // A keyword, strings each quoted (null as ""), and a parameter list.
     void stringsRequest(Request request, std::initializer_list<const char *> strings, RtInt n, RtToken tokens[], RtPointer values[],
                         const Lengths *lengths) {
-        if (onlyChecks(lengths)) return;
+        if (onlyChecks(lengths)) return checkPairs(requestInfo(request).keyword, nullptr, n, tokens, values, lengths);
         beginRequest(request);
         for (const char *string : strings) print(" %s", string);
         writeNamedParamList(nullptr, 0, n, tokens, values, lengths);
@@ -270,7 +276,7 @@ private:
     // A quadric: the keyword, its numbers and its parameters.
     void quadricRequest(Request request, std::initializer_list<RtFloat> numbers, RtInt n, RtToken tokens[], RtPointer values[],
                         const Lengths *lengths) {
-        if (onlyChecks(lengths)) return;
+        if (onlyChecks(lengths)) return checkPairs(requestInfo(request).keyword, &kQuadricCounts, n, tokens, values, lengths);
         if (n == 0) {  // as most have: the line ends after the numbers
             numbersLine(request, numbers);
             return;
@@ -286,10 +292,20 @@ private:
     // The points the pairs give, as their lengths tell: "P", else "Pw", else
     // the first pair of a vertex or varying class; -1 without lengths or such a pair.
     long long verticesGiven(RtInt n, const RtToken tokens[], const Lengths *lengths);
-    // The vertex count of Polygon and Points: with lengths, the points the pairs give.
-    bool vertexCountFromPairs(ArrayRules &rules, RtInt &count, RtInt n, const RtToken tokens[], const Lengths *lengths);
+    // The vertex count of Polygon and Points: with lengths, the points the
+    // pairs give, or the caller's own count, which they must give.
+    bool vertexCountFromPairs(ArrayRules &rules, const char *what, RtInt &count, RtInt n, const RtToken tokens[], const Lengths *lengths);
     // With lengths, whether the `total` vertex indices reach no point past those the pairs give.
     bool indicesWithin(ArrayRules &rules, const RtInt vertices[], RtInt total, RtInt n, const RtToken tokens[], const Lengths *lengths);
+    // The largest of `total` vertex indices, -1 for none.
+    static RtInt largestIndex(const RtInt vertices[], RtInt total);
+    // The classes' counts of a mesh of `faces` faces and `total` corners, for
+    // a call that checks the whole of itself (whose indices are not written,
+    // so the points they reach are found here); else none are needed.
+    static ClassCounts checkedMeshCounts(const Lengths *lengths, const RtInt vertices[], RtInt total, long long faces) {
+        const long long points = checksWhole(lengths) ? 1LL + largestIndex(vertices, total) : 0;
+        return {VertexCount{points}, VaryingCount{points}, UniformCount{faces}, FaceCornerCount{total}};
+    }
 
     // "[", each value formatted and followed by a blank, "]"; the blank after
     // the last one only when `blankAfterLast`. `format(out, values, count)`
@@ -363,6 +379,11 @@ private:
     }
     // Rare: kept out of line, so that each line end stays a few instructions.
     [[gnu::cold, gnu::noinline]] void reportNonFinite();
+    // Whether request `keyword` writes its numbers as floats (floatsRequest),
+    // binary where the stream's floats are, rather than printing them.
+    static bool numbersAreFloats(const char *keyword);
+    // The report of a request `keyword` that writes an infinity or NaN.
+    [[gnu::cold, gnu::noinline]] static void reportNonFiniteOf(const char *keyword);
     void writeValuesAsRead(const ValuesAsRead &values, bool bracketed);
     void writeParamValues(const TokenDeclaration &declaration, RtInt count, RtPointer values);
     // A pair's token, quoted: with its declaration where the "declarations"
@@ -370,6 +391,21 @@ private:
     void writeToken(RtToken token, const TokenDeclaration &declaration);
     // The pairs and the line end; without counts every token takes one element.
     void writePairs(RtInt n, RtToken tokens[], RtPointer values[], const ClassCounts *counts, const Lengths *lengths);
+    // In a call that checks the whole of itself, what writePairs would
+    // report of the same pairs, kept in its verdict; else nothing.
+    void checkPairs(const char *keyword, const ClassCounts *counts, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths);
+    // Whether the writer goes on to write a request whose pairs take
+    // `counts`: as rules.write(), and in a call that checks the whole of
+    // itself and passed the rules, its pairs checked.
+    bool writes(ArrayRules &rules, const ClassCounts &counts, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
+        if (rules.write()) return true;
+        if (rules.passed()) checkPairs(rules.request(), &counts, n, tokens, values, lengths);
+        return false;
+    }
+    // The declaration of pair `token` and the values it takes on a request
+    // whose classes take `counts` (null: one element each); null, with
+    // `count` -1, after a report when the pair cannot be written, unless `quiet`.
+    const TokenDeclaration *pairDeclaration(const char *keyword, RtToken token, const ClassCounts *counts, bool quiet, RtInt &count);
     // Face sizes and the `total` vertex indices of those faces, each array
     // followed by a blank; returns the number of points the indices reach.
     long long writeFaceIndices(RtInt nfaces, const RtInt nvertices[], const RtInt vertices[], RtInt total);

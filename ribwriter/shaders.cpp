@@ -35,17 +35,22 @@ RtVoid RibWriter::DisplaceV(RtToken name, RtToken handle, RtInt n, RtToken token
 
 // A light made by Light is selected by its string handle.
 RtLightHandle RibWriter::LightV(RtToken name, RtToken handle, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
-    if (onlyChecks(lengths)) return nullptr;
+    if (onlyChecks(lengths)) {
+        checkPairs("Light", nullptr, n, tokens, values, lengths);
+        return nullptr;
+    }
     const char *kept = lights_.addNamed(handle != nullptr ? handle : "");
     stringsRequest(Request::Light, {name, kept}, n, tokens, values, lengths);
     return const_cast<char *>(kept);
 }
 
 RtLightHandle RibWriter::lightRequest(Request request, RtToken name, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
-    // A call that only checks uses up no light number and names no light.
-    if (onlyChecks(lengths)) return nullptr;
+    // A call that only checks uses up no light number and names no light;
+    // one that checks the whole of itself checks its name and pairs.
+    if (onlyChecks(lengths) && !checksWhole(lengths)) return nullptr;
     const GivenValues *given = lengths != nullptr ? lengths->pairs : nullptr;
     const char *id = nullptr;
+    const CheckedReports checkedReports(lengths);
     if (pairArraysPresent(n, tokens, values)) {
         for (RtInt i = 0; i < n; ++i) {
             if (!isHandleIdToken(tokens[i])) continue;
@@ -59,6 +64,12 @@ RtLightHandle RibWriter::lightRequest(Request request, RtToken name, RtInt n, Rt
                            requestInfo(request).keyword);
             }
         }
+    }
+    if (onlyChecks(lengths)) {
+        skipHandleId_ = true;
+        checkPairs(requestInfo(request).keyword, nullptr, n, tokens, values, lengths);
+        skipHandleId_ = false;
+        return nullptr;
     }
     const char *handle = nullptr;
     beginRequest(request);

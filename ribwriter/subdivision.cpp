@@ -59,7 +59,8 @@ RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices
     ArrayRules rules("SubdivisionMesh", lengths);
     MeshLengths counts;
     if (!meshLengths(rules, 2, nfaces, nvertices, vertices, ntags, tags, nargs, intargs, floatargs, nullptr, counts) ||
-        !indicesWithin(rules, vertices, counts.total, n, tokens, lengths) || !rules.write())
+        !indicesWithin(rules, vertices, counts.total, n, tokens, lengths) ||
+        !writes(rules, checkedMeshCounts(lengths, vertices, counts.total, nfaces), n, tokens, values, lengths))
         return;
     print(Request::SubdivisionMesh, " %s ", scheme);
     const long long points = writeFaceIndices(nfaces, nvertices, vertices, counts.total);
@@ -79,7 +80,8 @@ RtVoid RibWriter::HierarchicalSubdivisionMeshV(RtToken scheme, RtInt nfaces, RtI
     ArrayRules rules("HierarchicalSubdivisionMesh", lengths);
     MeshLengths counts;
     if (!meshLengths(rules, 3, nfaces, nvertices, vertices, ntags, tags, nargs, intargs, floatargs, stringargs, counts) ||
-        !indicesWithin(rules, vertices, counts.total, n, tokens, lengths) || !rules.write())
+        !indicesWithin(rules, vertices, counts.total, n, tokens, lengths) ||
+        !writes(rules, checkedMeshCounts(lengths, vertices, counts.total, nfaces), n, tokens, values, lengths))
         return;
     print(Request::HierarchicalSubdivisionMesh, " %s ", scheme);
     const long long points = writeFaceIndices(nfaces, nvertices, vertices, counts.total);

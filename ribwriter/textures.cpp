@@ -41,7 +41,11 @@ void RibWriter::filesRequest(Request request, const char *countName, RtInt nfile
     static_assert(argument::MakeOcclusion::picfiles == 1 && argument::MakeBrickMap::ptcnames == 1, "the files' place");
     if (!rules.countFrom(nfiles, 1, filesName)) return;
     nfiles = rules.count(countName, nfiles);
-    if (!rules.present(filesName, files, nfiles) || !rules.write()) return;
+    if (!rules.present(filesName, files, nfiles)) return;
+    if (!rules.write()) {
+        if (rules.passed()) checkPairs(requestInfo(request).keyword, nullptr, n, tokens, values, lengths);
+        return;
+    }
     beginRequest(request);
     printText(" ");
     writeStrings(files, nfiles);

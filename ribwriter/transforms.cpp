@@ -1,6 +1,8 @@
 // Transformation requests, coordinate systems, and the motion blocks that
 // vary transformations over time.
 
+#include <cstring>
+
 #include "diagnostics/report.h"
 #include "ribwriter/counts.h"
 #include "ribwriter/rib_writer.h"
@@ -93,6 +95,8 @@ RtVoid RibWriter::Rotate(RtFloat angle, RtFloat dx, RtFloat dy, RtFloat dz) {
     if (tracker_) tracker_->rotate(angle, dx, dy, dz);
     floatsRequest(Request::Rotate, {angle, dx, dy, dz});
 }
+// The requests above, for a check of the values a call would write.
+bool RibWriter::numbersAreFloats(const char *keyword) { return std::strcmp(keyword, "Translate") == 0 || std::strcmp(keyword, "Rotate") == 0; }
 
 // Without "transformpoints" a stream cannot transform points.
 RtPoint *RibWriter::TransformPoints(RtToken fromspace, RtToken tospace, RtInt n, RtPoint points[]) {

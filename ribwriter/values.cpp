@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -178,10 +179,13 @@ void RibWriter::newline() {
 // pass unnoticed.
 void RibWriter::reportNonFinite() {
     nonFiniteSeen_ = nonFiniteFormatted;
+    reportNonFiniteOf(requestKeyword_);
+}
+
+void RibWriter::reportNonFiniteOf(const char *keyword) {
     char message[160];
-    std::snprintf(message, sizeof message, "%s: an infinity or NaN is written as inf or nan, which RIB readers reject",
-                  requestKeyword_);
-    reportError(RIE_RANGE, RIE_ERROR, requestKeyword_, message);
+    std::snprintf(message, sizeof message, "%s: an infinity or NaN is written as inf or nan, which RIB readers reject", keyword);
+    reportError(RIE_RANGE, RIE_ERROR, keyword, message);
 }
 
 // ---- Value writers ------------------------------------------------------------
@@ -407,7 +411,75 @@ RtPointer givenValuesFitting(const char *request, RtToken token, const TokenDecl
     return ints.data();
 }
 
+// Whether a pair's values fit what the declaration takes, after a report
+// when they do not: checked against their length when the caller gave it,
+// and there. `data` becomes the values as the declaration takes them.
+bool pairData(const char *request, RtToken token, const TokenDeclaration &declaration, RtInt count, const GivenValues *given,
+              RtPointer &data) {
+    if (given != nullptr && (data = givenValuesFitting(request, token, declaration, count, *given, data)) == nullptr) return false;
+    if (data == nullptr && count > 0) {
+        const long long valuesDue = 1LL * count * std::max(floatsPerElement(declaration.valueType), 1);
+        reportLine(RIE_MISSINGDATA, RIE_ERROR, request, "quill: parameter \"%s\" is null instead of %lld value%s; left out\n", token,
+                   valuesDue, plural(valuesDue));
+        return false;
+    }
+    return true;
+}
+
+bool anyNonFinite(const RtFloat *values, size_t n) {
+    for (size_t k = 0; k < n; ++k)
+        if (!std::isfinite(values[k])) return true;
+    return false;
+}
+
 }  // namespace
+
+const TokenDeclaration *RibWriter::pairDeclaration(const char *keyword, RtToken token, const ClassCounts *counts, bool quiet, RtInt &count) {
+    count = -1;
+    const TokenDeclaration *declaration = declarationOf(declarations_, keyword, token, quiet);
+    if (declaration == nullptr) return nullptr;
+    long long elements = 1;  // a named list: one element whatever the class
+    if (counts != nullptr) {
+        switch (declaration->storageClass) {
+            case StorageUniform: elements = counts->uniform; break;
+            case StorageVarying: elements = counts->varying; break;
+            case StorageVertex: elements = counts->vertex; break;
+            case StorageFaceVarying:
+            case StorageFaceVertex: elements = counts->faceCorners; break;
+            default: break;  // constant
+        }
+    }
+    count = valueCount(keyword, token, elements, *declaration);
+    return declaration;
+}
+
+void RibWriter::checkPairs(const char *keyword, const ClassCounts *counts, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
+    if (n == 0 || !checksWhole(lengths)) return;
+    const CheckedReports reports(lengths);
+    const GivenValues *given = lengths->pairs;
+    n = checkedCount("parameter list", "number of pairs", n);
+    if (!pairArraysPresent(n, tokens, values)) n = 0;
+    bool nonFinite = false;
+    for (RtInt i = 0; i < n; ++i) {
+        if (skipHandleId_ && isHandleIdToken(tokens[i])) continue;
+        RtInt count = -1;
+        const TokenDeclaration *declaration = pairDeclaration(keyword, tokens[i], counts, false, count);
+        if (count < 0) continue;
+        RtPointer data = values[i];
+        if (!pairData(keyword, tokens[i], *declaration, count, given != nullptr ? &given[i] : nullptr, data)) continue;
+        const int perElement = floatsPerElement(declaration->valueType);
+        if (data != nullptr && textFloats_ && declaration->valueType != TypeString && declaration->valueType != TypeInteger)
+            nonFinite = nonFinite || anyNonFinite(static_cast<const RtFloat *>(data), static_cast<size_t>(count) * static_cast<size_t>(perElement));
+    }
+    if (nonFinite) reportNonFiniteOf(keyword);
+}
+
+bool RibWriter::reportsNonFinite(const char *keyword, const RtFloat *numbers, size_t n, const FloatSpan *arrays, size_t m) {
+    bool found = (numbersAreFloats(keyword) ? textFloats_ : plainText_) && anyNonFinite(numbers, n);
+    for (size_t k = 0; !found && textFloats_ && k < m; ++k) found = anyNonFinite(arrays[k].values, arrays[k].count);
+    if (found) reportNonFiniteOf(keyword);
+    return found;
+}
 
 void setValuesAsReadSource(ValuesAsReadSource *source) { valuesAsReadSource = source; }
 
@@ -460,22 +532,8 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
     for (RtInt i = 0; i < n; ++i) {
         if (skipHandleId_ && isHandleIdToken(tokens[i])) continue;
         const ValuesAsRead *read = valuesAsReadSource != nullptr ? valuesAsReadSource->valuesAt(values[i]) : nullptr;
-        const TokenDeclaration *declaration = declarationOf(declarations_, requestKeyword_, tokens[i], read != nullptr);
         RtInt count = -1;
-        if (declaration != nullptr) {
-            long long elements = 1;  // a named list: one element whatever the class
-            if (counts != nullptr) {
-                switch (declaration->storageClass) {
-                    case StorageUniform: elements = counts->uniform; break;
-                    case StorageVarying: elements = counts->varying; break;
-                    case StorageVertex: elements = counts->vertex; break;
-                    case StorageFaceVarying:
-                    case StorageFaceVertex: elements = counts->faceCorners; break;
-                    default: break;  // constant
-                }
-            }
-            count = valueCount(requestKeyword_, tokens[i], elements, *declaration);
-        }
+        const TokenDeclaration *declaration = pairDeclaration(requestKeyword_, tokens[i], counts, read != nullptr, count);
         RtPointer data = values[i];
         if (read != nullptr) {
             data = count >= 0 ? valuesFitting(*read, *declaration, count) : nullptr;
@@ -491,14 +549,7 @@ void RibWriter::writePairs(RtInt n, RtToken tokens[], RtPointer values[], const 
         }
         if (count < 0) continue;
         // Values as read have been fitted above; a caller's are checked against their lengths.
-        if (read == nullptr && given != nullptr && (data = givenValuesFitting(requestKeyword_, tokens[i], *declaration, count, given[i], data)) == nullptr)
-            continue;
-        if (data == nullptr && count > 0) {
-            const long long valuesDue = 1LL * count * std::max(floatsPerElement(declaration->valueType), 1);
-            reportLine(RIE_MISSINGDATA, RIE_ERROR, requestKeyword_, "quill: parameter \"%s\" is null instead of %lld value%s; left out\n",
-                       tokens[i], valuesDue, plural(valuesDue));
-            continue;
-        }
+        if (read == nullptr && !pairData(requestKeyword_, tokens[i], *declaration, count, given != nullptr ? &given[i] : nullptr, data)) continue;
         // The token quoted, a blank either side.
         encodeText(" ", 1);
         writeToken(tokens[i], *declaration);

@@ -58,4 +58,9 @@ const TokenDeclaration *declarationInContext(RenderContext *context, const char 
     return writer != nullptr && token != nullptr ? writer->declarationInStream(token) : nullptr;
 }
 
+bool reportsNonFiniteIn(RenderContext *context, const char *keyword, const RtFloat *numbers, size_t n, const FloatSpan *arrays, size_t m) {
+    auto *writer = dynamic_cast<RibWriter *>(context);
+    return writer != nullptr && writer->reportsNonFinite(keyword, numbers, n, arrays, m);
+}
+
 }  // namespace quill

@@ -7,6 +7,8 @@
 // and requests the interface has no procedure for go out whole. Without a
 // source set, the writer behaves as it always does.
 
+#include <cstddef>
+
 #include "ri/ri.h"
 
 namespace quill {
@@ -51,5 +53,14 @@ bool writeRequestAsRead(RenderContext *context, const char *keyword, const Value
 // How the stream of `context` declares `token`; null when it does not, or
 // when the context writes no RIB.
 const TokenDeclaration *declarationInContext(RenderContext *context, const char *token);
+
+// Whether the stream of `context` reports an infinity or NaN among the
+// numbers a request `keyword` prints and the values of its arrays, as
+// RibWriter::reportsNonFinite; reports it. False when it writes no RIB.
+struct FloatSpan {
+    const RtFloat *values;
+    size_t count;
+};
+bool reportsNonFiniteIn(RenderContext *context, const char *keyword, const RtFloat *numbers, size_t n, const FloatSpan *arrays, size_t m);
 
 }  // namespace quill

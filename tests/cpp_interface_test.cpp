@@ -246,6 +246,43 @@ TEST(CheckingACall, WritesNothingAndKeepsTheFirstReport) {
     EXPECT_EQ(readFile(path.str()), std::string(kHeader) + "Translate 1 2 3 \nLightSource \"spotlight\" 1\n\n");
 }
 
+// A caller that gives the vertex count of Polygon or Points itself (its
+// length entry 0 or more, as the Python module passes a count given first)
+// has the request written with it, and the pairs checked against it; without
+// it the pairs give the count.
+TEST(CallersOwnCount, IsWrittenWithAndTheParametersCheckedAgainstIt) {
+    struct Case {
+        bool points;
+        long long entry;
+        RtInt count;
+        const char *text, *reports;
+    } cases[] = {
+        {false, 4, 4, "Polygon \"P\" [0 0 0 1 0 0 1 1 0 0 1 0]\n", ""},
+        {true, 0, 4, "Points  \"P\" [0 0 0 1 0 0 1 1 0 0 1 0]\n", ""},
+        {false, -1, 9, "Polygon \"P\" [0 0 0 1 0 0 1 1 0 0 1 0]\n", ""},
+        {false, 3, 3, "", "quill: Polygon: nvertices is 3, but the parameters give 4; request left out\n"},
+        {true, 0, 5, "", "quill: Points: npoints is 5, but the parameters give 4; request left out\n"},
+        {false, 0, -4, "", "quill: Polygon: negative nvertices -4 taken as 0\nquill: Polygon: nvertices is 0, but the parameters give 4; request left out\n"},
+    };
+    RtFloat square[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    RtToken tokens[1] = {const_cast<RtToken>("P")};
+    RtPointer values[1] = {square};
+    const quill::GivenValues twelve[1] = {{12, quill::GivenValues::Floats}};
+    for (const Case &c : cases) {
+        TempPath path;
+        CapturedReports reports;
+        quill::Lengths lengths;
+        const long long entries[1] = {c.entry};
+        lengths.arguments = entries;
+        lengths.pairs = twelve;
+        RiBegin(path.c_str());
+        (c.points ? QuillPointsV : QuillPolygonV)(c.count, 1, tokens, values, &lengths);
+        RiEnd();
+        EXPECT_EQ(readFile(path.str()), std::string(kHeader) + c.text + "\n") << c.count;
+        EXPECT_EQ(reports.text(), c.reports) << c.count;
+    }
+}
+
 // Every form a value list may take writes the same values.
 TEST(CppValues, EveryFormWritesTheSameValues) {
     const float cArray[3] = {0, 0.5f, 1};

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -148,6 +149,15 @@ TEST(StandardFunctions, ProceduralsDoNothing) {
     RiProcRunProgram(data, 1);
     RiProcDynamicLoad(nullptr, 1);
     EXPECT_STREQ(data, "archive.rib");
+}
+
+// Data made by malloc, as the standard free function takes it: a leak here is
+// what the sanitized run reports.
+TEST(StandardFunctions, ProcFreeFreesMallocedData) {
+    auto **strings = static_cast<char **>(std::malloc(2 * sizeof(char *)));
+    ASSERT_NE(strings, nullptr);
+    RiProcFree(strings);
+    RiProcFree(nullptr);
 }
 
 // A basis M weighs the four control values at parameter t with [t^3 t^2 t 1] M.

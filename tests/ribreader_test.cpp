@@ -291,6 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"StringBeforeAnyRequest", "\"P\"", "line 1, byte 0: value outside a request"},
         Bad{"StrayCharacter", "A {", "line 1, byte 2: unexpected character \"{\""},
         Bad{"ControlByte", "A \x01", "line 1, byte 2: unexpected byte 0x01"},
+        Bad{"GzipData", "\x1F\x8B\x08\x00"s, "line 1, byte 0: gzip-compressed data, which is read decompressed (gzip -dc it first)"},
+        Bad{"GzipMagicLater", "A \x1F\x8B"s, "line 1, byte 2: unexpected byte 0x1F"},
         Bad{"ReservedByte", "A \xB0", "line 1, byte 2: reserved byte 0xB0"},
         Bad{"ReservedByteInArray", "A [\xFF]", "line 1, byte 3: reserved byte 0xFF"},
         Bad{"BinaryFloatCutShort", "A 1\n\xA4\x3F\x80", "line 2, byte 4: binary float cut short"},

@@ -152,6 +152,11 @@ POINT_FORMS = {
     "memoryview": memoryview(np.array(POINTS, dtype=np.float32)),
     "list of arrays": [np.array(p, dtype=np.float64) for p in POINTS],
     "numpy scalars": [np.float32(x) for x in sum(POINTS, [])],
+    "big-endian float32": np.array(POINTS, dtype=">f4"),
+    "big-endian int32": np.array(POINTS, dtype=">i4"),
+    "big-endian float64": np.array(POINTS, dtype=">f8"),
+    "float16": np.array(POINTS, dtype=np.float16),
+    "unaligned float32": np.frombuffer(b"\0" + np.array(POINTS, dtype=np.float32).tobytes(), dtype=np.float32, offset=1),
 }
 
 
@@ -230,6 +235,57 @@ def test_reports_carry_their_code(tmp_path, capfd, call, code, severity, about, 
         return raised.value
     error = in_fresh_thread(raising)
     assert (error.code, error.severity, error.request, error.message) == (code, severity, about, message)
+    # Checked before anything was written: the stream holds nothing of it.
+    assert (tmp_path / "raise.rib").read_text() in (HEADER + "\n", HEADER + 'Basis "bezier" 0 "bezier" 0\n\n')
+
+
+INF, NAN = float("inf"), float("nan")
+# A call, the report it makes and the formats it makes it in: printed arrays
+# of binary floats hold an infinity as any other float, printed numbers are
+# text but in the fully binary format.
+AGREEMENT = {
+    "infinity in a colour": (lambda ri: ri.Color([INF, 0, 0]), "Color: an infinity or NaN is written as inf or nan, which RIB readers reject",
+                             {"ascii"}),
+    "infinity in a printed number": (lambda ri: ri.Scale(INF, 1, 1),
+                                     "Scale: an infinity or NaN is written as inf or nan, which RIB readers reject", {"ascii", "binary"}),
+    "infinity in a float of its own": (lambda ri: ri.Translate(INF, 0, 0),
+                                       "Translate: an infinity or NaN is written as inf or nan, which RIB readers reject", {"ascii"}),
+    "infinity in a pair": (lambda ri: ri.Sphere(1, -1, 1, 360, {"constant color Cs": [INF, 0, 0]}),
+                           "Sphere: an infinity or NaN is written as inf or nan, which RIB readers reject", {"ascii"}),
+    "NaN among the knots": (lambda ri: ri.NuPatch(2, 2, [0, 0, 1, NAN], 0, 1, 2, 2, [0, 0, 1, 1], 0, 1, {"P": [0] * 12}),
+                            "NuPatch: an infinity or NaN is written as inf or nan, which RIB readers reject", {"ascii"}),
+    "blobby code walk": (lambda ri: ri.Blobby(1, [1000, 0], [1.0, 2.0], []),
+                         "\nquillcore error: RiBlobby nflt [2] != float count [1]", {"ascii", "binary", "fullbinary"}),
+    "negative count": (lambda ri: ri.PatchMesh("bilinear", -2, "nonperiodic", 2, "nonperiodic"),
+                       "quill: PatchMesh: negative nu -2 taken as 0", {"ascii", "binary", "fullbinary"}),
+    "pair short in a mesh": (lambda ri: ri.PointsPolygons([3], [0, 1, 2], {"P": [0] * 9, "N": [0] * 3}),
+                             'parameter "N" has 3 values where this request takes 9; left out', {"ascii", "binary", "fullbinary"}),
+    "light named by a number": (lambda ri: ri.LightSource("spot", {"string __handleid": [""]}),
+                                'quill: LightSource: "__handleid" takes one string, the light\'s name; the light is numbered',
+                                {"ascii", "binary", "fullbinary"}),
+}
+
+
+@pytest.mark.parametrize("format", ["ascii", "binary", "fullbinary"])
+@pytest.mark.parametrize("call, message, reported", AGREEMENT.values(), ids=AGREEMENT.keys())
+def test_errors_raise_checks_what_the_write_reports(tmp_path, capfd, format, call, message, reported):
+    # The check of errors="raise" and the write agree: a call raises where
+    # the write reports, with the same report, and has then written nothing.
+    capfd.readouterr()
+    written(tmp_path, call, format=format)
+    assert (message in capfd.readouterr().err) == (format in reported)
+    path = tmp_path / "raise.rib"
+
+    def raising():
+        with quill.Ri(str(path), format=format, errors="raise") as ri:
+            try:
+                call(ri)
+            except quill.RiError as error:
+                return error.message
+        return None
+    assert in_fresh_thread(raising) == (message if format in reported else None)
+    quiet = written(tmp_path, lambda ri: None, format=format)
+    assert (path.read_bytes() == quiet) == (format in reported)
 
 
 def test_errors_raise_with_the_report(tmp_path):
@@ -336,6 +392,20 @@ def test_an_unknown_rib_setting_is_reported(tmp_path):
     with pytest.raises(quill.RiError) as raised:
         quill.Ri(errors="raise").Option("rib", {"string precision": "2"})
     assert raised.value.code == quill.RIE_BADTOKEN
+
+
+def test_a_rib_option_that_raises_changes_nothing(tmp_path):
+    # Checked first with errors="raise": its good setting is not taken either.
+    script = ("import sys, quill\ntry:\n"
+              "    quill.Ri(errors='raise').Option('rib', {'string format': 'binary', 'int precision': 42})\n"
+              "except quill.RiError as error:\n    print(error.code)\n"
+              "with quill.Ri(sys.argv[1]) as ri:\n    ri.Translate(0.5, 1, 2)\n")
+    path = tmp_path / "after.rib"
+    env = dict(os.environ)
+    env.pop("QUILL_RIB", None)
+    run = subprocess.run([sys.executable, "-c", script, str(path)], env=env, capture_output=True, text=True)
+    assert (run.returncode, run.stdout, run.stderr) == (0, f"{quill.RIE_RANGE}\n", "")
+    assert path.read_text() == HEADER + "Translate 0.5 1 2 \n\n"
 
 
 def test_quill_rib_stands_under_the_programs_settings(tmp_path):
@@ -457,6 +527,36 @@ def test_settings_outside_their_values_are_refused(tmp_path, settings, error):
     assert not (tmp_path / "bad.rib").exists()
 
 
+class Meddling:
+    """A number whose conversion changes the list it is in."""
+
+    def __init__(self, change, value):
+        self.change, self.value, self.into = change, value, None
+
+    def __float__(self):
+        self.change(self.into)
+        return float(self.value)
+
+    def __index__(self):
+        self.change(self.into)
+        return self.value
+
+    @staticmethod
+    def list(length, change, value=1):
+        first = Meddling(change, value)
+        values = [first] + [value] * (length - 1)
+        first.into = values
+        return values
+
+
+class Raising:
+    def __float__(self):
+        raise ZeroDivisionError("from __float__")
+
+    def __index__(self):
+        raise ZeroDivisionError("from __index__")
+
+
 HOSTILE = {
     "too few arguments": (lambda ri: ri.Sphere(1, 2, 3), TypeError),
     "too many arguments": (lambda ri: ri.WorldBegin(1), TypeError),
@@ -471,7 +571,15 @@ HOSTILE = {
     "bytes": (lambda ri: ri.Polygon({"P": b"\0" * 12}), TypeError),
     "complex dtype": (lambda ri: ri.Polygon({"P": np.zeros(3, dtype=np.complex64)}), TypeError),
     "floats for integers": (lambda ri: ri.PointsPolygons(np.array([3.0]), [0, 1, 2]), TypeError),
-    "big-endian array": (lambda ri: ri.Polygon({"P": np.zeros(3, dtype=">f4")}), TypeError),
+    "big-endian floats for integers": (lambda ri: ri.PointsPolygons(np.array([3.0], dtype=">f8"), [0, 1, 2]), TypeError),
+    "__float__ that clears the list": (lambda ri: ri.Polygon({"P": Meddling.list(9, list.clear)}), RuntimeError),
+    "__float__ that shrinks the list": (lambda ri: ri.Polygon({"P": Meddling.list(9, list.pop)}), RuntimeError),
+    "__float__ that grows the list": (lambda ri: ri.Polygon({"P": Meddling.list(9, lambda l: l.extend([0.0] * 99))}), RuntimeError),
+    "__index__ that clears the list": (lambda ri: ri.PointsPolygons(Meddling.list(1, list.clear, 3), [0, 1, 2]), RuntimeError),
+    "__float__ in a colour that clears it": (lambda ri: ri.Color(Meddling.list(3, list.clear)), RuntimeError),
+    "__index__ raising its own": (lambda ri: ri.FrameBegin(Raising()), ZeroDivisionError),
+    "__index__ raising its own in an array": (lambda ri: ri.PointsPolygons([Raising()], [0]), ZeroDivisionError),
+    "__float__ raising its own in a pair": (lambda ri: ri.Sphere(1, -1, 1, 360, {"Kd": Raising()}), ZeroDivisionError),
     "object array": (lambda ri: ri.Polygon({"P": np.array([object()] * 3)}), TypeError),
     "integer past 32 bits": (lambda ri: ri.Sides(2 ** 40), OverflowError),
     "int64 past 32 bits": (lambda ri: ri.PointsPolygons(np.array([2 ** 40]), [0]), OverflowError),
@@ -487,13 +595,81 @@ HOSTILE = {
 }
 
 
+@pytest.mark.parametrize("errors", ["print", "raise"])
 @pytest.mark.parametrize("call, error", HOSTILE.values(), ids=HOSTILE.keys())
-def test_hostile_calls_raise_and_write_nothing(tmp_path, call, error):
+def test_hostile_calls_raise_and_write_nothing(tmp_path, call, error, errors):
     def calls(ri):
         with pytest.raises(error):
             call(ri)
     # An object handle for a light leaves its ObjectBegin, which raised nothing.
-    assert requests(tmp_path, calls) in ("", "ObjectBegin 1\n")
+    assert requests(tmp_path, calls, errors=errors) in ("", "ObjectBegin 1\n")
+
+
+def test_a_call_from_inside_a_conversion_is_refused(tmp_path):
+    class Again:
+        def __init__(self, ri):
+            self.ri = ri
+
+        def __float__(self):
+            self.ri.Sphere(1, -1, 1, 360)
+            return 1.0
+
+    def calls(ri):
+        with pytest.raises(RuntimeError, match="called again from inside one of its calls"):
+            ri.Translate(Again(ri), 0, 0)
+        ri.Translate(2, 0, 0)  # the object is free again
+    assert requests(tmp_path, calls) == "Translate 2 0 0 \n"
+
+
+def test_a_conversion_without_memory_raises_memory_error(tmp_path):
+    # Address space bounded, so that the 8 GiB of floats cannot be had; a
+    # sanitized run reserves more than any bound for its shadow memory.
+    if "asan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("the address sanitizer cannot run in a bounded address space")
+    script = ("import resource, numpy as np, quill\n"
+              "resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))\n"
+              "ri = quill.Ri('/dev/null')\n"
+              "try:\n"
+              "    ri.Points({'P': np.broadcast_to(np.float64(1), (2**31 - 1,))})\n"
+              "except MemoryError as error:\n"
+              "    print('MemoryError', error)\n"
+              "ri.Sphere(1, -1, 1, 360)\n")
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "MemoryError P: no memory for the converted values\n"
+
+
+def test_counts_another_thread_changes_are_read_once(tmp_path):
+    # nvertices lent by numpy while the GIL is released: another thread
+    # flips one face between 3 and 300000 corners. Each request is written
+    # whole with the counts it was checked with, or reported and left out.
+    faces = 4096
+    nvertices = np.full(faces, 3, dtype=np.int32)
+    vertices = np.zeros(3 * faces, dtype=np.int32)
+    points = np.zeros((1, 3), dtype=np.float32)
+    done = threading.Event()
+
+    def flip():
+        while not done.is_set():
+            nvertices[0] = 300000
+            nvertices[0] = 3
+
+    path = tmp_path / "flipped.rib"
+    flipper = threading.Thread(target=flip)
+    flipper.start()
+    try:
+        for errors in ("print", "raise"):
+            with quill.Ri(str(path), errors=errors) as ri:
+                for _ in range(50):
+                    try:
+                        ri.PointsPolygons(nvertices, vertices, {"P": points})
+                    except quill.RiError as error:
+                        assert error.code == quill.RIE_CONSISTENCY
+            lines = [line for line in path.read_text().splitlines()[2:] if line]
+            assert all(line == lines[0] for line in lines) and lines[0].startswith("PointsPolygons[3 3 3 ")
+    finally:
+        done.set()
+        flipper.join()
 
 
 # Arrays that disagree with the counts that measure them: the writer's own
@@ -506,6 +682,10 @@ ARRAY_MISTAKES = {
                                "request left out"),
     "index past the points": (lambda ri: ri.PointsPolygons([4], [0, 1, 2, 4], {"P": [0] * 12}), quill.RIE_CONSISTENCY, quill.RIE_ERROR,
                               "quill: PointsPolygons: index 4 is past the 4 points given; request left out"),
+    "negative order": (lambda ri: ri.NuPatch(100, -96, [0] * 4, 0, 1, 2, 2, [0, 0, 1, 1], 0, 1), quill.RIE_RANGE, quill.RIE_WARNING,
+                       "quill: NuPatch: negative uorder -96 taken as 0"),
+    "negative trim curve order": (lambda ri: ri.TrimCurve([1], [-3], [0], [0], [1], [4], [0] * 4, [0] * 4, [1] * 4),
+                                  quill.RIE_RANGE, quill.RIE_WARNING, "quill: TrimCurve: negative order -3 taken as 0"),
     "knots short of nu + order": (lambda ri: ri.NuPatch(4, 4, [0] * 7, 0, 1, 2, 2, [0] * 4, 0, 1), quill.RIE_CONSISTENCY, quill.RIE_ERROR,
                                   "quill: NuPatch: the knot vectors take nu + uorder and nv + vorder knots; request left out"),
     "trim curve arrays apart": (lambda ri: ri.TrimCurve([1], [2], [0, 0, 1], [0], [1], [2], [0], [0, 1], [1, 1]),

@@ -1,0 +1,22 @@
+# Lights switched by their handles: numbered, named, and area lights.
+import quill as prman
+
+ri = prman.Ri()
+ri.Begin("lights.rib")
+ri.WorldBegin()
+key = ri.LightSource("spotlight", {"intensity": 8, "from": [0, 4, 0], "to": [0, 0, 0], "coneangle": 0.5})
+fill = ri.LightSource("pointlight", {ri.HANDLEID: "fill", "intensity": 2})
+ri.AttributeBegin()
+area = ri.AreaLightSource("arealight", {"string __handleid": "panel", "intensity": 3})
+ri.Patch("bilinear", {"P": [-1, 2, -1, 1, 2, -1, -1, 2, 1, 1, 2, 1]})
+ri.AttributeEnd()
+ri.Illuminate(area, True)
+ri.Illuminate(key, False)
+ri.ArchiveRecord(ri.COMMENT, "lights " + key + " " + fill + " " + str(area))
+ri.AttributeBegin()
+ri.Illuminate("fill", 0)
+ri.Illuminate(key, 1)
+ri.Sphere(1, -1, 1, 360)
+ri.AttributeEnd()
+ri.WorldEnd()
+ri.End()

@@ -1,0 +1,21 @@
+# A moving, deforming sphere: transformation and geometry in motion blocks.
+import quill as rm
+
+ri = rm.Ri()
+ri.Begin("motion.rib")
+ri.Shutter(0, 1)
+ri.Camera("main", {"float[2] shutteropening": [0.25, 0.75]})
+ri.WorldBegin()
+ri.AttributeBegin()
+ri.MotionBegin([0, 1])
+ri.Translate(0, 0, 0)
+ri.Translate(1, 0, 0)
+ri.MotionEnd()
+ri.MotionBegin([0, 0.5, 1])
+ri.Sphere(1, -1, 1, 360)
+ri.Sphere(1.2, -1.2, 1.2, 360)
+ri.Sphere(1, -1, 1, 360)
+ri.MotionEnd()
+ri.AttributeEnd()
+ri.WorldEnd()
+ri.End()

@@ -1,0 +1,23 @@
+# Motion blocks with their times as separate numbers, the way the C call lists them.
+import quill as rm
+
+ri = rm.Ri()
+ri.Begin("times.rib")
+ri.Shutter(0, 1)
+ri.WorldBegin()
+ri.MotionBegin(0, 1)
+ri.Translate(0, 0, 0)
+ri.Translate(0, 1, 0)
+ri.MotionEnd()
+ri.MotionBegin(0.0, 0.5, 1.0)
+ri.Rotate(0, 0, 0, 1)
+ri.Rotate(45, 0, 0, 1)
+ri.Rotate(90, 0, 0, 1)
+ri.MotionEnd()
+ri.MotionBegin((0, 1))
+ri.Scale(1, 1, 1)
+ri.Scale(2, 2, 2)
+ri.MotionEnd()
+ri.Sphere(1, -1, 1, 360)
+ri.WorldEnd()
+ri.End()

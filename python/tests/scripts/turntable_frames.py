@@ -1,0 +1,30 @@
+# A turntable: one frame a step, the model kept once as an object.
+import math
+import quill as prman
+
+ri = prman.Ri()
+ri.Begin("turntable.rib")
+ri.Option("searchpath", {"string shader": "@:./shaders", "string texture": ["@:./textures"]})
+ri.Option("limits", {"bucketsize": [16, 16], "gridsize": 256})
+ri.Declare("rim", "uniform float")
+model = ri.ObjectBegin()
+ri.Sphere(1, -1, 1, 360)
+ri.Translate(0, 1.2, 0)
+ri.Sphere(0.5, -0.5, 0.5, 360)
+ri.ObjectEnd()
+for frame in range(1, 4):
+    ri.FrameBegin(frame)
+    ri.Display("turntable.%04d.tif" % frame, "tiff", "rgba")
+    ri.Format(320, 240, 1)
+    ri.Projection("perspective", {"fov": 30})
+    ri.Translate(0, -0.5, 6)
+    ri.Rotate(-15, 1, 0, 0)
+    ri.WorldBegin()
+    ri.LightSource("distantlight", {"intensity": 1, "from": [0, 1, -1], "to": [0, 0, 0]})
+    ri.Rotate(frame * 120, 0, 1, 0)
+    ri.Surface("plastic", {"rim": 0.5, "Ks": 0.4})
+    ri.ObjectInstance(model)
+    ri.ArchiveRecord("comment", "frame %d at %.1f degrees", frame, math.degrees(frame * 2 * math.pi / 3))
+    ri.WorldEnd()
+    ri.FrameEnd()
+ri.End()
