@@ -178,22 +178,24 @@ private:
 
     // The shapes most requests share: a keyword followed by a float array, by
     // single floats, or by a named parameter list; each ends the line. In
-    // plain text a line of a few floats is written into room asked for once
+    // plain text a line of a few floats goes into room found once
     // (beginTextLine): the stream's place is then read and written once a
     // line rather than once a piece, and the keyword is a constant where the
     // shape goes inline.
     [[gnu::always_inline]] void floatArrayRequest(Request request, const char *what, const RtFloat *values, RtInt n) {
         if (!arrayPresent(requestInfo(request).keyword, what, values, n)) return;
         if (textFloats_ && n > 0 && n <= kFewFloats) {
-            char *out = beginTextLine(request, 1 + static_cast<size_t>(n) * (kMaxAnyFloatText + 1));
-            *out = '[';
-            out = floatText_->run(out + 1, values, static_cast<size_t>(n));
-            out[-1] = ']';  // in place of the blank after the last
-            endLine(out);
-            return;
+            if (char *out = beginTextLine(request, 1 + static_cast<size_t>(n) * (kMaxAnyFloatText + 1))) {
+                *out = '[';
+                out = floatText_->run(out + 1, values, static_cast<size_t>(n));
+                out[-1] = ']';  // in place of the blank after the last
+                endLine(out);
+                return;
+            }
+        } else {
+            beginRequest(request);
+            encodeText(" ", 1);
         }
-        beginRequest(request);
-        encodeText(" ", 1);
         writeFloatArray(values, n);
         newline();
     }
@@ -202,12 +204,10 @@ private:
     // but the fully binary one. In plain text they are formatted as one run,
     // without print's reading of a format.
     void numbersRequest(Request request, std::initializer_list<RtFloat> values) {
-        if (plainText_) {
+        if (plainText_)
             stream.commit(numbersText(request, values));
-            return;
-        }
-        beginRequest(request);
-        encodeNumbers(values);
+        else
+            encodeNumbers(request, values);
     }
     // The same, and the line end.
     void numbersLine(Request request, std::initializer_list<RtFloat> values) {
@@ -215,25 +215,26 @@ private:
             endLine(numbersText(request, values));
             return;
         }
-        beginRequest(request);
-        encodeNumbers(values);
+        encodeNumbers(request, values);
         newline();
     }
     // Plain text: the keyword and the numbers, no blank after the last;
-    // returns the end of the text, with room for a line end after it.
+    // returns the end of the text, with kMaxNumberText bytes of room after it.
     [[gnu::always_inline]] char *numbersText(Request request, std::initializer_list<RtFloat> values) {
-        char *out = beginTextLine(request, values.size() * (kMaxAnyFloatText + 1));
+        const size_t room = values.size() * (kMaxAnyFloatText + 1);
+        char *out = beginTextLine(request, room);
+        if (out == nullptr) out = stream.reserve(room + kMaxNumberText);
         return floatText_->run(out, values.begin(), values.size()) - 1;
     }
-    // The numbers through the encoding; out of line, so that the plain text
-    // path is small enough to go inline.
-    void encodeNumbers(std::initializer_list<RtFloat> values);
+    // The request and its numbers through the encoding; out of line, so that
+    // the plain text path is small enough to go inline.
+    void encodeNumbers(Request request, std::initializer_list<RtFloat> values);
     // A keyword and floats, each followed by a blank: binary when the writer's
     // floats are.
     [[gnu::always_inline]] void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
         if (textFloats_) {
             char *out = beginTextLine(request, values.size() * (kMaxAnyFloatText + 1));
-            endLine(floatText_->run(out, values.begin(), values.size()));
+            endLine(out != nullptr ? floatText_->run(out, values.begin(), values.size()) : writeFloatRunText(values));
             return;
         }
         beginRequest(request);
@@ -241,20 +242,36 @@ private:
         for (RtFloat value : values) writeFloat(value);
         newline();
     }
-    // beginRequest in plain text, for a line whose text goes into room asked
-    // for once: the keyword and a blank, and room for `room` bytes and the
-    // line end after them.
+    // The values as text, each followed by a blank, into room asked for once;
+    // returns the end of the text, to commit.
+    char *writeFloatRunText(std::initializer_list<RtFloat> values) {
+        char *out = stream.reserve(values.size() * (kMaxAnyFloatText + 1) + kMaxNumberText);
+        return floatText_->run(out, values.begin(), values.size());
+    }
+    // beginRequest in plain text, and the keyword's blank, for a line whose
+    // text goes into room found once: returns where the text goes on, with
+    // room for `room` bytes and the line end after them. Where the buffer
+    // lacks that room, null, the keyword and blank written as pieces that
+    // each find room as they go: then the rest goes piece by piece too, and
+    // each buffer ends where the pieces would always have ended it (a
+    // compressed stream's bytes depend on where its buffers end).
     [[gnu::always_inline]] char *beginTextLine(Request request, size_t room) {
         const RequestInfo &info = requestInfo(request);
         requestKeyword_ = info.keyword;
         nonFiniteSeen_ = nonFiniteFormatted;  // the context may have moved to this thread
         if (indented_) indent(info.block);
-        char *out = stream.reserve(info.length + 2 + room + kMaxNumberText);
+        char *out = stream.roomFor(info.length + 2 + room + kMaxNumberText);
+        if (out == nullptr) {
+            stream.write(info.keyword, info.length);
+            stream.put(' ');
+            return nullptr;
+        }
         std::memcpy(out, info.keyword, info.length);
         out[info.length] = ' ';
         return out + info.length + 1;
     }
-    // The line end after text in room beginTextLine asked for.
+    // The line end after text that has room for it: as newline, where the
+    // line end would find room.
     void endLine(char *end) {
         *end = '\n';
         stream.commit(end + 1);

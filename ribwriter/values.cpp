@@ -66,7 +66,8 @@ void RibWriter::indent() {
     stream.commit(out + 4 * depth);
 }
 
-void RibWriter::encodeNumbers(std::initializer_list<RtFloat> values) {
+void RibWriter::encodeNumbers(Request request, std::initializer_list<RtFloat> values) {
+    beginRequest(request);
     for (RtFloat value : values) {
         encodeText(" ", 1);
         encodeNumber(value, 'g');
