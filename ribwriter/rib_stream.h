@@ -65,6 +65,9 @@ public:
         return cursor_;
     }
     void commit(char *end) { cursor_ = end; }
+    // Room for `length` bytes where the buffer has it, as reserve gives it;
+    // null, the buffer kept, where it has not.
+    char *roomFor(size_t length) { return static_cast<size_t>(end_ - cursor_) >= length ? cursor_ : nullptr; }
 
     // A request line is complete: standard output takes it at once, so that it
     // keeps its place among the caller's own writes to standard output.

@@ -4,6 +4,7 @@
 // pointer to a caller's arrays or strings past the request that gave them.
 
 #include <cstdarg>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -176,38 +177,69 @@ private:
     void writeStringBytes(const char *text, size_t length);
 
     // The shapes most requests share: a keyword followed by a float array, by
-    // single floats, or by a named parameter list; each ends the line.
-    void floatArrayRequest(Request request, const char *what, const RtFloat *values, RtInt n) {
+    // single floats, or by a named parameter list; each ends the line. In
+    // plain text a line of a few floats goes into room found once
+    // (beginTextLine): the stream's place is then read and written once a
+    // line rather than once a piece, and the keyword is a constant where the
+    // shape goes inline.
+    [[gnu::always_inline]] void floatArrayRequest(Request request, const char *what, const RtFloat *values, RtInt n) {
         if (!arrayPresent(requestInfo(request).keyword, what, values, n)) return;
-        beginRequest(request);
-        encodeText(" ", 1);
+        if (textFloats_ && n > 0 && n <= kFewFloats) {
+            if (char *out = beginTextLine(request, 1 + static_cast<size_t>(n) * (kMaxAnyFloatText + 1))) {
+                *out = '[';
+                out = floatText_->run(out + 1, values, static_cast<size_t>(n));
+                out[-1] = ']';  // in place of the blank after the last
+                endLine(out);
+                return;
+            }
+        } else {
+            beginRequest(request);
+            encodeText(" ", 1);
+        }
         writeFloatArray(values, n);
         newline();
     }
+    static constexpr RtInt kFewFloats = 16;
     // A keyword and numbers as print writes " %g" each: text in every format
     // but the fully binary one. In plain text they are formatted as one run,
     // without print's reading of a format.
     void numbersRequest(Request request, std::initializer_list<RtFloat> values) {
-        beginRequest(request);
+        if (plainText_)
+            stream.commit(numbersText(request, values));
+        else
+            encodeNumbers(request, values);
+    }
+    // The same, and the line end.
+    void numbersLine(Request request, std::initializer_list<RtFloat> values) {
         if (plainText_) {
-            stream.put(' ');
-            stream.commit(writeFloatRunText(values) - 1);  // no blank after the last
+            endLine(numbersText(request, values));
             return;
         }
-        for (RtFloat value : values) {
-            encodeText(" ", 1);
-            encodeNumber(value, 'g');
-        }
+        encodeNumbers(request, values);
+        newline();
     }
+    // Plain text: the keyword and the numbers, no blank after the last;
+    // returns the end of the text, with kMaxNumberText bytes of room after it.
+    [[gnu::always_inline]] char *numbersText(Request request, std::initializer_list<RtFloat> values) {
+        const size_t room = values.size() * (kMaxAnyFloatText + 1);
+        char *out = beginTextLine(request, room);
+        if (out == nullptr) out = stream.reserve(room + kMaxNumberText);
+        return floatText_->run(out, values.begin(), values.size()) - 1;
+    }
+    // The request and its numbers through the encoding; out of line, so that
+    // the plain text path is small enough to go inline.
+    void encodeNumbers(Request request, std::initializer_list<RtFloat> values);
     // A keyword and floats, each followed by a blank: binary when the writer's
     // floats are.
-    void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
+    [[gnu::always_inline]] void floatsRequest(Request request, std::initializer_list<RtFloat> values) {
+        if (textFloats_) {
+            char *out = beginTextLine(request, values.size() * (kMaxAnyFloatText + 1));
+            endLine(out != nullptr ? floatText_->run(out, values.begin(), values.size()) : writeFloatRunText(values));
+            return;
+        }
         beginRequest(request);
         encodeText(" ", 1);
-        if (textFloats_)
-            stream.commit(writeFloatRunText(values));
-        else
-            for (RtFloat value : values) writeFloat(value);
+        for (RtFloat value : values) writeFloat(value);
         newline();
     }
     // The values as text, each followed by a blank, into room asked for once;
@@ -215,6 +247,35 @@ private:
     char *writeFloatRunText(std::initializer_list<RtFloat> values) {
         char *out = stream.reserve(values.size() * (kMaxAnyFloatText + 1) + kMaxNumberText);
         return floatText_->run(out, values.begin(), values.size());
+    }
+    // beginRequest in plain text, and the keyword's blank, for a line whose
+    // text goes into room found once: returns where the text goes on, with
+    // room for `room` bytes and the line end after them. Where the buffer
+    // lacks that room, null, the keyword and blank written as pieces that
+    // each find room as they go: then the rest goes piece by piece too, and
+    // each buffer ends where the pieces would always have ended it (a
+    // compressed stream's bytes depend on where its buffers end).
+    [[gnu::always_inline]] char *beginTextLine(Request request, size_t room) {
+        const RequestInfo &info = requestInfo(request);
+        requestKeyword_ = info.keyword;
+        nonFiniteSeen_ = nonFiniteFormatted;  // the context may have moved to this thread
+        if (indented_) indent(info.block);
+        char *out = stream.roomFor(info.length + 2 + room + kMaxNumberText);
+        if (out == nullptr) {
+            stream.write(info.keyword, info.length);
+            stream.put(' ');
+            return nullptr;
+        }
+        std::memcpy(out, info.keyword, info.length);
+        out[info.length] = ' ';
+        return out + info.length + 1;
+    }
+    // The line end after text that has room for it: as newline, where the
+    // line end would find room.
+    void endLine(char *end) {
+        *end = '\n';
+        stream.commit(end + 1);
+        lineEnded();
     }
     void namedRequest(Request request, RtToken name, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
         if (onlyChecks(lengths)) return checkPairs(requestInfo(request).keyword, nullptr, n, tokens, values, lengths);
@@ -233,6 +294,10 @@ private:
     void quadricRequest(Request request, std::initializer_list<RtFloat> numbers, RtInt n, RtToken tokens[], RtPointer values[],
                         const Lengths *lengths) {
         if (onlyChecks(lengths)) return checkPairs(requestInfo(request).keyword, &kQuadricCounts, n, tokens, values, lengths);
+        if (n == 0) {  // as most have: the line ends after the numbers
+            numbersLine(request, numbers);
+            return;
+        }
         numbersRequest(request, numbers);
         writeCountedParamList(kQuadricCounts, n, tokens, values, lengths);
     }
@@ -270,8 +335,15 @@ private:
         if (n >= kPiecesFrom) {
             if (StreamHelpers *helpers = stream.helpers()) return writeBracketedPieces(*helpers, values, n, format, blankAfterLast);
         }
-        const RtInt run = static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (maxText + 1));
         stream.put('[');
+        const size_t room = static_cast<size_t>(n) * (maxText + 1) + kMaxNumberText;
+        if (n > 0 && room <= RibStream::kCapacity) {  // one run, without a division
+            char *out = format(stream.reserve(room), values, static_cast<size_t>(n));
+            stream.commit(blankAfterLast ? out : out - 1);
+            stream.put(']');
+            return format;
+        }
+        const RtInt run = static_cast<RtInt>((RibStream::kCapacity - kMaxNumberText) / (maxText + 1));
         for (RtInt start = 0, end; start < n; start = end) {
             end = n - start < run ? n : start + run;
             char *out = stream.reserve(static_cast<size_t>(end - start) * (maxText + 1) + kMaxNumberText);

@@ -21,8 +21,7 @@ RtVoid RibWriter::Perspective(RtFloat fov) {
 }
 RtVoid RibWriter::Scale(RtFloat sx, RtFloat sy, RtFloat sz) {
     if (tracker_) tracker_->scale(sx, sy, sz);
-    numbersRequest(Request::Scale, {sx, sy, sz});
-    newline();
+    numbersLine(Request::Scale, {sx, sy, sz});
 }
 RtVoid RibWriter::Skew(RtFloat angle, RtFloat dx1, RtFloat dy1, RtFloat dz1, RtFloat dx2, RtFloat dy2, RtFloat dz2) {
     if (tracker_) {

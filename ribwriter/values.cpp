@@ -66,6 +66,14 @@ void RibWriter::indent() {
     stream.commit(out + 4 * depth);
 }
 
+void RibWriter::encodeNumbers(Request request, std::initializer_list<RtFloat> values) {
+    beginRequest(request);
+    for (RtFloat value : values) {
+        encodeText(" ", 1);
+        encodeNumber(value, 'g');
+    }
+}
+
 void RibWriter::printText(const char *text) {
     const size_t length = std::strlen(text);
     encodeText(text, length);

@@ -46,6 +46,25 @@ QUILL_AVX2_INLINE __m128i lanesOf(const int *table, const Indices &at) {
     return _mm_setr_epi32(table[at.lane[0]], table[at.lane[1]], table[at.lane[2]], table[at.lane[3]]);
 }
 
+// The bits of the first `lanes` of four values of an array, zeros past them
+// (which take no lane work).
+QUILL_AVX2_INLINE __m128i groupBits(const RtFloat *four, int lanes) {
+    return lanes == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(four))
+                      : _mm_maskload_epi32(reinterpret_cast<const int *>(four), _mm_cmpgt_epi32(_mm_set1_epi32(lanes), _mm_setr_epi32(0, 1, 2, 3)));
+}
+
+// The same for a run of at most four, most often a request's own arguments,
+// which its caller has just stored one by one: a load each, since one wide
+// load of values stored one by one waits until the stores complete.
+QUILL_AVX2_INLINE int bitsOf(const RtFloat *values, size_t count, size_t lane) {
+    int bits = 0;
+    if (lane < count) std::memcpy(&bits, values + lane, sizeof bits);
+    return bits;
+}
+QUILL_AVX2_INLINE __m128i fewBits(const RtFloat *values, size_t count) {
+    return _mm_setr_epi32(bitsOf(values, count, 0), bitsOf(values, count, 1), bitsOf(values, count, 2), bitsOf(values, count, 3));
+}
+
 // The text of the first `lanes` of four values from their 16-byte slots
 // (`even`: lanes 0 and 2, `odd`: 1 and 3), each by the byte shuffle of
 // `layouts` at its entry in `at`, every value taken from its register; a
@@ -69,21 +88,18 @@ QUILL_AVX2_INLINE char *layOutLanes(char *out, int lanes, __m256i even, __m256i 
     return out;
 }
 
-// formatFloat of four values at once, up to their digit characters, in the
-// four lanes of 256-bit registers; the text of the first `lanes` is then
-// laid out one by one, in fixed notation by one byte shuffle each. The steps
-// are roundSixDigits's, with one difference: there is no conversion of a
-// double to a 64-bit integer, so the fixed-point number is taken from the
-// low bits of its sum with 2^52, which rounds to the nearest whole unit
-// rather than cutting. That errs by at most half a unit where the cut errs
-// by up to one, so the errors stay below the same bound and the same margin
-// holds. Zeros, subnormals, infinities, NaNs and values near a tie go to
-// formatFloat.
-QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes) {
+// formatFloat of four values at once (their `bits`, zeros past the first
+// `lanes`), up to their digit characters, in the four lanes of 256-bit
+// registers; the text of the first `lanes` is then laid out one by one, in
+// fixed notation by one byte shuffle each. The steps are roundSixDigits's,
+// with one difference: there is no conversion of a double to a 64-bit
+// integer, so the fixed-point number is taken from the low bits of its sum
+// with 2^52, which rounds to the nearest whole unit rather than cutting.
+// That errs by at most half a unit where the cut errs by up to one, so the
+// errors stay below the same bound and the same margin holds. Zeros,
+// subnormals, infinities, NaNs and values near a tie go to formatFloat.
+QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits) {
     const Decades<6> &decades = kDecades<6>;
-    // Lanes past the run load as zeros, which take no lane work.
-    const __m128i bits = lanes == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(four))
-                                    : _mm_maskload_epi32(reinterpret_cast<const int *>(four), _mm_cmpgt_epi32(_mm_set1_epi32(lanes), _mm_setr_epi32(0, 1, 2, 3)));
     const __m128i biased = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
     const int uncommon = _mm_movemask_ps(_mm_castsi128_ps(
         _mm_or_si128(_mm_cmpeq_epi32(biased, _mm_setzero_si128()), _mm_cmpeq_epi32(biased, _mm_set1_epi32(0xFF)))));
@@ -168,10 +184,14 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
 }
 
 __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatFloatsFourWide(char *out, const RtFloat *values, size_t count) {
+    // Each short run's count a constant, its lanes' tests folded.
+    if (count == 3) return formatFourWide(out, values, 3, fewBits(values, 3));
+    if (count == 4) return formatFourWide(out, values, 4, fewBits(values, 4));
     const RtFloat *const end = values + count;
-    for (; end - values >= 4; values += 4) out = formatFourWide(out, values, 4);
+    for (; end - values >= 4; values += 4) out = formatFourWide(out, values, 4, groupBits(values, 4));
     if (values == end) return out;
-    return formatFourWide(out, values, static_cast<int>(end - values));
+    const int lanes = static_cast<int>(end - values);
+    return formatFourWide(out, values, lanes, groupBits(values, lanes));
 }
 
 // The check comes before the wide path sets up its frame.
@@ -354,13 +374,11 @@ QUILL_AVX2_INLINE __m256i within(__m256i candidate, __m256i lowest, __m256i span
     return _mm256_xor_si256(_mm256_cmpgt_epi64(_mm256_xor_si256(_mm256_sub_epi64(candidate, lowest), sign), spanFlipped), _mm256_set1_epi64x(-1));
 }
 
-// formatShortest of four values at once (the first `lanes` written): the
-// eight-wide path's steps (vector_avx512.cpp) in the lanes of 256-bit
-// registers, and each text laid out by one byte shuffle of its slot. The
-// same values go one by one.
-QUILL_AVX2_INLINE char *shortestFourWide(char *out, const RtFloat *four, int lanes) {
-    const __m128i bits = lanes == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(four))
-                                    : _mm_maskload_epi32(reinterpret_cast<const int *>(four), _mm_cmpgt_epi32(_mm_set1_epi32(lanes), _mm_setr_epi32(0, 1, 2, 3)));
+// formatShortest of four values at once (their `bits`, zeros past the first
+// `lanes`, which alone are written): the eight-wide path's steps
+// (vector_avx512.cpp) in the lanes of 256-bit registers, and each text laid
+// out by one byte shuffle of its slot. The same values go one by one.
+QUILL_AVX2_INLINE char *shortestFourWide(char *out, const RtFloat *four, int lanes, __m128i bits) {
     const __m128i magnitudeBits = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
     const __m128i biased = _mm_srli_epi32(magnitudeBits, 23);
     // Zeros, subnormals, infinities, NaNs and powers of two.
@@ -430,10 +448,14 @@ QUILL_AVX2_INLINE char *shortestFourWide(char *out, const RtFloat *four, int lan
 }
 
 __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *shortestRunFourWide(char *out, const RtFloat *values, size_t count) {
+    // Each short run's count a constant, its lanes' tests folded.
+    if (count == 3) return shortestFourWide(out, values, 3, fewBits(values, 3));
+    if (count == 4) return shortestFourWide(out, values, 4, fewBits(values, 4));
     const RtFloat *const end = values + count;
-    for (; end - values >= 4; values += 4) out = shortestFourWide(out, values, 4);
+    for (; end - values >= 4; values += 4) out = shortestFourWide(out, values, 4, groupBits(values, 4));
     if (values == end) return out;
-    return shortestFourWide(out, values, static_cast<int>(end - values));
+    const int lanes = static_cast<int>(end - values);
+    return shortestFourWide(out, values, lanes, groupBits(values, lanes));
 }
 
 // The check comes before the wide path sets up its frame.

@@ -108,6 +108,15 @@ QUILL_AVX512_INLINE char *layOutFour(char *out, const RtFloat *eight, int lanes,
     });
 }
 
+// Eight table entries, each loaded into its lane: entries stored one by one
+// and loaded back whole would wait until the stores complete.
+QUILL_AVX512_INLINE __m512d eightEntries(const double *table, const int *at) {
+    const auto pair = [table, at](int lane) QUILL_AVX512_INLINE_LAMBDA { return _mm_loadh_pd(_mm_load_sd(table + at[lane]), table + at[lane + 1]); };
+    const __m256d low = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(0)), pair(2), 1);
+    const __m256d high = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(4)), pair(6), 1);
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+}
+
 // formatFourWide's steps for eight values (its first `lanes` written), with
 // the conversion to a 64-bit integer that AVX2 lacks: the cut toward zero
 // whatever the rounding mode, as roundSixDigits's conversion cuts, so its
@@ -126,16 +135,11 @@ QUILL_AVX512_INLINE char *formatEightWide(char *out, const RtFloat *eight, int l
     // about 40 % longer.
     alignas(32) int indices[8];
     _mm256_store_si256(reinterpret_cast<__m256i *>(indices), index);
-    alignas(64) double scales[8], scalesAbove[8];
-    alignas(32) int exponents[8];
-    for (int lane = 0; lane < 8; ++lane) {
-        scales[lane] = decades.scale[indices[lane]];
-        scalesAbove[lane] = decades.scaleAbove[indices[lane]];
-        exponents[lane] = decades.exponent[indices[lane]];
-    }
-    const __m512d scale = _mm512_load_pd(scales);
-    const __m512d scaleAbove = _mm512_load_pd(scalesAbove);
-    const __m256i tableExponent = _mm256_load_si256(reinterpret_cast<const __m256i *>(exponents));
+    const __m512d scale = eightEntries(decades.scale, indices);
+    const __m512d scaleAbove = eightEntries(decades.scaleAbove, indices);
+    const __m256i tableExponent = _mm256_setr_epi32(decades.exponent[indices[0]], decades.exponent[indices[1]], decades.exponent[indices[2]],
+                                                    decades.exponent[indices[3]], decades.exponent[indices[4]], decades.exponent[indices[5]],
+                                                    decades.exponent[indices[6]], decades.exponent[indices[7]]);
     const __m512d magnitude = _mm512_cvtps_pd(_mm256_castsi256_ps(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFFFF))));
     const __m512d scaled = _mm512_mul_pd(magnitude, scale);
     const __m512d scaledAbove = _mm512_mul_pd(magnitude, scaleAbove);
@@ -303,10 +307,8 @@ QUILL_AVX512_INLINE char *shortestEightWide(char *out, const RtFloat *eight, int
     const __m256i index = _mm256_min_epi32(_mm256_max_epi32(biased, _mm256_set1_epi32(1)), _mm256_set1_epi32(0xFE));
     alignas(32) int indices[8];
     _mm256_store_si256(reinterpret_cast<__m256i *>(indices), index);
-    alignas(64) double scales[8];
-    for (int lane = 0; lane < 8; ++lane) scales[lane] = kShortestLanes.scale[indices[lane]];
     const __m512d magnitude = _mm512_cvtps_pd(_mm256_castsi256_ps(magnitudeBits));
-    const __m512d scale = _mm512_load_pd(scales);
+    const __m512d scale = eightEntries(kShortestLanes.scale, indices);
     const __m512d below = _mm512_mul_pd(magnitude, scale);
     const __mmask8 above = _mm512_cmp_pd_mask(below, _mm512_set1_pd(1e9), _CMP_GE_OQ);
     const __m512d tenth = _mm512_set1_pd(0.1);

@@ -379,6 +379,53 @@ TEST(Destinations, FilesAreWrittenInBlocksOf1MiB) {
     EXPECT_EQ(flushed, written + static_cast<long>(std::strlen("WorldEnd\n")));
 }
 
+// Lines of a few floats, each of which the writer puts into room it finds
+// once or, where a block lacks that room, piece by piece: a stream of each
+// shape of line long enough that lines meet the ends of blocks, every line
+// whole.
+TEST(Destinations, LinesOfFewFloatsMeetTheEndsOfBlocksWhole) {
+    using Values = std::vector<RtFloat>;
+    const auto line = [](const char *keyword, const Values &values, const char *open, const char *close) {
+        std::string text = keyword;
+        text += open;
+        for (size_t i = 0; i < values.size(); ++i) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%s%g", i == 0 ? "" : " ", static_cast<double>(values[i]));
+            text += number;
+        }
+        return text + close;
+    };
+    // Each shape writes a call of 16 values and returns the line it writes.
+    const std::vector<std::pair<const char *, std::function<std::string(Values &)>>> shapes = {
+        {"Translate", [&](Values &v) { RiTranslate(v[0], v[1], v[2]); return line("Translate", {v[0], v[1], v[2]}, " ", " \n"); }},
+        {"Rotate", [&](Values &v) { RiRotate(v[0], v[1], v[2], v[3]); return line("Rotate", {v[0], v[1], v[2], v[3]}, " ", " \n"); }},
+        {"Scale", [&](Values &v) { RiScale(v[0], v[1], v[2]); return line("Scale", {v[0], v[1], v[2]}, " ", "\n"); }},
+        {"Color", [&](Values &v) { RiColor(v.data()); return line("Color", {v[0], v[1], v[2]}, " [", "]\n"); }},
+        {"Sphere", [&](Values &v) { RiSphere(v[0], v[1], v[2], 360, RI_NULL); return line("Sphere", {v[0], v[1], v[2], 360}, " ", "\n"); }},
+        {"Bound", [&](Values &v) { RiBound(v.data()); return line("Bound", {v.begin(), v.begin() + 6}, " [", "]\n"); }},
+        {"ConcatTransform", [&](Values &v) { RiConcatTransform(*reinterpret_cast<RtMatrix *>(v.data())); return line("ConcatTransform", v, " [", "]\n"); }},
+    };
+    unsigned random = 7;
+    Values values(16);
+    for (const auto &[name, write] : shapes) {
+        quilltest::TempPath path;
+        std::string expected = quilltest::kHeader;
+        RiBegin(path.c_str());
+        while (expected.size() < 2 * 1024 * 1024 + 4096) {
+            for (RtFloat &value : values) {  // of many lengths
+                random = random * 1103515245u + 12345u;
+                value = std::ldexp(static_cast<RtFloat>(static_cast<int>(random >> 12 & 0xFFFF) - 32768), static_cast<int>(random >> 28) - 16);
+            }
+            expected += write(values);
+        }
+        RiEnd();
+        expected += "\n";
+        const std::string written = quilltest::readFile(path.str());
+        EXPECT_EQ(written.size(), expected.size()) << name;
+        EXPECT_TRUE(written == expected) << name << ": " << quilltest::firstDifference(expected, written);
+    }
+}
+
 TEST(Destinations, ExitWithoutRiEndStillDeliversTheStream) {
     for (RtInt threads : {1, 4}) {
         quilltest::TempPath path;
