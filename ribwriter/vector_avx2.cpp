@@ -65,6 +65,23 @@ QUILL_AVX2_INLINE __m128i fewBits(const RtFloat *values, size_t count) {
     return _mm_setr_epi32(bitsOf(values, count, 0), bitsOf(values, count, 1), bitsOf(values, count, 2), bitsOf(values, count, 3));
 }
 
+// A value's index in the decade tables, from binary exponent -149; an
+// uncommon value's is kept inside them, and its results ignored.
+constexpr int decadeIndexOf(int biased) { return biased - 127 - Decades<6>::kLowest < Decades<6>::kCount - 1 ? biased - 127 - Decades<6>::kLowest : Decades<6>::kCount - 1; }
+QUILL_AVX2_INLINE __m128i decadeIndices(__m128i biased) {
+    return _mm_min_epi32(_mm_add_epi32(biased, _mm_set1_epi32(-127 - Decades<6>::kLowest)), _mm_set1_epi32(Decades<6>::kCount - 1));
+}
+
+// The indices of a short run's values from their bits in general
+// registers, so that the table loads need not wait for moves out of a
+// vector register.
+QUILL_AVX2_INLINE Indices fewIndices(const RtFloat *values, size_t count) {
+    const auto indexOf = [values, count](size_t lane) QUILL_AVX2_INLINE_LAMBDA {
+        return decadeIndexOf(static_cast<int>(static_cast<unsigned>(bitsOf(values, count, lane)) >> 23 & 0xFF));
+    };
+    return {{indexOf(0), indexOf(1), indexOf(2), indexOf(3)}};
+}
+
 // The text of the first `lanes` of four values from their 16-byte slots
 // (`even`: lanes 0 and 2, `odd`: 1 and 3), each by the byte shuffle of
 // `layouts` at its entry in `at`, every value taken from its register; a
@@ -98,16 +115,11 @@ QUILL_AVX2_INLINE char *layOutLanes(char *out, int lanes, __m256i even, __m256i 
 // That errs by at most half a unit where the cut errs by up to one, so the
 // errors stay below the same bound and the same margin holds. Zeros,
 // subnormals, infinities, NaNs and values near a tie go to formatFloat.
-QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits) {
+QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits, const Indices &indices) {
     const Decades<6> &decades = kDecades<6>;
     const __m128i biased = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
     const int uncommon = _mm_movemask_ps(_mm_castsi128_ps(
         _mm_or_si128(_mm_cmpeq_epi32(biased, _mm_setzero_si128()), _mm_cmpeq_epi32(biased, _mm_set1_epi32(0xFF)))));
-    // Decade tables from binary exponent -149; an uncommon lane's index is
-    // kept inside them, and its results ignored.
-    const __m128i index = _mm_min_epi32(_mm_add_epi32(biased, _mm_set1_epi32(-127 - Decades<6>::kLowest)),
-                                        _mm_set1_epi32(Decades<6>::kCount - 1));
-    const Indices indices = indicesOf(index);
     const __m256d scale = lanesOf(decades.scale, indices);
     const __m256d scaleAbove = lanesOf(decades.scaleAbove, indices);
     const __m256d magnitude = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF))));
@@ -185,13 +197,16 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
 
 __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatFloatsFourWide(char *out, const RtFloat *values, size_t count) {
     // Each short run's count a constant, its lanes' tests folded.
-    if (count == 3) return formatFourWide(out, values, 3, fewBits(values, 3));
-    if (count == 4) return formatFourWide(out, values, 4, fewBits(values, 4));
+    if (count == 3) return formatFourWide(out, values, 3, fewBits(values, 3), fewIndices(values, 3));
+    if (count == 4) return formatFourWide(out, values, 4, fewBits(values, 4), fewIndices(values, 4));
+    const auto group = [](char *to, const RtFloat *four, int lanes) QUILL_AVX2_INLINE_LAMBDA {
+        const __m128i bits = groupBits(four, lanes);
+        return formatFourWide(to, four, lanes, bits, indicesOf(decadeIndices(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)))));
+    };
     const RtFloat *const end = values + count;
-    for (; end - values >= 4; values += 4) out = formatFourWide(out, values, 4, groupBits(values, 4));
+    for (; end - values >= 4; values += 4) out = group(out, values, 4);
     if (values == end) return out;
-    const int lanes = static_cast<int>(end - values);
-    return formatFourWide(out, values, lanes, groupBits(values, lanes));
+    return group(out, values, static_cast<int>(end - values));
 }
 
 // The check comes before the wide path sets up its frame.
