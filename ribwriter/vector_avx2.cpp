@@ -84,25 +84,32 @@ QUILL_AVX2_INLINE Indices fewIndices(const RtFloat *values, size_t count) {
 
 // The text of the first `lanes` of four values from their 16-byte slots
 // (`even`: lanes 0 and 2, `odd`: 1 and 3), each by the byte shuffle of
-// `layouts` at its entry in `at`, every value taken from its register; a
-// lane in `oneByOne` by `slowLane(out, lane)`, the lane a constant.
-template <int Lane, typename Layouts, typename SlowLane>
-QUILL_AVX2_INLINE char *layOutLane(char *out, __m256i even, __m256i odd, __m256i at, const Layouts &layouts, int oneByOne, SlowLane &slowLane) {
+// `layouts` at its entry `entryOf(lane)`, every value taken from its
+// register; a lane in `oneByOne` by `slowLane(out, lane)`, the lane a
+// constant.
+template <int Lane, typename Layouts, typename EntryOf, typename SlowLane>
+QUILL_AVX2_INLINE char *layOutLane(char *out, __m256i even, __m256i odd, EntryOf &entryOf, const Layouts &layouts, int oneByOne, SlowLane &slowLane) {
     if (oneByOne >> Lane & 1) return slowLane(out, std::integral_constant<int, Lane>{});
-    const auto entry = static_cast<std::uint64_t>(_mm256_extract_epi64(at, Lane));
+    const auto entry = static_cast<std::uint64_t>(entryOf(std::integral_constant<int, Lane>{}));
     const __m256i pair = Lane % 2 == 0 ? even : odd;
     const __m128i slot = Lane < 2 ? _mm256_castsi256_si128(pair) : _mm256_extracti128_si256(pair, 1);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(slot, _mm_load_si128(reinterpret_cast<const __m128i *>(layouts.pattern[entry]))));
     return out + layouts.size[entry];
 }
 
-template <typename Layouts, typename SlowLane>
-QUILL_AVX2_INLINE char *layOutLanes(char *out, int lanes, __m256i even, __m256i odd, __m256i at, const Layouts &layouts, int oneByOne, SlowLane slowLane) {
-    out = layOutLane<0>(out, even, odd, at, layouts, oneByOne, slowLane);
-    if (lanes > 1) out = layOutLane<1>(out, even, odd, at, layouts, oneByOne, slowLane);
-    if (lanes > 2) out = layOutLane<2>(out, even, odd, at, layouts, oneByOne, slowLane);
-    if (lanes > 3) out = layOutLane<3>(out, even, odd, at, layouts, oneByOne, slowLane);
+template <typename Layouts, typename EntryOf, typename SlowLane>
+QUILL_AVX2_INLINE char *layOutLanes(char *out, int lanes, __m256i even, __m256i odd, EntryOf entryOf, const Layouts &layouts, int oneByOne,
+                                    SlowLane slowLane) {
+    out = layOutLane<0>(out, even, odd, entryOf, layouts, oneByOne, slowLane);
+    if (lanes > 1) out = layOutLane<1>(out, even, odd, entryOf, layouts, oneByOne, slowLane);
+    if (lanes > 2) out = layOutLane<2>(out, even, odd, entryOf, layouts, oneByOne, slowLane);
+    if (lanes > 3) out = layOutLane<3>(out, even, odd, entryOf, layouts, oneByOne, slowLane);
     return out;
+}
+
+// The entries of four lanes held in a 256-bit register.
+QUILL_AVX2_INLINE auto entriesIn(__m256i at) {
+    return [at](auto laneConstant) QUILL_AVX2_INLINE_LAMBDA { return _mm256_extract_epi64(at, decltype(laneConstant)::value); };
 }
 
 // formatFloat of four values at once (their `bits`, zeros past the first
@@ -154,8 +161,8 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     // gives ':' as its first character.
     const __m256i tens = _mm256_mulhi_epu16(pairs, _mm256_set1_epi16(6554));
     const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
-    const __m256i digits = _mm256_or_si256(_mm256_or_si256(tens, _mm256_slli_epi16(ones, 8)),
-                                           _mm256_set1_epi64x(static_cast<long long>(kZeroPairs)));
+    const __m256i digitValues = _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
+    const __m256i digits = _mm256_or_si256(digitValues, _mm256_set1_epi64x(static_cast<long long>(kZeroPairs)));
     // Decimal exponents: the table's, one more where the value is above.
     const __m128i aboveFour = _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(_mm256_castpd_si256(above), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
@@ -167,23 +174,26 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     const int slow = uncommon | nearTie;
     const int oneByOne = slow | _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(exponentFrom, _mm_set1_epi32(10)), exponentFrom))) |
                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(first, _mm256_set1_epi64x(100))));
-    // Digits before the trailing zeros: the highest byte not '0', found by
-    // the exponent of the lane's other bytes as a double (below 2^48, they
-    // convert exactly through the bits of 2^52).
-    const __m256i kTwoToThe52Bits = _mm256_castpd_si256(kTwoToThe52);
-    const __m256d asDouble = _mm256_sub_pd(
-        _mm256_castsi256_pd(_mm256_or_si256(_mm256_xor_si256(digits, _mm256_set1_epi64x(static_cast<long long>(kZeroPairs))), kTwoToThe52Bits)),
-        kTwoToThe52);
-    // (highest bit + 1023 - 1023 + 8) / 8
-    const __m256i length = _mm256_srli_epi64(_mm256_sub_epi64(_mm256_srli_epi64(_mm256_castpd_si256(asDouble), 52), _mm256_set1_epi64x(1015)), 3);
-    // SlotLayouts::at.
-    const __m256i at = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi64(_mm256_cvtepi32_epi64(exponentFrom), 4), _mm256_slli_epi64(length, 1)),
-                                       _mm256_srli_epi64(_mm256_cvtepu32_epi64(bits), 31));
+    // SlotLayouts::at in general registers, the last step shortest: the
+    // exponent and sign parts of each lane in a byte of `signedExponents`,
+    // ready long before the digits; then the digits before the trailing
+    // zeros, from a bit a digit that is not '0' (the bits of a lane's sixth
+    // and seventh bytes, never digits, are clear, and its first digit is
+    // never '0' where the entry is used): with the lane's bits at the top of
+    // the word, the length is 8 less the leading zeros.
+    const int negative = _mm_movemask_ps(_mm_castsi128_ps(bits));
+    const auto signedExponents = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(
+        _mm_or_si128(_mm_slli_epi32(exponentFrom, 4), _mm_srli_epi32(bits, 31)), _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
+    const auto nonzeroDigits = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(digitValues, _mm256_setzero_si256())));
+    const auto entryOf = [signedExponents, nonzeroDigits](auto laneConstant) QUILL_AVX2_INLINE_LAMBDA {
+        constexpr int kLane = decltype(laneConstant)::value;
+        const auto leadingZeros = static_cast<std::uint32_t>(__builtin_clz(nonzeroDigits << (24 - 8 * kLane)));
+        return (signedExponents >> 8 * kLane & 0xFF) + 16 - 2 * leadingZeros;
+    };
     // Each value's slot: its digits, then the characters its text may add.
     const __m256i characters = _mm256_set1_epi64x(static_cast<long long>(slotCharacterWord()));
     const __m256i even = _mm256_unpacklo_epi64(digits, characters), odd = _mm256_unpackhi_epi64(digits, characters);
-    const int negative = _mm_movemask_ps(_mm_castsi128_ps(bits));
-    return layOutLanes(out, lanes, even, odd, at, kSlotLayouts, oneByOne, [&](char *to, auto laneConstant) QUILL_AVX2_INLINE_LAMBDA {
+    return layOutLanes(out, lanes, even, odd, entryOf, kSlotLayouts, oneByOne, [&](char *to, auto laneConstant) QUILL_AVX2_INLINE_LAMBDA {
         constexpr int kLane = decltype(laneConstant)::value;
         if (slow >> kLane & 1) {
             to = formatFloat(to, four[kLane]);
@@ -455,7 +465,7 @@ QUILL_AVX2_INLINE char *shortestFourWide(char *out, const RtFloat *four, int lan
     const __m256i at = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi64(_mm256_cvtepi32_epi64(exponentFrom), 5), _mm256_slli_epi64(count, 1)),
                                        _mm256_srli_epi64(_mm256_cvtepu32_epi64(bits), 31));
     const __m256i even = _mm256_unpacklo_epi64(lowHalf, highHalf), odd = _mm256_unpackhi_epi64(lowHalf, highHalf);
-    return layOutLanes(out, lanes, even, odd, at, kShortestSlots, slow, [four](char *to, auto laneConstant) {
+    return layOutLanes(out, lanes, even, odd, entriesIn(at), kShortestSlots, slow, [four](char *to, auto laneConstant) {
         to = formatShortest(to, four[decltype(laneConstant)::value]);
         *to = ' ';
         return to + 1;
