@@ -180,15 +180,16 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     // zeros, from a bit a digit that is not '0' (the bits of a lane's sixth
     // and seventh bytes, never digits, are clear, and its first digit is
     // never '0' where the entry is used): with the lane's bits at the top of
-    // the word, the length is 8 less the leading zeros.
+    // the word, the length is 8 less the leading zeros, the highest bit's
+    // place less 23.
     const int negative = _mm_movemask_ps(_mm_castsi128_ps(bits));
     const auto signedExponents = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(
         _mm_or_si128(_mm_slli_epi32(exponentFrom, 4), _mm_srli_epi32(bits, 31)), _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
     const auto nonzeroDigits = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(digitValues, _mm256_setzero_si256())));
     const auto entryOf = [signedExponents, nonzeroDigits](auto laneConstant) QUILL_AVX2_INLINE_LAMBDA {
         constexpr int kLane = decltype(laneConstant)::value;
-        const auto leadingZeros = static_cast<std::uint32_t>(__builtin_clz(nonzeroDigits << (24 - 8 * kLane)));
-        return (signedExponents >> 8 * kLane & 0xFF) + 16 - 2 * leadingZeros;
+        const auto highestBit = static_cast<std::uint32_t>(31 ^ __builtin_clz(nonzeroDigits << (24 - 8 * kLane)));
+        return (signedExponents >> 8 * kLane & 0xFF) + 2 * highestBit - 46;
     };
     // Each value's slot: its digits, then the characters its text may add.
     const __m256i characters = _mm256_set1_epi64x(static_cast<long long>(slotCharacterWord()));
