@@ -65,21 +65,26 @@ QUILL_AVX2_INLINE __m128i fewBits(const RtFloat *values, size_t count) {
     return _mm_setr_epi32(bitsOf(values, count, 0), bitsOf(values, count, 1), bitsOf(values, count, 2), bitsOf(values, count, 3));
 }
 
-// A value's index in the decade tables, from binary exponent -149; an
-// uncommon value's is kept inside them, and its results ignored.
-constexpr int decadeIndexOf(int biased) { return biased - 127 - Decades<6>::kLowest < Decades<6>::kCount - 1 ? biased - 127 - Decades<6>::kLowest : Decades<6>::kCount - 1; }
-QUILL_AVX2_INLINE __m128i decadeIndices(__m128i biased) {
-    return _mm_min_epi32(_mm_add_epi32(biased, _mm_set1_epi32(-127 - Decades<6>::kLowest)), _mm_set1_epi32(Decades<6>::kCount - 1));
+// A decade table indexed by biased exponents: from binary exponent -149
+// (biased -22) to 128 (biased 255), so that every biased exponent is inside.
+template <typename Entry>
+QUILL_AVX2_INLINE const Entry *byBiased(const Entry *table) {
+    return table + (-127 - Decades<6>::kLowest);
 }
+static_assert(255 - 127 - Decades<6>::kLowest == Decades<6>::kCount - 1);
 
-// The indices of a short run's values from their bits in general
+// The biased exponents of four values' magnitudes.
+QUILL_AVX2_INLINE __m128i biasedOf(__m128i magnitudeBits) { return _mm_srli_epi32(magnitudeBits, 23); }
+QUILL_AVX2_INLINE __m128i magnitudeBitsOf(__m128i bits) { return _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF)); }
+
+// The biased exponents of a short run's values from their bits in general
 // registers, so that the table loads need not wait for moves out of a
 // vector register.
 QUILL_AVX2_INLINE Indices fewIndices(const RtFloat *values, size_t count) {
-    const auto indexOf = [values, count](size_t lane) QUILL_AVX2_INLINE_LAMBDA {
-        return decadeIndexOf(static_cast<int>(static_cast<unsigned>(bitsOf(values, count, lane)) >> 23 & 0xFF));
+    const auto biasedOfLane = [values, count](size_t lane) QUILL_AVX2_INLINE_LAMBDA {
+        return static_cast<int>(static_cast<unsigned>(bitsOf(values, count, lane)) >> 23 & 0xFF);
     };
-    return {{indexOf(0), indexOf(1), indexOf(2), indexOf(3)}};
+    return {{biasedOfLane(0), biasedOfLane(1), biasedOfLane(2), biasedOfLane(3)}};
 }
 
 // The text of the first `lanes` of four values from their 16-byte slots
@@ -113,7 +118,7 @@ QUILL_AVX2_INLINE auto entriesIn(__m256i at) {
 }
 
 // formatFloat of four values at once (their `bits`, zeros past the first
-// `lanes`), up to their digit characters, in the four lanes of 256-bit
+// `lanes`, and their magnitudes' biased exponents), up to their digit characters, in the four lanes of 256-bit
 // registers; the text of the first `lanes` is then laid out one by one, in
 // fixed notation by one byte shuffle each. The steps are roundSixDigits's,
 // with one difference: there is no conversion of a double to a 64-bit
@@ -122,14 +127,15 @@ QUILL_AVX2_INLINE auto entriesIn(__m256i at) {
 // That errs by at most half a unit where the cut errs by up to one, so the
 // errors stay below the same bound and the same margin holds. Zeros,
 // subnormals, infinities, NaNs and values near a tie go to formatFloat.
-QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits, const Indices &indices) {
+QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits, const Indices &biasedLanes) {
     const Decades<6> &decades = kDecades<6>;
-    const __m128i biased = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
+    const __m128i magnitudeBits = magnitudeBitsOf(bits);
+    const __m128i biased = biasedOf(magnitudeBits);
     const int uncommon = _mm_movemask_ps(_mm_castsi128_ps(
         _mm_or_si128(_mm_cmpeq_epi32(biased, _mm_setzero_si128()), _mm_cmpeq_epi32(biased, _mm_set1_epi32(0xFF)))));
-    const __m256d scale = lanesOf(decades.scale, indices);
-    const __m256d scaleAbove = lanesOf(decades.scaleAbove, indices);
-    const __m256d magnitude = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF))));
+    const __m256d scale = lanesOf(byBiased(decades.scale), biasedLanes);
+    const __m256d scaleAbove = lanesOf(byBiased(decades.scaleAbove), biasedLanes);
+    const __m256d magnitude = _mm256_cvtps_pd(_mm_castsi128_ps(magnitudeBits));
     const __m256d scaled = _mm256_mul_pd(magnitude, scale);
     const __m256d scaledAbove = _mm256_mul_pd(magnitude, scaleAbove);
     const __m256d above = _mm256_cmp_pd(scaled, _mm256_set1_pd(1e6), _CMP_GE_OQ);
@@ -166,7 +172,7 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     // Decimal exponents: the table's, one more where the value is above.
     const __m128i aboveFour = _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(_mm256_castpd_si256(above), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    const __m128i exponentFour = _mm_sub_epi32(lanesOf(decades.exponent, indices), aboveFour);
+    const __m128i exponentFour = _mm_sub_epi32(lanesOf(byBiased(decades.exponent), biasedLanes), aboveFour);
     const __m128i exponentFrom = _mm_add_epi32(exponentFour, _mm_set1_epi32(4));  // fixed notation: 0..9
 
     // Lanes laid out one by one: formatFloat's, those in exponent notation
@@ -212,7 +218,7 @@ __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatFloatsFourWide(
     if (count == 4) return formatFourWide(out, values, 4, fewBits(values, 4), fewIndices(values, 4));
     const auto group = [](char *to, const RtFloat *four, int lanes) QUILL_AVX2_INLINE_LAMBDA {
         const __m128i bits = groupBits(four, lanes);
-        return formatFourWide(to, four, lanes, bits, indicesOf(decadeIndices(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)))));
+        return formatFourWide(to, four, lanes, bits, indicesOf(biasedOf(magnitudeBitsOf(bits))));
     };
     const RtFloat *const end = values + count;
     for (; end - values >= 4; values += 4) out = group(out, values, 4);
