@@ -73,6 +73,26 @@ QUILL_AVX2_INLINE const Entry *byBiased(const Entry *table) {
 }
 static_assert(255 - 127 - Decades<6>::kLowest == Decades<6>::kCount - 1);
 
+// Per biased exponent, the decade table's exponent plus 4 (fixed notation
+// where that is 0..9); for zeros, subnormals, infinities and NaNs (biased 0
+// and 255) a number past those, so that their lanes go one by one.
+struct ExponentsFrom {
+    static constexpr int kUncommon = 100;
+    constexpr ExponentsFrom() : of() {
+        for (int biased = 0; biased < 256; ++biased)
+            of[biased] = biased == 0 || biased == 255 ? kUncommon : kDecades<6>.exponent[biased - 127 - Decades<6>::kLowest] + 4;
+    }
+    int of[256];
+};
+constexpr ExponentsFrom kExponentsFrom;
+
+inline bool isUncommon(RtFloat value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const unsigned biased = bits >> 23 & 0xFF;
+    return biased == 0 || biased == 0xFF;
+}
+
 // The biased exponents of four values' magnitudes.
 QUILL_AVX2_INLINE __m128i biasedOf(__m128i magnitudeBits) { return _mm_srli_epi32(magnitudeBits, 23); }
 QUILL_AVX2_INLINE __m128i magnitudeBitsOf(__m128i bits) { return _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF)); }
@@ -130,9 +150,6 @@ QUILL_AVX2_INLINE auto entriesIn(__m256i at) {
 QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits, const Indices &biasedLanes) {
     const Decades<6> &decades = kDecades<6>;
     const __m128i magnitudeBits = magnitudeBitsOf(bits);
-    const __m128i biased = biasedOf(magnitudeBits);
-    const int uncommon = _mm_movemask_ps(_mm_castsi128_ps(
-        _mm_or_si128(_mm_cmpeq_epi32(biased, _mm_setzero_si128()), _mm_cmpeq_epi32(biased, _mm_set1_epi32(0xFF)))));
     const __m256d scale = lanesOf(byBiased(decades.scale), biasedLanes);
     const __m256d scaleAbove = lanesOf(byBiased(decades.scaleAbove), biasedLanes);
     const __m256d magnitude = _mm256_cvtps_pd(_mm_castsi128_ps(magnitudeBits));
@@ -172,12 +189,13 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     // Decimal exponents: the table's, one more where the value is above.
     const __m128i aboveFour = _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(_mm256_castpd_si256(above), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    const __m128i exponentFour = _mm_sub_epi32(lanesOf(byBiased(decades.exponent), biasedLanes), aboveFour);
-    const __m128i exponentFrom = _mm_add_epi32(exponentFour, _mm_set1_epi32(4));  // fixed notation: 0..9
+    const __m128i exponentFrom = _mm_sub_epi32(lanesOf(kExponentsFrom.of, biasedLanes), aboveFour);  // fixed notation: 0..9
 
-    // Lanes laid out one by one: formatFloat's, those in exponent notation
-    // (an exponent from, as unsigned, 10 or more) and the next power of ten.
-    const int slow = uncommon | nearTie;
+    // Lanes laid out one by one: formatFloat's (zeros, subnormals,
+    // infinities and NaNs among those in exponent notation), those in
+    // exponent notation (an exponent from, as unsigned, 10 or more) and the
+    // next power of ten.
+    const int slow = nearTie;
     const int oneByOne = slow | _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(exponentFrom, _mm_set1_epi32(10)), exponentFrom))) |
                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(first, _mm256_set1_epi64x(100))));
     // SlotLayouts::at in general registers, the last step shortest: the
@@ -202,12 +220,12 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     const __m256i even = _mm256_unpacklo_epi64(digits, characters), odd = _mm256_unpackhi_epi64(digits, characters);
     return layOutLanes(out, lanes, even, odd, entryOf, kSlotLayouts, oneByOne, [&](char *to, auto laneConstant) QUILL_AVX2_INLINE_LAMBDA {
         constexpr int kLane = decltype(laneConstant)::value;
-        if (slow >> kLane & 1) {
+        if ((slow >> kLane & 1) != 0 || isUncommon(four[kLane])) {
             to = formatFloat(to, four[kLane]);
             *to = ' ';
             return to + 1;
         }
-        return putLaneDigits(to, static_cast<std::uint64_t>(_mm256_extract_epi64(digits, kLane)), _mm_extract_epi32(exponentFour, kLane),
+        return putLaneDigits(to, static_cast<std::uint64_t>(_mm256_extract_epi64(digits, kLane)), _mm_extract_epi32(exponentFrom, kLane) - 4,
                              negative >> kLane & 1);
     });
 }
