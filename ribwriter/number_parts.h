@@ -75,11 +75,13 @@ inline constexpr unsigned kWholePowersOfTen[10] = {1, 10, 100, 1000, 10000, 1000
 // Per binary exponent e of a float (as a double, -149..127): the decade
 // floor(e * log10(2)), which is floor(log10(x)) or one below it for every x
 // in [2^e, 2^(e+1)), and the factors that scale x to `Digits` digits before
-// the point in either case.
+// the point in either case. One more entry, e = 128, lets the vector code
+// index by any biased exponent, that of infinities and NaNs too (whose
+// results it ignores).
 template <int Digits>
 struct Decades {
     static constexpr int kLowest = -149;
-    static constexpr int kCount = 127 - kLowest + 1;
+    static constexpr int kCount = 128 - kLowest + 1;
     constexpr Decades() : exponent(), scale(), scaleAbove() {
         for (int i = 0; i < kCount; ++i) {
             const int e = i + kLowest;

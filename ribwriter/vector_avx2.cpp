@@ -65,31 +65,80 @@ QUILL_AVX2_INLINE __m128i fewBits(const RtFloat *values, size_t count) {
     return _mm_setr_epi32(bitsOf(values, count, 0), bitsOf(values, count, 1), bitsOf(values, count, 2), bitsOf(values, count, 3));
 }
 
+// A decade table indexed by biased exponents: from binary exponent -149
+// (biased -22) to 128 (biased 255), so that every biased exponent is inside.
+template <typename Entry>
+QUILL_AVX2_INLINE const Entry *byBiased(const Entry *table) {
+    return table + (-127 - Decades<6>::kLowest);
+}
+static_assert(255 - 127 - Decades<6>::kLowest == Decades<6>::kCount - 1);
+
+// Per biased exponent, the decade table's exponent plus 4 (fixed notation
+// where that is 0..9); for zeros, subnormals, infinities and NaNs (biased 0
+// and 255) a number past those, so that their lanes go one by one.
+struct ExponentsFrom {
+    static constexpr int kUncommon = 100;
+    constexpr ExponentsFrom() : of() {
+        for (int biased = 0; biased < 256; ++biased)
+            of[biased] = biased == 0 || biased == 255 ? kUncommon : kDecades<6>.exponent[biased - 127 - Decades<6>::kLowest] + 4;
+    }
+    int of[256];
+};
+constexpr ExponentsFrom kExponentsFrom;
+
+inline bool isUncommon(RtFloat value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const unsigned biased = bits >> 23 & 0xFF;
+    return biased == 0 || biased == 0xFF;
+}
+
+// The biased exponents of four values' magnitudes.
+QUILL_AVX2_INLINE __m128i biasedOf(__m128i magnitudeBits) { return _mm_srli_epi32(magnitudeBits, 23); }
+QUILL_AVX2_INLINE __m128i magnitudeBitsOf(__m128i bits) { return _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF)); }
+
+// The biased exponents of a short run's values from their bits in general
+// registers, so that the table loads need not wait for moves out of a
+// vector register.
+QUILL_AVX2_INLINE Indices fewIndices(const RtFloat *values, size_t count) {
+    const auto biasedOfLane = [values, count](size_t lane) QUILL_AVX2_INLINE_LAMBDA {
+        return static_cast<int>(static_cast<unsigned>(bitsOf(values, count, lane)) >> 23 & 0xFF);
+    };
+    return {{biasedOfLane(0), biasedOfLane(1), biasedOfLane(2), biasedOfLane(3)}};
+}
+
 // The text of the first `lanes` of four values from their 16-byte slots
 // (`even`: lanes 0 and 2, `odd`: 1 and 3), each by the byte shuffle of
-// `layouts` at its entry in `at`, every value taken from its register; a
-// lane in `oneByOne` by `slowLane(out, lane)`, the lane a constant.
-template <int Lane, typename Layouts, typename SlowLane>
-QUILL_AVX2_INLINE char *layOutLane(char *out, __m256i even, __m256i odd, __m256i at, const Layouts &layouts, int oneByOne, SlowLane &slowLane) {
+// `layouts` at its entry `entryOf(lane)`, every value taken from its
+// register; a lane in `oneByOne` by `slowLane(out, lane)`, the lane a
+// constant.
+template <int Lane, typename Layouts, typename EntryOf, typename SlowLane>
+QUILL_AVX2_INLINE char *layOutLane(char *out, __m256i even, __m256i odd, EntryOf &entryOf, const Layouts &layouts, int oneByOne, SlowLane &slowLane) {
     if (oneByOne >> Lane & 1) return slowLane(out, std::integral_constant<int, Lane>{});
-    const auto entry = static_cast<std::uint64_t>(_mm256_extract_epi64(at, Lane));
+    const auto entry = static_cast<std::uint64_t>(entryOf(std::integral_constant<int, Lane>{}));
     const __m256i pair = Lane % 2 == 0 ? even : odd;
     const __m128i slot = Lane < 2 ? _mm256_castsi256_si128(pair) : _mm256_extracti128_si256(pair, 1);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(slot, _mm_load_si128(reinterpret_cast<const __m128i *>(layouts.pattern[entry]))));
     return out + layouts.size[entry];
 }
 
-template <typename Layouts, typename SlowLane>
-QUILL_AVX2_INLINE char *layOutLanes(char *out, int lanes, __m256i even, __m256i odd, __m256i at, const Layouts &layouts, int oneByOne, SlowLane slowLane) {
-    out = layOutLane<0>(out, even, odd, at, layouts, oneByOne, slowLane);
-    if (lanes > 1) out = layOutLane<1>(out, even, odd, at, layouts, oneByOne, slowLane);
-    if (lanes > 2) out = layOutLane<2>(out, even, odd, at, layouts, oneByOne, slowLane);
-    if (lanes > 3) out = layOutLane<3>(out, even, odd, at, layouts, oneByOne, slowLane);
+template <typename Layouts, typename EntryOf, typename SlowLane>
+QUILL_AVX2_INLINE char *layOutLanes(char *out, int lanes, __m256i even, __m256i odd, EntryOf entryOf, const Layouts &layouts, int oneByOne,
+                                    SlowLane slowLane) {
+    out = layOutLane<0>(out, even, odd, entryOf, layouts, oneByOne, slowLane);
+    if (lanes > 1) out = layOutLane<1>(out, even, odd, entryOf, layouts, oneByOne, slowLane);
+    if (lanes > 2) out = layOutLane<2>(out, even, odd, entryOf, layouts, oneByOne, slowLane);
+    if (lanes > 3) out = layOutLane<3>(out, even, odd, entryOf, layouts, oneByOne, slowLane);
     return out;
 }
 
+// The entries of four lanes held in a 256-bit register.
+QUILL_AVX2_INLINE auto entriesIn(__m256i at) {
+    return [at](auto laneConstant) QUILL_AVX2_INLINE_LAMBDA { return _mm256_extract_epi64(at, decltype(laneConstant)::value); };
+}
+
 // formatFloat of four values at once (their `bits`, zeros past the first
-// `lanes`), up to their digit characters, in the four lanes of 256-bit
+// `lanes`, and their magnitudes' biased exponents), up to their digit characters, in the four lanes of 256-bit
 // registers; the text of the first `lanes` is then laid out one by one, in
 // fixed notation by one byte shuffle each. The steps are roundSixDigits's,
 // with one difference: there is no conversion of a double to a 64-bit
@@ -98,19 +147,12 @@ QUILL_AVX2_INLINE char *layOutLanes(char *out, int lanes, __m256i even, __m256i 
 // That errs by at most half a unit where the cut errs by up to one, so the
 // errors stay below the same bound and the same margin holds. Zeros,
 // subnormals, infinities, NaNs and values near a tie go to formatFloat.
-QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits) {
+QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits, const Indices &biasedLanes) {
     const Decades<6> &decades = kDecades<6>;
-    const __m128i biased = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
-    const int uncommon = _mm_movemask_ps(_mm_castsi128_ps(
-        _mm_or_si128(_mm_cmpeq_epi32(biased, _mm_setzero_si128()), _mm_cmpeq_epi32(biased, _mm_set1_epi32(0xFF)))));
-    // Decade tables from binary exponent -149; an uncommon lane's index is
-    // kept inside them, and its results ignored.
-    const __m128i index = _mm_min_epi32(_mm_add_epi32(biased, _mm_set1_epi32(-127 - Decades<6>::kLowest)),
-                                        _mm_set1_epi32(Decades<6>::kCount - 1));
-    const Indices indices = indicesOf(index);
-    const __m256d scale = lanesOf(decades.scale, indices);
-    const __m256d scaleAbove = lanesOf(decades.scaleAbove, indices);
-    const __m256d magnitude = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF))));
+    const __m128i magnitudeBits = magnitudeBitsOf(bits);
+    const __m256d scale = lanesOf(byBiased(decades.scale), biasedLanes);
+    const __m256d scaleAbove = lanesOf(byBiased(decades.scaleAbove), biasedLanes);
+    const __m256d magnitude = _mm256_cvtps_pd(_mm_castsi128_ps(magnitudeBits));
     const __m256d scaled = _mm256_mul_pd(magnitude, scale);
     const __m256d scaledAbove = _mm256_mul_pd(magnitude, scaleAbove);
     const __m256d above = _mm256_cmp_pd(scaled, _mm256_set1_pd(1e6), _CMP_GE_OQ);
@@ -142,56 +184,64 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     // gives ':' as its first character.
     const __m256i tens = _mm256_mulhi_epu16(pairs, _mm256_set1_epi16(6554));
     const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
-    const __m256i digits = _mm256_or_si256(_mm256_or_si256(tens, _mm256_slli_epi16(ones, 8)),
-                                           _mm256_set1_epi64x(static_cast<long long>(kZeroPairs)));
+    const __m256i digitValues = _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
+    const __m256i digits = _mm256_or_si256(digitValues, _mm256_set1_epi64x(static_cast<long long>(kZeroPairs)));
     // Decimal exponents: the table's, one more where the value is above.
     const __m128i aboveFour = _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(_mm256_castpd_si256(above), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    const __m128i exponentFour = _mm_sub_epi32(lanesOf(decades.exponent, indices), aboveFour);
-    const __m128i exponentFrom = _mm_add_epi32(exponentFour, _mm_set1_epi32(4));  // fixed notation: 0..9
+    const __m128i exponentFrom = _mm_sub_epi32(lanesOf(kExponentsFrom.of, biasedLanes), aboveFour);  // fixed notation: 0..9
 
-    // Lanes laid out one by one: formatFloat's, those in exponent notation
-    // (an exponent from, as unsigned, 10 or more) and the next power of ten.
-    const int slow = uncommon | nearTie;
+    // Lanes laid out one by one: formatFloat's (zeros, subnormals,
+    // infinities and NaNs among those in exponent notation), those in
+    // exponent notation (an exponent from, as unsigned, 10 or more) and the
+    // next power of ten.
+    const int slow = nearTie;
     const int oneByOne = slow | _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(exponentFrom, _mm_set1_epi32(10)), exponentFrom))) |
                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(first, _mm256_set1_epi64x(100))));
-    // Digits before the trailing zeros: the highest byte not '0', found by
-    // the exponent of the lane's other bytes as a double (below 2^48, they
-    // convert exactly through the bits of 2^52).
-    const __m256i kTwoToThe52Bits = _mm256_castpd_si256(kTwoToThe52);
-    const __m256d asDouble = _mm256_sub_pd(
-        _mm256_castsi256_pd(_mm256_or_si256(_mm256_xor_si256(digits, _mm256_set1_epi64x(static_cast<long long>(kZeroPairs))), kTwoToThe52Bits)),
-        kTwoToThe52);
-    // (highest bit + 1023 - 1023 + 8) / 8
-    const __m256i length = _mm256_srli_epi64(_mm256_sub_epi64(_mm256_srli_epi64(_mm256_castpd_si256(asDouble), 52), _mm256_set1_epi64x(1015)), 3);
-    // SlotLayouts::at.
-    const __m256i at = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi64(_mm256_cvtepi32_epi64(exponentFrom), 4), _mm256_slli_epi64(length, 1)),
-                                       _mm256_srli_epi64(_mm256_cvtepu32_epi64(bits), 31));
+    // SlotLayouts::at in general registers, the last step shortest: the
+    // exponent and sign parts of each lane in a byte of `signedExponents`,
+    // ready long before the digits; then the digits before the trailing
+    // zeros, from a bit a digit that is not '0' (the bits of a lane's sixth
+    // and seventh bytes, never digits, are clear, and its first digit is
+    // never '0' where the entry is used): with the lane's bits at the top of
+    // the word, the length is 8 less the leading zeros, the highest bit's
+    // place less 23.
+    const int negative = _mm_movemask_ps(_mm_castsi128_ps(bits));
+    const auto signedExponents = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(
+        _mm_or_si128(_mm_slli_epi32(exponentFrom, 4), _mm_srli_epi32(bits, 31)), _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
+    const auto nonzeroDigits = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(digitValues, _mm256_setzero_si256())));
+    const auto entryOf = [signedExponents, nonzeroDigits](auto laneConstant) QUILL_AVX2_INLINE_LAMBDA {
+        constexpr int kLane = decltype(laneConstant)::value;
+        const auto highestBit = static_cast<std::uint32_t>(31 ^ __builtin_clz(nonzeroDigits << (24 - 8 * kLane)));
+        return (signedExponents >> 8 * kLane & 0xFF) + 2 * highestBit - 46;
+    };
     // Each value's slot: its digits, then the characters its text may add.
     const __m256i characters = _mm256_set1_epi64x(static_cast<long long>(slotCharacterWord()));
     const __m256i even = _mm256_unpacklo_epi64(digits, characters), odd = _mm256_unpackhi_epi64(digits, characters);
-    const int negative = _mm_movemask_ps(_mm_castsi128_ps(bits));
-    return layOutLanes(out, lanes, even, odd, at, kSlotLayouts, oneByOne, [&](char *to, auto laneConstant) QUILL_AVX2_INLINE_LAMBDA {
+    return layOutLanes(out, lanes, even, odd, entryOf, kSlotLayouts, oneByOne, [&](char *to, auto laneConstant) QUILL_AVX2_INLINE_LAMBDA {
         constexpr int kLane = decltype(laneConstant)::value;
-        if (slow >> kLane & 1) {
+        if ((slow >> kLane & 1) != 0 || isUncommon(four[kLane])) {
             to = formatFloat(to, four[kLane]);
             *to = ' ';
             return to + 1;
         }
-        return putLaneDigits(to, static_cast<std::uint64_t>(_mm256_extract_epi64(digits, kLane)), _mm_extract_epi32(exponentFour, kLane),
+        return putLaneDigits(to, static_cast<std::uint64_t>(_mm256_extract_epi64(digits, kLane)), _mm_extract_epi32(exponentFrom, kLane) - 4,
                              negative >> kLane & 1);
     });
 }
 
 __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatFloatsFourWide(char *out, const RtFloat *values, size_t count) {
     // Each short run's count a constant, its lanes' tests folded.
-    if (count == 3) return formatFourWide(out, values, 3, fewBits(values, 3));
-    if (count == 4) return formatFourWide(out, values, 4, fewBits(values, 4));
+    if (count == 3) return formatFourWide(out, values, 3, fewBits(values, 3), fewIndices(values, 3));
+    if (count == 4) return formatFourWide(out, values, 4, fewBits(values, 4), fewIndices(values, 4));
+    const auto group = [](char *to, const RtFloat *four, int lanes) QUILL_AVX2_INLINE_LAMBDA {
+        const __m128i bits = groupBits(four, lanes);
+        return formatFourWide(to, four, lanes, bits, indicesOf(biasedOf(magnitudeBitsOf(bits))));
+    };
     const RtFloat *const end = values + count;
-    for (; end - values >= 4; values += 4) out = formatFourWide(out, values, 4, groupBits(values, 4));
+    for (; end - values >= 4; values += 4) out = group(out, values, 4);
     if (values == end) return out;
-    const int lanes = static_cast<int>(end - values);
-    return formatFourWide(out, values, lanes, groupBits(values, lanes));
+    return group(out, values, static_cast<int>(end - values));
 }
 
 // The check comes before the wide path sets up its frame.
@@ -440,7 +490,7 @@ QUILL_AVX2_INLINE char *shortestFourWide(char *out, const RtFloat *four, int lan
     const __m256i at = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi64(_mm256_cvtepi32_epi64(exponentFrom), 5), _mm256_slli_epi64(count, 1)),
                                        _mm256_srli_epi64(_mm256_cvtepu32_epi64(bits), 31));
     const __m256i even = _mm256_unpacklo_epi64(lowHalf, highHalf), odd = _mm256_unpackhi_epi64(lowHalf, highHalf);
-    return layOutLanes(out, lanes, even, odd, at, kShortestSlots, slow, [four](char *to, auto laneConstant) {
+    return layOutLanes(out, lanes, even, odd, entriesIn(at), kShortestSlots, slow, [four](char *to, auto laneConstant) {
         to = formatShortest(to, four[decltype(laneConstant)::value]);
         *to = ' ';
         return to + 1;
