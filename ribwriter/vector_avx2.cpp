@@ -147,6 +147,7 @@ QUILL_AVX2_INLINE auto entriesIn(__m256i at) {
 // That errs by at most half a unit where the cut errs by up to one, so the
 // errors stay below the same bound and the same margin holds. Zeros,
 // subnormals, infinities, NaNs and values near a tie go to formatFloat.
+template <bool kOnlyWithoutOneByOne = false>
 QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits, const Indices &biasedLanes) {
     const Decades<6> &decades = kDecades<6>;
     const __m128i magnitudeBits = magnitudeBitsOf(bits);
@@ -198,6 +199,7 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     const int slow = nearTie;
     const int oneByOne = slow | _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(exponentFrom, _mm_set1_epi32(10)), exponentFrom))) |
                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(first, _mm256_set1_epi64x(100))));
+    if (kOnlyWithoutOneByOne && oneByOne != 0) return nullptr;
     // SlotLayouts::at in general registers, the last step shortest: the
     // exponent and sign parts of each lane in a byte of `signedExponents`,
     // ready long before the digits; then the digits before the trailing
@@ -230,6 +232,21 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     });
 }
 
+// A long run's groups of four from `from` on, until the first with a lane
+// laid out one by one or fewer than four left (where `from` is left): a
+// function with no call in it, so that its constants stay in registers.
+__attribute__((target(QUILL_AVX2_TARGET), noinline)) char *groupsWithoutOneByOne(char *out, const RtFloat *&from, const RtFloat *end) {
+    const RtFloat *values = from;
+    for (; end - values >= 4; values += 4) {
+        const __m128i bits = groupBits(values, 4);
+        char *const next = formatFourWide<true>(out, values, 4, bits, indicesOf(biasedOf(magnitudeBitsOf(bits))));
+        if (next == nullptr) break;
+        out = next;
+    }
+    from = values;
+    return out;
+}
+
 __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatFloatsFourWide(char *out, const RtFloat *values, size_t count) {
     // Each short run's count a constant, its lanes' tests folded.
     if (count == 3) return formatFourWide(out, values, 3, fewBits(values, 3), fewIndices(values, 3));
@@ -239,7 +256,12 @@ __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatFloatsFourWide(
         return formatFourWide(to, four, lanes, bits, indicesOf(biasedOf(magnitudeBitsOf(bits))));
     };
     const RtFloat *const end = values + count;
-    for (; end - values >= 4; values += 4) out = group(out, values, 4);
+    while (end - values >= 4) {
+        out = groupsWithoutOneByOne(out, values, end);
+        if (end - values < 4) break;
+        out = group(out, values, 4);
+        values += 4;
+    }
     if (values == end) return out;
     return group(out, values, static_cast<int>(end - values));
 }
