@@ -147,6 +147,7 @@ QUILL_AVX2_INLINE auto entriesIn(__m256i at) {
 // That errs by at most half a unit where the cut errs by up to one, so the
 // errors stay below the same bound and the same margin holds. Zeros,
 // subnormals, infinities, NaNs and values near a tie go to formatFloat.
+template <bool kOnlyWithoutOneByOne = false>
 QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes, __m128i bits, const Indices &biasedLanes) {
     const Decades<6> &decades = kDecades<6>;
     const __m128i magnitudeBits = magnitudeBitsOf(bits);
@@ -198,6 +199,7 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     const int slow = nearTie;
     const int oneByOne = slow | _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(exponentFrom, _mm_set1_epi32(10)), exponentFrom))) |
                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(first, _mm256_set1_epi64x(100))));
+    if (kOnlyWithoutOneByOne && oneByOne != 0) return nullptr;
     // SlotLayouts::at in general registers, the last step shortest: the
     // exponent and sign parts of each lane in a byte of `signedExponents`,
     // ready long before the digits; then the digits before the trailing
@@ -230,6 +232,21 @@ QUILL_AVX2_INLINE char *formatFourWide(char *out, const RtFloat *four, int lanes
     });
 }
 
+// A long run's groups of four from `from` on, until the first with a lane
+// laid out one by one or fewer than four left (where `from` is left): a
+// function with no call in it, so that its constants stay in registers.
+__attribute__((target(QUILL_AVX2_TARGET), noinline)) char *groupsWithoutOneByOne(char *out, const RtFloat *&from, const RtFloat *end) {
+    const RtFloat *values = from;
+    for (; end - values >= 4; values += 4) {
+        const __m128i bits = groupBits(values, 4);
+        char *const next = formatFourWide<true>(out, values, 4, bits, indicesOf(biasedOf(magnitudeBitsOf(bits))));
+        if (next == nullptr) break;
+        out = next;
+    }
+    from = values;
+    return out;
+}
+
 __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatFloatsFourWide(char *out, const RtFloat *values, size_t count) {
     // Each short run's count a constant, its lanes' tests folded.
     if (count == 3) return formatFourWide(out, values, 3, fewBits(values, 3), fewIndices(values, 3));
@@ -239,7 +256,12 @@ __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatFloatsFourWide(
         return formatFourWide(to, four, lanes, bits, indicesOf(biasedOf(magnitudeBitsOf(bits))));
     };
     const RtFloat *const end = values + count;
-    for (; end - values >= 4; values += 4) out = group(out, values, 4);
+    while (end - values >= 4) {
+        out = groupsWithoutOneByOne(out, values, end);
+        if (end - values < 4) break;
+        out = group(out, values, 4);
+        values += 4;
+    }
     if (values == end) return out;
     return group(out, values, static_cast<int>(end - values));
 }
@@ -323,10 +345,13 @@ QUILL_AVX2_INLINE __m256i digitsOfFour(__m128i four) {
     const __m256i value = _mm256_cvtepu32_epi64(four);
     const __m256i thousands = _mm256_srli_epi64(_mm256_mul_epu32(value, _mm256_set1_epi64x(0xD1B71759)), 45);  // value / 10000
     __m256i word = _mm256_or_si256(thousands, _mm256_slli_epi64(_mm256_sub_epi64(value, _mm256_mul_epu32(thousands, _mm256_set1_epi64x(10000))), 32));
+    // Each step's quotient q of a part x, with x - q * d shifted above it,
+    // is (x << s) + q * (1 - (d << s)), wrapping in the part's width: one
+    // multiplication in place of a multiplication, a subtraction and an or.
     __m256i high = _mm256_srli_epi32(_mm256_mullo_epi32(word, _mm256_set1_epi32(10486)), 20);  // half / 100
-    word = _mm256_or_si256(high, _mm256_slli_epi32(_mm256_sub_epi32(word, _mm256_mullo_epi32(high, _mm256_set1_epi32(100))), 16));
+    word = _mm256_add_epi32(_mm256_slli_epi32(word, 16), _mm256_mullo_epi32(high, _mm256_set1_epi32(1 - (100 << 16))));
     high = _mm256_srli_epi16(_mm256_mullo_epi16(word, _mm256_set1_epi16(103)), 10);  // pair / 10
-    return _mm256_or_si256(high, _mm256_slli_epi16(_mm256_sub_epi16(word, _mm256_mullo_epi16(high, _mm256_set1_epi16(10))), 8));
+    return _mm256_add_epi16(_mm256_slli_epi16(word, 8), _mm256_mullo_epi16(high, _mm256_set1_epi16(static_cast<short>(1 - (10 << 8)))));
 }
 
 // The text of two values below 10^7 in the halves of a 128-bit lane, by
@@ -354,27 +379,33 @@ struct PairLayouts {
 };
 constexpr PairLayouts kPairLayouts;
 
-// Integer text eight values at a time: their digits in the lanes of two
-// registers, then the text of each pair of values by one byte shuffle.
-// Values from 0 to 10^7 - 1 only, so that every lane has a leading zero for
-// the blank's byte; a group with any other value goes one by one. Each
-// 16-byte store stays in the room: kMaxNumberText beyond the longest text of
-// the values still to come.
-__attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatIntegersEightWide(char *out, const RtInt *values, size_t count, RtInt &largest) {
-    __m256i highest = _mm256_set1_epi32(largest);
+// The highest of `largest` and the lanes of `highest`.
+QUILL_AVX2_INLINE RtInt highestOf(__m256i highest, RtInt largest) {
+    alignas(32) RtInt lanesHighest[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanesHighest), highest);
+    for (RtInt value : lanesHighest) largest = value > largest ? value : largest;
+    return largest;
+}
+
+// Values from 0 to 10^7 - 1: every lane then has a leading zero for the
+// blank's byte. Negative values are large unsigned ones.
+QUILL_AVX2_INLINE bool inWideRange(__m256i group) {
     const __m256i limit = _mm256_set1_epi32(9999999);
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(group, limit), limit)) == -1;
+}
+
+// The groups of eight values in range from `from` on, until the first group
+// with a value out of range or fewer than eight left (where `from` is left).
+// A function with no call in it, so that its constants stay in registers.
+__attribute__((target(QUILL_AVX2_TARGET), noinline)) char *eightWideInRange(char *out, const RtInt *&from, const RtInt *end, RtInt &largest) {
+    __m256i highest = _mm256_set1_epi32(largest);
     // '0' for every digit, and the blank in the place of the first.
     const __m256i characters = _mm256_set1_epi64x(static_cast<long long>((kZeroDigits & ~std::uint64_t{0xFF}) | ' '));
-    const RtInt *const end = values + count;
+    const RtInt *values = from;
     for (; end - values >= 8; values += 8) {
         const __m256i group = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values));
+        if (!inWideRange(group)) break;
         highest = _mm256_max_epi32(highest, group);
-        // Negative values are large unsigned ones.
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(group, limit), limit)) != -1) {
-            RtInt ignored = -1;
-            out = formatIntegersOneByOne(out, values, 8, ignored);
-            continue;
-        }
         for (const __m256i digits : {digitsOfFour(_mm256_castsi256_si128(group)), digitsOfFour(_mm256_extracti128_si256(group, 1))}) {
             // Leading zero digits, a bit a byte; the last digit always stays.
             const auto zeros = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(digits, _mm256_setzero_si256()))) & 0x7F7F7F7Fu;
@@ -390,9 +421,30 @@ __attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatIntegersEightWi
             out += kPairLayouts.size[high];
         }
     }
-    alignas(32) RtInt lanesHighest[8];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(lanesHighest), highest);
-    for (RtInt value : lanesHighest) largest = value > largest ? value : largest;
+    from = values;
+    largest = highestOf(highest, largest);
+    return out;
+}
+
+// Integer text eight values at a time: their digits in the lanes of two
+// registers, then the text of each pair of values by one byte shuffle.
+// Values from 0 to 10^7 - 1 only, so that every lane has a leading zero for
+// the blank's byte; a group with any other value goes one by one. Each
+// 16-byte store stays in the room: kMaxNumberText beyond the longest text of
+// the values still to come.
+__attribute__((target(QUILL_AVX2_TARGET), noinline)) char *formatIntegersEightWide(char *out, const RtInt *values, size_t count, RtInt &largest) {
+    const RtInt *const end = values + count;
+    while (end - values >= 8) {
+        const __m256i group = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values));
+        if (!inWideRange(group)) {
+            largest = highestOf(group, largest);
+            RtInt ignored = -1;
+            out = formatIntegersOneByOne(out, values, 8, ignored);
+            values += 8;
+            continue;
+        }
+        out = eightWideInRange(out, values, end, largest);
+    }
     return formatIntegersOneByOne(out, values, static_cast<size_t>(end - values), largest);
 }
 

@@ -121,6 +121,7 @@ QUILL_AVX512_INLINE __m512d eightEntries(const double *table, const int *at) {
 // the conversion to a 64-bit integer that AVX2 lacks: the cut toward zero
 // whatever the rounding mode, as roundSixDigits's conversion cuts, so its
 // bound on the errors and its margin hold as they are.
+template <bool kOnlyWithoutOneByOne = false>
 QUILL_AVX512_INLINE char *formatEightWide(char *out, const RtFloat *eight, int lanes) {
     const Decades<6> &decades = kDecades<6>;
     // Lanes past the run load as ones.
@@ -167,6 +168,7 @@ QUILL_AVX512_INLINE char *formatEightWide(char *out, const RtFloat *eight, int l
     const __mmask8 fixedNotation = _mm256_cmplt_epu32_mask(exponentFrom, _mm256_set1_epi32(10));
     const __mmask8 exact = uncommon | nearTie;
     const auto slow = static_cast<unsigned>(exact | nextPower | static_cast<__mmask8>(~fixedNotation));
+    if (kOnlyWithoutOneByOne && slow != 0) return nullptr;
 
     // Digits before the trailing zeros, whose bytes are zero once '0' is
     // taken off; the first digit of a value not slow is never '0'.
@@ -185,9 +187,28 @@ QUILL_AVX512_INLINE char *formatEightWide(char *out, const RtFloat *eight, int l
     return out;
 }
 
+// A long run's groups of eight from `from` on, until the first with a lane
+// laid out one by one or fewer than eight left (where `from` is left): a
+// function with no call in it, so that its constants stay in registers.
+__attribute__((target(QUILL_AVX512_TARGET), noinline)) char *groupsWithoutOneByOne(char *out, const RtFloat *&from, const RtFloat *end) {
+    const RtFloat *values = from;
+    for (; end - values >= 8; values += 8) {
+        char *const next = formatEightWide<true>(out, values, 8);
+        if (next == nullptr) break;
+        out = next;
+    }
+    from = values;
+    return out;
+}
+
 __attribute__((target(QUILL_AVX512_TARGET), noinline)) char *formatFloatsEightWide(char *out, const RtFloat *values, size_t count) {
     const RtFloat *const end = values + count;
-    for (; end - values >= 8; values += 8) out = formatEightWide(out, values, 8);
+    while (end - values >= 8) {
+        out = groupsWithoutOneByOne(out, values, end);
+        if (end - values < 8) break;
+        out = formatEightWide(out, values, 8);
+        values += 8;
+    }
     if (values == end) return out;
     return formatEightWide(out, values, static_cast<int>(end - values));
 }
