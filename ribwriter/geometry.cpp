@@ -87,7 +87,7 @@ RtVoid RibWriter::PolygonV(RtInt nvertices, RtInt n, RtToken tokens[], RtPointer
     ArrayRules rules("Polygon", lengths);
     if (!vertexCountFromPairs(rules, "nvertices", nvertices, n, tokens, lengths)) return;
     nvertices = rules.count("nvertices", nvertices);
-    const ClassCounts counts{VertexCount{nvertices}, VaryingCount{nvertices}, UniformCount{1}, FaceCornerCount{nvertices}};
+    const ClassCounts counts = meshCounts(nvertices, 1, nvertices);
     if (!writes(rules, counts, n, tokens, values, lengths)) return;
     beginRequest(Request::Polygon);
     writeCountedParamList(counts, n, tokens, values, lengths);
@@ -97,7 +97,7 @@ RtVoid RibWriter::PointsV(RtInt npoints, RtInt n, RtToken tokens[], RtPointer va
     ArrayRules rules("Points", lengths);
     if (!vertexCountFromPairs(rules, "npoints", npoints, n, tokens, lengths)) return;
     npoints = rules.count("npoints", npoints);
-    const ClassCounts counts{VertexCount{npoints}, VaryingCount{npoints}, UniformCount{1}, FaceCornerCount{npoints}};
+    const ClassCounts counts = meshCounts(npoints, 1, npoints);
     if (!writes(rules, counts, n, tokens, values, lengths)) return;
     print(Request::Points, " ");
     writeCountedParamList(counts, n, tokens, values, lengths);
@@ -124,12 +124,10 @@ RtVoid RibWriter::PointsPolygonsV(RtInt npolys, RtInt nvertices[], RtInt vertice
     npolys = rules.count("npolys", npolys);
     if (!rules.present("nvertices", nvertices, npolys)) return;
     const RtInt total = rules.counted("nvertices", nvertices, npolys, a::vertices, "vertices", vertices);
-    if (total < 0 || !indicesWithin(rules, vertices, total, n, tokens, lengths) ||
-        !writes(rules, checkedMeshCounts(lengths, vertices, total, npolys), n, tokens, values, lengths))
-        return;
+    if (total < 0 || !meshWrites(rules, vertices, total, npolys, n, tokens, values, lengths)) return;
     beginRequest(Request::PointsPolygons);
     const long long points = writeFaceIndices(npolys, nvertices, vertices, total);
-    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}, FaceCornerCount{total}}, n, tokens, values, lengths);
+    writeCountedParamList(meshCounts(points, npolys, total), n, tokens, values, lengths);
 }
 
 RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nvertices[], RtInt vertices[], RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
@@ -141,14 +139,12 @@ RtVoid RibWriter::PointsGeneralPolygonsV(RtInt npolys, RtInt nloops[], RtInt nve
     const RtInt loops = rules.counted("nloops", nloops, npolys, a::nvertices, "nvertices", nvertices);
     if (loops < 0) return;
     const RtInt total = rules.counted("nvertices", nvertices, loops, a::vertices, "vertices", vertices);
-    if (total < 0 || !indicesWithin(rules, vertices, total, n, tokens, lengths) ||
-        !writes(rules, checkedMeshCounts(lengths, vertices, total, npolys), n, tokens, values, lengths))
-        return;
+    if (total < 0 || !meshWrites(rules, vertices, total, npolys, n, tokens, values, lengths)) return;
     beginRequest(Request::PointsGeneralPolygons);
     writeIntArray(nloops, npolys);
     print(" ");
     const long long points = writeFaceIndices(loops, nvertices, vertices, total);
-    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{npolys}, FaceCornerCount{total}}, n, tokens, values, lengths);
+    writeCountedParamList(meshCounts(points, npolys, total), n, tokens, values, lengths);
 }
 
 long long RibWriter::writeFaceIndices(RtInt nfaces, const RtInt nvertices[], const RtInt vertices[], RtInt total) {

@@ -316,12 +316,18 @@ private:
     bool indicesWithin(ArrayRules &rules, const RtInt vertices[], RtInt total, RtInt n, const RtToken tokens[], const Lengths *lengths);
     // The largest of `total` vertex indices, -1 for none.
     static RtInt largestIndex(const RtInt vertices[], RtInt total);
-    // The classes' counts of a mesh of `faces` faces and `total` corners, for
-    // a call that checks the whole of itself (whose indices are not written,
-    // so the points they reach are found here); else none are needed.
-    static ClassCounts checkedMeshCounts(const Lengths *lengths, const RtInt vertices[], RtInt total, long long faces) {
+    // The classes' counts of `faces` faces with `corners` corners over `points` points.
+    static ClassCounts meshCounts(long long points, long long faces, long long corners) {
+        return {VertexCount{points}, VaryingCount{points}, UniformCount{faces}, FaceCornerCount{corners}};
+    }
+    // Whether a mesh of `faces` faces over `total` vertex indices goes on to
+    // be written: its indices within the points the pairs give, and writes()
+    // with the mesh's counts. A call that checks the whole of itself writes
+    // no indices, so the points they reach are found here.
+    bool meshWrites(ArrayRules &rules, const RtInt vertices[], RtInt total, long long faces, RtInt n, RtToken tokens[], RtPointer values[], const Lengths *lengths) {
+        if (!indicesWithin(rules, vertices, total, n, tokens, lengths)) return false;
         const long long points = checksWhole(lengths) ? 1LL + largestIndex(vertices, total) : 0;
-        return {VertexCount{points}, VaryingCount{points}, UniformCount{faces}, FaceCornerCount{total}};
+        return writes(rules, meshCounts(points, faces, total), n, tokens, values, lengths);
     }
 
     // "[", each value formatted and followed by a blank, "]"; the blank after

@@ -59,8 +59,7 @@ RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices
     ArrayRules rules("SubdivisionMesh", lengths);
     MeshLengths counts;
     if (!meshLengths(rules, 2, nfaces, nvertices, vertices, ntags, tags, nargs, intargs, floatargs, nullptr, counts) ||
-        !indicesWithin(rules, vertices, counts.total, n, tokens, lengths) ||
-        !writes(rules, checkedMeshCounts(lengths, vertices, counts.total, nfaces), n, tokens, values, lengths))
+        !meshWrites(rules, vertices, counts.total, nfaces, n, tokens, values, lengths))
         return;
     print(Request::SubdivisionMesh, " %s ", scheme);
     const long long points = writeFaceIndices(nfaces, nvertices, vertices, counts.total);
@@ -71,7 +70,7 @@ RtVoid RibWriter::SubdivisionMeshV(RtToken scheme, RtInt nfaces, RtInt nvertices
         writeIntArray(intargs, counts.ints);
         writeFloatArray(floatargs, counts.floats);
     }
-    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{nfaces}, FaceCornerCount{counts.total}}, n, tokens, values, lengths);
+    writeCountedParamList(meshCounts(points, nfaces, counts.total), n, tokens, values, lengths);
 }
 
 // The five tag arrays are written even when there are no tags: the request
@@ -80,8 +79,7 @@ RtVoid RibWriter::HierarchicalSubdivisionMeshV(RtToken scheme, RtInt nfaces, RtI
     ArrayRules rules("HierarchicalSubdivisionMesh", lengths);
     MeshLengths counts;
     if (!meshLengths(rules, 3, nfaces, nvertices, vertices, ntags, tags, nargs, intargs, floatargs, stringargs, counts) ||
-        !indicesWithin(rules, vertices, counts.total, n, tokens, lengths) ||
-        !writes(rules, checkedMeshCounts(lengths, vertices, counts.total, nfaces), n, tokens, values, lengths))
+        !meshWrites(rules, vertices, counts.total, nfaces, n, tokens, values, lengths))
         return;
     print(Request::HierarchicalSubdivisionMesh, " %s ", scheme);
     const long long points = writeFaceIndices(nfaces, nvertices, vertices, counts.total);
@@ -90,7 +88,7 @@ RtVoid RibWriter::HierarchicalSubdivisionMeshV(RtToken scheme, RtInt nfaces, RtI
     writeIntArray(intargs, counts.ints);
     writeFloatArray(floatargs, counts.floats);
     writeStringArray(stringargs, counts.strings);
-    writeCountedParamList({VertexCount{points}, VaryingCount{points}, UniformCount{nfaces}, FaceCornerCount{counts.total}}, n, tokens, values, lengths);
+    writeCountedParamList(meshCounts(points, nfaces, counts.total), n, tokens, values, lengths);
 }
 
 }  // namespace quill
